@@ -1,0 +1,18 @@
+# lab_module(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per engine or game folder. Includes are rooted at the repository top, so
+# every include line names its module: #include "platform/core/world.h".
+function(lab_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(lab::${name} ALIAS ${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# Components register themselves from static initialisers beside their definitions, so the
+# linker must keep every object file of the libraries that hold them.
+function(lab_link_whole target)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()

@@ -1,0 +1,36 @@
+#pragma once
+// SceneManagerGame: on the hub, loads and unloads the title and level scenes for the rest of
+// the game. When it starts it asks for the title scene "MenuTitle" (immediate, additive).
+
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/scene/component_class.h"
+
+namespace game {
+
+class SceneManagerGame : public engine::Component {
+public:
+    static engine::Ref<SceneManagerGame> Instance() { return s_instance; }
+    static void setInstance(engine::Ref<SceneManagerGame> instance) { s_instance = std::move(instance); }
+
+    // Background, additive; does nothing if a scene of that name is loaded already.
+    void Load(std::string scene);
+    // Starts the staged load LoadScene(scene).
+    void AddScene(std::string scene);
+    // Background load held at 0.9 until this routine allows it to activate.
+    engine::Routine LoadScene(std::string scene);
+    // Background unload; does nothing if no scene of that name is loaded.
+    void DownloadScene(std::string scene);
+
+    void onCreate() override;
+    void onStart() override;
+
+    static void describe(engine::ClassBuilder<SceneManagerGame>& c);
+
+private:
+    static inline engine::Ref<SceneManagerGame> s_instance;
+};
+
+} // namespace game

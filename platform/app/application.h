@@ -1,0 +1,21 @@
+#pragma once
+// Application services the game may call: quit and open a web page. The running app installs
+// the real implementation; headless runs record the request in the trace and open nothing.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine::app {
+
+// Ends the main loop after the current frame.
+void quit();
+bool quitRequested();
+void clearQuit();
+// Opens `url` in the system's browser.
+void openUrl(std::string_view url);
+
+// The platform's way of opening a page (none when headless).
+void setUrlOpener(std::function<void(std::string_view)> opener);
+
+} // namespace engine::app

@@ -1,0 +1,101 @@
+#include "platform/app/command_line.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace engine {
+namespace {
+
+bool parseDouble(std::string_view text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const std::string s(text);
+    out = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size();
+}
+
+template <class T>
+bool parseInteger(std::string_view text, T& out) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+} // namespace
+
+const char* commandLineHelp() {
+    return "Usage: lab [options]\n"
+           "  --windowed            play in a window (the default where there is a display)\n"
+           "  --fullscreen          play full screen\n"
+           "  --size WxH            window size in pixels (default 1280x720)\n"
+           "  --headless            no window and no sound card; fixed 1/60 s frames\n"
+           "  --seconds S           stop after S seconds (S x 60 frames when headless)\n"
+           "  --trace               print the time line of observable changes to stdout\n"
+           "  --autoplay            a bot plays the chapter through the on-screen controls\n"
+           "  --input FILE          replay a timed input script\n"
+           "  --screenshot T:FILE   write a PNG of the frame at game time T (repeatable)\n"
+           "  --seed N              seed of the game's random numbers (default 1)\n"
+           "  --content DIR         take the scene files from DIR\n"
+           "  --stats               show frame statistics\n"
+           "  --help                show this text\n";
+}
+
+ParseResult parseCommandLine(int argc, const char* const* argv) {
+    AppOptions o;
+    auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--windowed") {
+            o.windowed = true;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (arg == "--trace") {
+            o.trace = true;
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
+        } else if (arg == "--stats") {
+            o.stats = true;
+        } else if (arg == "--seconds") {
+            double s;
+            if (!value(v) || !parseDouble(v, s) || s < 0) return fail("--seconds needs a number of seconds >= 0");
+            o.seconds = s;
+        } else if (arg == "--size") {
+            const auto x = value(v) ? v.find('x') : std::string_view::npos;
+            if (x == std::string_view::npos || !parseInteger(v.substr(0, x), o.width) ||
+                !parseInteger(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64)
+                return fail("--size needs WIDTHxHEIGHT, each at least 64, for example 1280x720");
+        } else if (arg == "--content") {
+            if (!value(v)) return fail("--content needs a folder");
+            o.contentDir = std::string(v);
+        } else if (arg == "--input") {
+            if (!value(v)) return fail("--input needs a file");
+            o.inputScript = std::string(v);
+        } else if (arg == "--screenshot") {
+            const auto colon = value(v) ? v.find(':') : std::string_view::npos;
+            ScreenshotRequest shot;
+            if (colon == std::string_view::npos || !parseDouble(v.substr(0, colon), shot.time) || shot.time < 0 ||
+                colon + 1 >= v.size())
+                return fail("--screenshot needs TIME:FILE, for example 12.5:menu.png");
+            shot.file = std::string(v.substr(colon + 1));
+            o.screenshots.push_back(shot);
+        } else if (arg == "--seed") {
+            if (!value(v) || !parseInteger(v, o.seed)) return fail("--seed needs a whole number");
+        } else {
+            return fail("unknown option " + std::string(arg) + " (see --help)");
+        }
+    }
+    if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
+    return {o, {}};
+}
+
+} // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// The command line of `lab`. parseCommandLine never exits; the caller prints the error or the
+// help text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct ScreenshotRequest {
+    double time = 0;     // game seconds
+    std::string file;    // PNG
+};
+
+struct AppOptions {
+    bool help = false;
+    bool headless = false;
+    bool windowed = false;
+    bool fullscreen = false;
+    int width = 1280;
+    int height = 720;
+    double seconds = -1;          // run for this long (frames x 1/60 s); < 0 until the game quits
+    bool trace = false;
+    bool autoplay = false;
+    bool stats = false;
+    std::string contentDir;       // empty: the built-in content folder
+    std::string inputScript;
+    std::vector<ScreenshotRequest> screenshots;
+    std::uint64_t seed = 1;
+};
+
+struct ParseResult {
+    std::optional<AppOptions> options;
+    std::string error;
+};
+
+ParseResult parseCommandLine(int argc, const char* const* argv);
+const char* commandLineHelp();
+
+} // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+// Puts the engine's services into a world: the one place that decides which systems a run has
+// and in which order they take part in the frame. The game, the tests and the benchmarks all
+// build their worlds through it.
+
+#include <filesystem>
+
+#include "platform/core/world.h"
+#include "platform/scene/scene_manager.h"
+
+namespace engine {
+
+struct EngineConfig {
+    std::filesystem::path contentDir;   // scenes.json and the scene files
+    std::filesystem::path generatedDir; // content made by the build (sounds)
+    bool headless = true;
+};
+
+// The content folders this build was configured with (overridable with LAB_CONTENT).
+std::filesystem::path defaultContentDir();
+std::filesystem::path defaultGeneratedDir();
+
+SceneManager& installEngine(World& world, const EngineConfig& config);
+
+} // namespace engine

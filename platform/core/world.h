@@ -1,0 +1,150 @@
+#pragma once
+// World: the objects, scenes, time, routines and systems of one run, and the main loop's frame.
+// Everything here runs on the main thread.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/core/routine_scheduler.h"
+#include "platform/core/scene.h"
+#include "platform/core/system.h"
+#include "platform/core/time.h"
+
+namespace engine {
+
+struct WorldSettings {
+    float physicsStep = 1.0f / 60.0f;    // seconds [Limit: > 0]
+    int maxPhysicsStepsPerFrame = 8;    // the accumulator is dropped beyond this
+};
+
+class World {
+public:
+    explicit World(WorldSettings settings = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world whose frame is running (the most recently made one otherwise).
+    static World& current();
+    static World* currentOrNull();
+    void makeCurrent();
+
+    // --- objects
+    // A new empty object in `scene` (the active scene if null), active, created at once.
+    GameObject& createObject(std::string name, Scene* scene = nullptr);
+    // Adopts objects built away from the world (all of a load, parents before children) and
+    // runs their creation steps; their start steps run at the beginning of the next frame.
+    void attach(std::vector<std::unique_ptr<GameObject>> objects, Scene& scene);
+    // Removal at the end of the frame.
+    void destroy(GameObject& object);
+
+    // Active objects only, in the order they joined the world.
+    GameObject* findWithTag(std::string_view tag) const;
+    GameObject& requireWithTag(std::string_view tag) const; // throws SceneDataError
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    GameObject* findByName(std::string_view name) const;
+    std::size_t objectCount() const { return m_objects.size(); }
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
+
+    // --- scenes
+    Scene& createScene(std::string name, int buildIndex);
+    Scene* findScene(std::string_view name) const;
+    const std::vector<std::unique_ptr<Scene>>& scenes() const { return m_scenes; }
+    // The scene that new objects join; the first scene made, unless set.
+    Scene* activeScene() const { return m_activeScene; }
+    void setActiveScene(Scene* scene) { m_activeScene = scene; }
+    // Removes the scene and its objects at the end of the frame.
+    void unloadScene(Scene& scene);
+
+    // --- systems
+    template <class T, class... Args>
+    T& addSystem(Args&&... args);
+    template <class T>
+    T* system() const;
+    template <class T>
+    T& requireSystem() const;
+
+    // --- time and the frame
+    Time& time() { return m_time; }
+    const Time& time() const { return m_time; }
+    void setTimeScale(float scale);
+    RoutineScheduler& routines() { return m_routines; }
+    // Runs one frame of `unscaledDelta` seconds.
+    void runFrame(float unscaledDelta);
+    // Start steps of components created since the last call.
+    void runPendingStarts();
+    // Carries out pending removals and scene unloads now (they normally wait for the end of
+    // the frame); for a reload that must clear the world before the new scene arrives.
+    void flushRemovals() { removePending(); }
+
+    // Called by objects and components as their state changes.
+    void componentCreated(Component& component);
+    void queueStart(Component& component);
+    void tagChanged(GameObject& object, const std::string& oldTag);
+    void nameChanged(GameObject& object, const std::string& oldName);
+
+private:
+    void runPhysicsSteps();
+    void dispatchFrame();
+    void endOfFrame();
+    void removePending();
+    void removeObject(GameObject& object);
+    void compactDispatchLists();
+    void index(GameObject& object);
+    void unindex(GameObject& object);
+    void addSystemImpl(std::type_index type, std::unique_ptr<System> system);
+
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Index = std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>;
+
+    WorldSettings m_settings;
+    Time m_time;
+    RoutineScheduler m_routines;
+    std::vector<std::unique_ptr<GameObject>> m_objects;
+    std::vector<std::unique_ptr<Scene>> m_scenes;
+    Scene* m_activeScene = nullptr;
+    std::uint32_t m_nextSceneHandle = 1;
+    Index m_byTag;
+    Index m_byName;
+    std::vector<Component*> m_frameList;
+    std::vector<Component*> m_physicsList;
+    bool m_dispatchHoles = false;
+    std::vector<Component*> m_pendingStarts;
+    std::vector<GameObject*> m_pendingRemovals;
+    std::vector<Scene*> m_pendingUnloads;
+    std::vector<std::pair<std::type_index, std::unique_ptr<System>>> m_systems;
+    bool m_inFrame = false;
+};
+
+template <class T, class... Args>
+T& World::addSystem(Args&&... args) {
+    auto system = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *system;
+    addSystemImpl(typeid(T), std::move(system));
+    return ref;
+}
+
+template <class T>
+T* World::system() const {
+    for (const auto& [type, system] : m_systems)
+        if (type == typeid(T)) return static_cast<T*>(system.get());
+    for (const auto& [type, system] : m_systems)
+        if (auto* t = dynamic_cast<T*>(system.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+T& World::requireSystem() const {
+    if (T* t = system<T>()) return *t;
+    throwSceneDataError(std::string("this world has no ") + typeid(T).name() + " service");
+}
+
+} // namespace engine

@@ -1,0 +1,457 @@
+#include "platform/scene/scene_file.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/core/class_info.h"
+#include "platform/core/world.h"
+#include "platform/scene/field_codec.h"
+
+namespace engine {
+namespace {
+
+const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",  "tag",        "layer",   "active",
+                                                        "position", "rotation", "scale", "components", "children"};
+const std::set<std::string, std::less<>> kInstanceKeys = {"template", "id",       "name",  "tag", "layer",
+                                                          "active",   "position", "rotation", "scale", "set",
+                                                          "children"};
+
+// Builds objects out of scene-file nodes. Ids resolve in the innermost template copy first,
+// then in the file; what neither holds is an error.
+class Builder {
+public:
+    Builder(std::shared_ptr<const SceneFile> file, const BuildOptions& options, std::vector<LoadError>& errors)
+        : m_file(std::move(file)), m_options(options) {
+        m_ctx.file = m_file->fileName();
+        m_ctx.errors = &errors;
+        m_ctx.assets = options.assets;
+        m_ctx.sceneFile = m_file;
+    }
+
+    using Scope = std::unordered_map<std::string, GameObject*>;
+
+    void setSceneIds(std::shared_ptr<IdDirectory> ids) { m_ctx.sceneIds = std::move(ids); }
+    ReadContext& ctx() { return m_ctx; }
+    std::vector<std::unique_ptr<GameObject>>& objects() { return m_objects; }
+
+    GameObject* build(const JsonNode& node, Transform* parent, Scope& scope) {
+        if (!node.isObject()) {
+            error(node, "expected an object description, got " + node.describe());
+            return nullptr;
+        }
+        if (const JsonNode* tpl = node.find("template")) return buildInstance(node, *tpl, parent, scope);
+        return buildPlain(node, parent, scope);
+    }
+
+    // Resolves the references made since `begin` that name ids of `scope`; the others stay
+    // deferred for an outer scope.
+    void resolve(std::size_t begin, const Scope& scope) {
+        auto& deferred = m_ctx.deferred;
+        std::size_t out = begin;
+        for (std::size_t i = begin; i < deferred.size(); ++i) {
+            auto it = scope.find(deferred[i].id);
+            if (it == scope.end()) {
+                if (out != i) deferred[out] = std::move(deferred[i]);
+                ++out;
+                continue;
+            }
+            bindDeferred(deferred[i], *it->second);
+        }
+        deferred.resize(out);
+    }
+
+    void bindDeferred(ReadContext::Deferred& d, GameObject& target) {
+        std::string problem = d.bind(target);
+        if (!problem.empty()) {
+            d.where.message = "expected a reference to an object with the right component: " + problem;
+            m_ctx.errors->push_back(d.where);
+        }
+    }
+
+    // Whatever is still deferred found no object: report each.
+    void reportUnresolved() {
+        for (auto& d : m_ctx.deferred) {
+            const std::string other = m_options.sceneOfForeignId ? m_options.sceneOfForeignId(d.id) : "";
+            d.where.message = other.empty()
+                                  ? "no object with id \"" + d.id + "\" in this file"
+                                  : "\"@" + d.id + "\" is an object of scene \"" + other +
+                                        "\"; scene data can refer only to objects of its own scene";
+            m_ctx.errors->push_back(d.where);
+        }
+        m_ctx.deferred.clear();
+    }
+
+private:
+    void error(const JsonNode& at, std::string message) { m_ctx.error(at, std::move(message)); }
+
+    template <class T>
+    bool readAs(const JsonNode& value, T& out, const char* field) {
+        const std::string saved = m_ctx.field;
+        m_ctx.field = field;
+        const std::size_t before = m_ctx.errors->size();
+        codecFor<T>()->read(value, &out, m_ctx);
+        m_ctx.field = saved;
+        return m_ctx.errors->size() == before;
+    }
+
+    void readObjectProperties(const JsonNode& node, GameObject& object) {
+        std::string text;
+        if (const JsonNode* v = node.find("tag"); v && readAs(*v, text, "tag")) object.setTag(text);
+        int layer = 0;
+        if (const JsonNode* v = node.find("layer"); v && readAs(*v, layer, "layer")) {
+            if (layer < 0 || layer > 31)
+                m_ctx.error(*v, "a layer is a number from 0 to 31");
+            else
+                object.setLayer(layer);
+        }
+        bool active = true;
+        if (const JsonNode* v = node.find("active"); v && readAs(*v, active, "active")) object.setActive(active);
+        Vec3 vec{0};
+        Transform& t = object.transform();
+        if (const JsonNode* v = node.find("position"); v && readAs(*v, vec, "position")) t.setLocalPosition(vec);
+        Quat rot{1, 0, 0, 0};
+        if (const JsonNode* v = node.find("rotation"); v && readAs(*v, rot, "rotation")) t.setLocalRotation(rot);
+        if (const JsonNode* v = node.find("scale"); v && readAs(*v, vec, "scale")) t.setLocalScale(vec);
+    }
+
+    void checkKeys(const JsonNode& node, const std::set<std::string, std::less<>>& allowed) {
+        for (const auto& [key, v] : node.members)
+            if (!allowed.contains(key)) error(v, "unknown key \"" + key + "\"");
+    }
+
+    void registerId(const JsonNode& node, GameObject& object, Scope& scope) {
+        const JsonNode* id = node.find("id");
+        if (!id) return;
+        if (!id->isString() || id->string.empty()) return error(*id, "an id is a non-empty string");
+        if (!scope.emplace(id->string, &object).second)
+            error(*id, "the id \"" + id->string + "\" is used by two objects");
+    }
+
+    GameObject* makeObject(const JsonNode& node, Transform* parent, const std::string& fallbackName) {
+        std::string name = fallbackName;
+        if (const JsonNode* v = node.find("name")) {
+            if (v->isString())
+                name = v->string;
+            else
+                error(*v, "expected a string for the name, got " + v->describe());
+        }
+        auto object = std::make_unique<GameObject>(name);
+        GameObject* raw = object.get();
+        if (parent) raw->transform().setParent(parent, false);
+        m_objects.push_back(std::move(object));
+        return raw;
+    }
+
+    GameObject* buildPlain(const JsonNode& node, Transform* parent, Scope& scope) {
+        const std::string savedObject = m_ctx.object;
+        checkKeysFor(node, kObjectKeys);
+        GameObject* object = makeObject(node, parent, "GameObject");
+        m_ctx.object = describeObject(node, *object);
+        readObjectProperties(node, *object);
+        if (const JsonNode* comps = node.find("components")) {
+            if (!comps->isArray())
+                error(*comps, "expected a list of components, got " + comps->describe());
+            else
+                for (const JsonNode& c : comps->items) buildComponent(c, *object);
+        }
+        registerId(node, *object, scope);
+        buildChildren(node, *object, scope);
+        m_ctx.object = savedObject;
+        return object;
+    }
+
+    void checkKeysFor(const JsonNode& node, const std::set<std::string, std::less<>>& keys) {
+        const std::string saved = m_ctx.object;
+        if (const JsonNode* n = node.find("name"); n && n->isString()) m_ctx.object = n->string;
+        checkKeys(node, keys);
+        m_ctx.object = saved;
+    }
+
+    void buildChildren(const JsonNode& node, GameObject& object, Scope& scope) {
+        const JsonNode* children = node.find("children");
+        if (!children) return;
+        if (!children->isArray()) return error(*children, "expected a list of objects, got " + children->describe());
+        for (const JsonNode& child : children->items) build(child, &object.transform(), scope);
+    }
+
+    static std::string describeObject(const JsonNode& node, const GameObject& object) {
+        const JsonNode* id = node.find("id");
+        if (id && id->isString() && id->string != object.name()) return object.name() + "\" (id \"" + id->string;
+        return object.name();
+    }
+
+    void buildComponent(const JsonNode& node, GameObject& object) {
+        if (!node.isObject()) return error(node, "expected a component description, got " + node.describe());
+        const JsonNode* type = node.find("type");
+        if (!type || !type->isString()) return error(node, "a component needs a \"type\" naming its class");
+        const ClassInfo* info = ClassRegistry::global().find(type->string);
+        if (!info) return error(*type, "unknown component \"" + type->string + "\"");
+        if (!info->create) return error(*type, "\"" + type->string + "\" cannot be placed in a scene");
+        const std::string savedComponent = m_ctx.component;
+        m_ctx.component = info->name;
+        std::unique_ptr<Component> component = info->create();
+        for (const auto& [key, value] : node.members) {
+            if (key == "type") continue;
+            if (key == "enabled") {
+                if (value.isBool())
+                    component->setEnabled(value.boolean);
+                else
+                    error(value, "expected true or false for \"enabled\", got " + value.describe());
+                continue;
+            }
+            readField(*info, key, value, component.get());
+        }
+        object.adoptComponent(std::move(component));
+        m_ctx.component = savedComponent;
+    }
+
+    void readField(const ClassInfo& info, const std::string& key, const JsonNode& value, Component* component) {
+        const FieldInfo* field = info.findField(key);
+        const std::string savedField = m_ctx.field;
+        m_ctx.field = key;
+        if (!field)
+            error(value, "unknown field");
+        else
+            field->codec->read(value, field->address(component), m_ctx);
+        m_ctx.field = savedField;
+    }
+
+    GameObject* buildInstance(const JsonNode& node, const JsonNode& tplName, Transform* parent, Scope& scope) {
+        checkKeysFor(node, kInstanceKeys);
+        if (!tplName.isString()) {
+            error(tplName, "expected a template name, got " + tplName.describe());
+            return nullptr;
+        }
+        const JsonNode* tpl = m_file->findTemplate(tplName.string);
+        if (!tpl) {
+            error(tplName, "no template named \"" + tplName.string + "\" in this file");
+            return nullptr;
+        }
+        for (const std::string& open : m_templateStack)
+            if (open == tplName.string) {
+                error(tplName, "the template \"" + tplName.string + "\" contains itself");
+                return nullptr;
+            }
+        m_templateStack.push_back(tplName.string);
+        Scope local;
+        const std::size_t begin = m_ctx.deferred.size();
+        GameObject* root = build(*tpl, parent, local);
+        m_templateStack.pop_back();
+        if (!root) return nullptr;
+
+        const std::string savedObject = m_ctx.object;
+        if (const JsonNode* v = node.find("name")) {
+            if (v->isString())
+                root->setName(v->string);
+            else
+                error(*v, "expected a string for the name, got " + v->describe());
+        }
+        m_ctx.object = describeObject(node, *root);
+        readObjectProperties(node, *root);
+        if (const JsonNode* set = node.find("set")) {
+            m_ctx.overriding = true;
+            applyOverrides(*set, *root);
+            m_ctx.overriding = false;
+        }
+        buildChildren(node, *root, local);
+        resolve(begin, local);
+        registerId(node, *root, scope);
+        m_ctx.object = savedObject;
+        return root;
+    }
+
+    // "set": { "Doors": { "id": 3 }, "Panel/Light": { ... } } changes fields of the copy.
+    void applyOverrides(const JsonNode& set, GameObject& root) {
+        if (!set.isObject()) return error(set, "expected an object of component overrides, got " + set.describe());
+        for (const auto& [key, fields] : set.members) {
+            const auto colon = key.rfind(':');
+            const std::string path = colon == std::string::npos ? "" : key.substr(0, colon);
+            const std::string className = colon == std::string::npos ? key : key.substr(colon + 1);
+            Transform* target = path.empty() ? &root.transform() : root.transform().find(path);
+            if (!target) {
+                error(fields, "the template has no child \"" + path + "\"");
+                continue;
+            }
+            const ClassInfo* info = ClassRegistry::global().find(className);
+            Component* component = nullptr;
+            if (info)
+                for (const auto& c : target->gameObject().components())
+                    if (c->classInfo() == info) {
+                        component = c.get();
+                        break;
+                    }
+            if (!component) {
+                error(fields, "the template's object \"" + target->gameObject().name() + "\" has no " + className +
+                                  " component");
+                continue;
+            }
+            if (!fields.isObject()) {
+                error(fields, "expected an object of field values, got " + fields.describe());
+                continue;
+            }
+            const std::string savedComponent = m_ctx.component;
+            m_ctx.component = info->name;
+            for (const auto& [fieldName, value] : fields.members) {
+                if (fieldName == "enabled" && value.isBool()) {
+                    component->setEnabled(value.boolean);
+                    continue;
+                }
+                readField(*info, fieldName, value, component);
+            }
+            m_ctx.component = savedComponent;
+        }
+    }
+
+    std::shared_ptr<const SceneFile> m_file;
+    const BuildOptions& m_options;
+    ReadContext m_ctx;
+    std::vector<std::unique_ptr<GameObject>> m_objects;
+    std::vector<std::string> m_templateStack;
+};
+
+} // namespace
+
+std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& path, std::vector<LoadError>& errors) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errors.push_back({path.string(), 0, {}, {}, {}, "cannot open the scene file"});
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(path.string(), text.str(), errors);
+}
+
+std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::string_view text,
+                                                  std::vector<LoadError>& errors) {
+    JsonParseResult parsed = parseJson(text);
+    if (!parsed.ok) {
+        errors.push_back({fileName, parsed.errorLine, {}, {}, {}, parsed.error});
+        return nullptr;
+    }
+    auto file = std::make_shared<SceneFile>();
+    file->m_fileName = std::move(fileName);
+    file->m_root = std::move(parsed.root);
+    const JsonNode& root = file->m_root;
+    auto fail = [&](const JsonNode& at, std::string message) {
+        errors.push_back({file->m_fileName, at.line, {}, {}, {}, std::move(message)});
+        return nullptr;
+    };
+    if (!root.isObject()) return fail(root, "a scene file is an object with \"objects\" and \"templates\"");
+    for (const auto& [key, v] : root.members)
+        if (key != "objects" && key != "templates" && key != "comment")
+            return fail(v, "unknown key \"" + key + "\" at the top of a scene file");
+    file->m_objects = root.find("objects");
+    if (!file->m_objects || !file->m_objects->isArray()) return fail(root, "a scene file needs a list \"objects\"");
+    file->m_templates = root.find("templates");
+    if (file->m_templates && !file->m_templates->isObject())
+        return fail(*file->m_templates, "\"templates\" is an object of named object descriptions");
+    return file;
+}
+
+const JsonNode* SceneFile::findTemplate(std::string_view name) const {
+    return m_templates ? m_templates->find(name) : nullptr;
+}
+
+const std::vector<std::pair<std::string, JsonNode>>& SceneFile::templates() const {
+    static const std::vector<std::pair<std::string, JsonNode>> none;
+    return m_templates ? m_templates->members : none;
+}
+
+std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& file, const BuildOptions& options,
+                                     std::vector<LoadError>& errors) {
+    const std::size_t errorsBefore = errors.size();
+    auto ids = std::make_shared<IdDirectory>();
+    Builder builder(file, options, errors);
+    builder.setSceneIds(ids);
+    Builder::Scope scope;
+    const auto& roots = file->objects().items;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        builder.build(roots[i], nullptr, scope);
+        if (options.progress) options.progress(float(i + 1) / float(roots.size() + 1));
+    }
+    // Every template is checked once even if the file places no copy of it.
+    std::vector<std::unique_ptr<GameObject>> scratch;
+    {
+        Builder checker(file, options, errors);
+        checker.setSceneIds(ids);
+        for (const auto& [name, node] : file->templates()) {
+            Builder::Scope local;
+            checker.build(node, nullptr, local);
+            checker.resolve(0, local);
+            checker.resolve(0, scope);
+            checker.reportUnresolved();
+        }
+        scratch = std::move(checker.objects());
+    }
+    builder.resolve(0, scope);
+    builder.reportUnresolved();
+    if (errors.size() != errorsBefore) return std::nullopt;
+    for (const auto& [id, object] : scope) ids->ids.emplace(id, Ref<GameObject>(*object));
+    BuiltScene built;
+    built.objects = std::move(builder.objects());
+    built.ids = std::move(ids);
+    return built;
+}
+
+std::vector<std::unique_ptr<GameObject>> ObjectTemplate::build(std::vector<LoadError>& errors) const {
+    if (!m_file) throwSceneDataError("unset object template");
+    const JsonNode* node = m_file->findTemplate(m_name);
+    if (!node) throwSceneDataError("no template named \"" + m_name + "\"");
+    BuildOptions options;
+    options.assets = m_assets;
+    Builder builder(m_file, options, errors);
+    builder.setSceneIds(m_ids);
+    Builder::Scope local;
+    builder.build(*node, nullptr, local);
+    builder.resolve(0, local);
+    // What remains names objects of the scene, some of which may have been removed since.
+    for (auto& d : builder.ctx().deferred) {
+        auto it = m_ids->ids.find(d.id);
+        if (it != m_ids->ids.end() && it->second) builder.bindDeferred(d, *it->second);
+    }
+    return std::move(builder.objects());
+}
+
+namespace {
+
+class TemplateCodec final : public FieldCodec {
+public:
+    std::string expected() const override { return "a template {\"template\": \"Name\"}"; }
+    void read(const JsonNode& value, void* field, ReadContext& ctx) const override {
+        auto* out = static_cast<ObjectTemplate*>(field);
+        if (value.isNull()) {
+            *out = ObjectTemplate();
+            return;
+        }
+        const JsonNode* name = value.isObject() && value.members.size() == 1 ? value.find("template") : nullptr;
+        if (!name || !name->isString()) return ctx.expected(value, *this);
+        if (!ctx.sceneFile || !ctx.sceneFile->findTemplate(name->string))
+            return ctx.error(value, "no template named \"" + name->string + "\" in this file");
+        *out = ObjectTemplate(ctx.sceneFile, name->string, ctx.sceneIds, ctx.assets);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<const FieldCodec> FieldTraits<ObjectTemplate, void>::codec() {
+    static auto c = std::make_shared<TemplateCodec>();
+    return c;
+}
+
+GameObject& instantiate(const ObjectTemplate& object, Vec3 position, Quat rotation) {
+    std::vector<LoadError> errors;
+    std::vector<std::unique_ptr<GameObject>> objects = object.build(errors);
+    if (!errors.empty() || objects.empty()) throwSceneDataError("cannot copy template: " + joinErrors(errors));
+    GameObject& root = *objects.front();
+    root.setName(root.name() + "(Clone)");
+    root.transform().setPositionAndRotation(position, rotation);
+    World& world = World::current();
+    Scene* scene = world.activeScene();
+    if (!scene) throwSceneDataError("no scene to place a copy of \"" + object.name() + "\" in");
+    world.attach(std::move(objects), *scene);
+    return root;
+}
+
+} // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+// Scene files: JSON describing objects (name, tag, layer, active, placement, components with
+// field values, children) and named templates that can be copied. The whole file is checked
+// before anything is made; a file with any problem makes nothing and reports every problem
+// with its file, line, object, component and field. docs/scene-files.md describes the format.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/json_node.h"
+#include "platform/scene/load_error.h"
+
+namespace engine {
+
+class SceneFile {
+public:
+    // Reads and parses a file; null (and errors) if it cannot be read or is not JSON of the
+    // expected shape.
+    static std::shared_ptr<const SceneFile> read(const std::filesystem::path& path, std::vector<LoadError>& errors);
+    static std::shared_ptr<const SceneFile> parse(std::string fileName, std::string_view text,
+                                                  std::vector<LoadError>& errors);
+
+    const std::string& fileName() const { return m_fileName; }
+    const JsonNode& objects() const { return *m_objects; }
+    const JsonNode* findTemplate(std::string_view name) const;
+    const std::vector<std::pair<std::string, JsonNode>>& templates() const;
+
+private:
+    std::string m_fileName;
+    JsonNode m_root;
+    const JsonNode* m_objects = nullptr;
+    const JsonNode* m_templates = nullptr;
+};
+
+// The ids of one load's objects, kept so templates copied later can refer to them.
+struct IdDirectory {
+    std::unordered_map<std::string, Ref<GameObject>> ids;
+};
+
+struct BuildOptions {
+    const Assets* assets = nullptr;
+    // Names the loaded scene that holds an object with this id ("" if none), so a reference
+    // across scenes gets its own error.
+    std::function<std::string(const std::string& id)> sceneOfForeignId;
+    // 0..1 as objects are made.
+    std::function<void(float)> progress;
+};
+
+struct BuiltScene {
+    std::vector<std::unique_ptr<GameObject>> objects; // parents before children
+    std::shared_ptr<IdDirectory> ids;
+};
+
+// Makes every object of the file, away from any world. Safe on a background thread.
+std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& file, const BuildOptions& options,
+                                     std::vector<LoadError>& errors);
+
+// A template of a scene file, as a field value: {"template": "Name"}.
+class ObjectTemplate {
+public:
+    ObjectTemplate() = default;
+    ObjectTemplate(std::shared_ptr<const SceneFile> file, std::string name, std::shared_ptr<IdDirectory> ids,
+                   const Assets* assets)
+        : m_file(std::move(file)), m_name(std::move(name)), m_ids(std::move(ids)), m_assets(assets) {}
+
+    bool isSet() const { return m_file != nullptr; }
+    const std::string& name() const { return m_name; }
+    // Makes a copy, detached: the root first, then its descendants.
+    std::vector<std::unique_ptr<GameObject>> build(std::vector<LoadError>& errors) const;
+
+private:
+    std::shared_ptr<const SceneFile> m_file;
+    std::string m_name;
+    std::shared_ptr<IdDirectory> m_ids;
+    const Assets* m_assets = nullptr;
+};
+
+template <class T, class Enable>
+struct FieldTraits;
+class FieldCodec;
+template <>
+struct FieldTraits<ObjectTemplate, void> {
+    static std::shared_ptr<const FieldCodec> codec();
+};
+
+// Copies a template into the world's active scene at a world placement; the copy's root is
+// named "<template root name>(Clone)". Throws SceneDataError for an unset template.
+GameObject& instantiate(const ObjectTemplate& object, Vec3 position, Quat rotation);
+
+} // namespace engine

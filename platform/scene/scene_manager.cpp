@@ -1,0 +1,234 @@
+#include "platform/scene/scene_manager.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+SceneManager::SceneManager(std::filesystem::path contentDir) : m_contentDir(std::move(contentDir)) {}
+
+SceneManager::~SceneManager() {
+    {
+        std::lock_guard lock(m_jobsMutex);
+        m_stop = true;
+    }
+    m_jobsChanged.notify_all();
+    if (m_worker.joinable()) m_worker.join();
+}
+
+SceneManager& SceneManager::of(World& world) { return world.requireSystem<SceneManager>(); }
+
+bool SceneManager::readBuildList(std::vector<LoadError>& errors) {
+    const std::filesystem::path path = m_contentDir / "scenes.json";
+    auto fail = [&](int line, std::string message) {
+        errors.push_back({path.string(), line, {}, {}, {}, std::move(message)});
+        return false;
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(0, "cannot open the build list");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    JsonParseResult parsed = parseJson(text);
+    if (!parsed.ok) return fail(parsed.errorLine, parsed.error);
+    const JsonNode* scenes = parsed.root.find("scenes");
+    if (!scenes || !scenes->isArray() || scenes->items.empty())
+        return fail(parsed.root.line, "expected {\"scenes\": [\"Boot\", ...]} with the boot scene first");
+    m_buildList.clear();
+    for (const JsonNode& s : scenes->items) {
+        if (!s.isString() || s.string.empty()) return fail(s.line, "a scene is named by a non-empty string");
+        m_buildList.push_back(s.string);
+    }
+    return true;
+}
+
+int SceneManager::buildIndexOf(std::string_view name) const {
+    auto it = std::find(m_buildList.begin(), m_buildList.end(), name);
+    return it == m_buildList.end() ? -1 : int(it - m_buildList.begin());
+}
+
+std::filesystem::path SceneManager::fileOf(std::string_view name) const {
+    return m_contentDir / (std::string(name) + ".scene.json");
+}
+
+std::string SceneManager::sceneOfForeignId(const std::string& id) const {
+    std::lock_guard lock(m_idsMutex);
+    for (const auto& [scene, ids] : m_loadedIds)
+        if (ids->ids.contains(id)) return scene;
+    return {};
+}
+
+std::optional<BuiltScene> SceneManager::build(std::string_view name, std::vector<LoadError>& errors,
+                                              const std::function<void(float)>& progress) const {
+    if (buildIndexOf(name) < 0) {
+        errors.push_back({(m_contentDir / "scenes.json").string(), 0, {}, {}, {},
+                          "the scene \"" + std::string(name) + "\" is not in the build list"});
+        return std::nullopt;
+    }
+    auto file = SceneFile::read(fileOf(name), errors);
+    if (!file) return std::nullopt;
+    if (progress) progress(0.3f);
+    BuildOptions options;
+    options.assets = &m_assets;
+    options.sceneOfForeignId = [this](const std::string& id) { return sceneOfForeignId(id); };
+    if (progress) options.progress = [&](float f) { progress(0.3f + 0.6f * f); };
+    return buildScene(file, options, errors);
+}
+
+void SceneManager::activate(const std::string& name, int buildIndex, BuiltScene built) {
+    Scene& scene = world().createScene(name, buildIndex);
+    {
+        std::lock_guard lock(m_idsMutex);
+        m_loadedIds.emplace_back(name, built.ids);
+    }
+    trace::emit("scene.loaded", name);
+    world().attach(std::move(built.objects), scene);
+}
+
+bool SceneManager::loadBootScene(std::vector<LoadError>& errors) {
+    if (m_buildList.empty() && !readBuildList(errors)) return false;
+    std::optional<BuiltScene> built = build(m_buildList.front(), errors);
+    if (!built) return false;
+    activate(m_buildList.front(), 0, std::move(*built));
+    return true;
+}
+
+bool SceneManager::loadImmediate(std::string_view name) {
+    std::vector<LoadError> errors;
+    std::optional<BuiltScene> built = build(name, errors);
+    if (!built) {
+        log::error("cannot load scene \"", name, "\":\n", joinErrors(errors));
+        return false;
+    }
+    m_immediate.emplace_back(std::string(name), std::move(*built));
+    return true;
+}
+
+std::shared_ptr<SceneOperation> SceneManager::loadInBackground(std::string_view name) {
+    auto job = std::make_shared<Job>();
+    job->name = std::string(name);
+    job->buildIndex = buildIndexOf(name);
+    job->epoch = m_epoch.load();
+    job->op = std::make_shared<SceneOperation>();
+    job->op->m_name = job->name;
+    trace::emit("scene.loading", job->name);
+    {
+        std::lock_guard lock(m_jobsMutex);
+        m_queue.push_back(job);
+        m_jobs.push_back(job);
+        if (!m_worker.joinable()) m_worker = std::thread([this] { workerLoop(); });
+    }
+    m_jobsChanged.notify_one();
+    return job->op;
+}
+
+void SceneManager::workerLoop() {
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(m_jobsMutex);
+            m_jobsChanged.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop) return;
+            job = m_queue.front();
+            m_queue.pop_front();
+        }
+        if (job->epoch != m_epoch.load()) continue;
+        std::vector<LoadError> errors;
+        SceneOperation& op = *job->op;
+        std::optional<BuiltScene> built = build(job->name, errors, [&op](float f) { op.m_progress = f; });
+        std::lock_guard lock(m_jobsMutex);
+        job->result = std::move(built);
+        job->errors = std::move(errors);
+        job->finished = true;
+        op.m_progress = 0.9f;
+    }
+}
+
+std::shared_ptr<SceneOperation> SceneManager::unloadInBackground(std::string_view name) {
+    if (!isLoaded(name)) return nullptr;
+    auto op = std::make_shared<SceneOperation>();
+    op->m_name = std::string(name);
+    m_unloads.push_back({std::string(name), op});
+    return op;
+}
+
+bool SceneManager::isLoaded(std::string_view name) const { return world().findScene(name) != nullptr; }
+
+void SceneManager::reload(int buildIndex) { m_reload = buildIndex; }
+
+void SceneManager::sceneUnloading(Scene& scene) {
+    std::lock_guard lock(m_idsMutex);
+    std::erase_if(m_loadedIds, [&](const auto& entry) { return entry.first == scene.name(); });
+}
+
+void SceneManager::endOfFrame() {
+    if (m_reload) {
+        const int index = *m_reload;
+        m_reload.reset();
+        ++m_epoch;
+        {
+            std::lock_guard lock(m_jobsMutex);
+            m_queue.clear();
+            for (auto& job : m_jobs) job->op->m_done = true;
+            m_jobs.clear();
+        }
+        m_immediate.clear();
+        for (auto& u : m_unloads) u.op->m_done = true;
+        m_unloads.clear();
+        for (const auto& scene : world().scenes()) world().unloadScene(*scene);
+        world().flushRemovals();
+        world().routines().clear();
+        if (index < 0 || index >= int(m_buildList.size())) {
+            log::error("reload: no scene at build position ", index);
+            return;
+        }
+        std::vector<LoadError> errors;
+        std::optional<BuiltScene> built = build(m_buildList[index], errors);
+        if (!built) {
+            log::error("cannot reload scene \"", m_buildList[index], "\":\n", joinErrors(errors));
+            return;
+        }
+        activate(m_buildList[index], index, std::move(*built));
+        return;
+    }
+
+    for (auto& u : m_unloads) {
+        if (Scene* scene = world().findScene(u.name)) world().unloadScene(*scene);
+        u.op->m_progress = 1;
+        u.op->m_succeeded = true;
+        u.op->m_done = true;
+    }
+    m_unloads.clear();
+
+    for (auto& [name, built] : m_immediate) activate(name, buildIndexOf(name), std::move(built));
+    m_immediate.clear();
+
+    std::vector<std::shared_ptr<Job>> ready;
+    {
+        std::lock_guard lock(m_jobsMutex);
+        for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+            Job& job = **it;
+            if (job.finished && (!job.result || job.op->allowSceneActivation())) {
+                ready.push_back(*it);
+                it = m_jobs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& job : ready) {
+        if (!job->result) {
+            log::error("cannot load scene \"", job->name, "\":\n", joinErrors(job->errors));
+            job->op->m_done = true;
+            continue;
+        }
+        activate(job->name, job->buildIndex, std::move(*job->result));
+        job->op->m_progress = 1;
+        job->op->m_succeeded = true;
+        job->op->m_done = true;
+    }
+}
+
+} // namespace engine

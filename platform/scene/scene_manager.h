@@ -1,0 +1,127 @@
+#pragma once
+// The scene manager runtime: loads scene files by name from the content folder, immediately or
+// on a background thread, unloads them and reloads the game from its first scene. The build
+// list (content/scenes.json) names the scenes in build order; position 0 is the boot scene.
+//
+// Background loads read, check and make the objects on a worker thread (progress 0..0.9). A
+// load whose activation is held back stops at 0.9; once allowed, its objects join the world at
+// the end of a frame and their start steps run at the beginning of the next.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/system.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/scene_file.h"
+
+namespace engine {
+
+// A background load or unload under way.
+class SceneOperation {
+public:
+    // 0..1; a held-back load stops at 0.9.
+    float progress() const { return m_progress.load(); }
+    bool isDone() const { return m_done.load(); }
+    // False when the scene could not be loaded (the reason is in the log).
+    bool succeeded() const { return m_succeeded.load(); }
+    bool allowSceneActivation() const { return m_allowActivation.load(); }
+    void setAllowSceneActivation(bool allow) { m_allowActivation = allow; }
+    const std::string& sceneName() const { return m_name; }
+
+private:
+    friend class SceneManager;
+    std::string m_name;
+    std::atomic<float> m_progress{0};
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_succeeded{false};
+    std::atomic<bool> m_allowActivation{true};
+};
+
+class SceneManager : public System {
+public:
+    // `contentDir` holds scenes.json and the <Name>.scene.json files.
+    explicit SceneManager(std::filesystem::path contentDir);
+    ~SceneManager() override;
+
+    static SceneManager& of(World& world);
+
+    // Reads the build list; false (and errors) if it is missing or malformed.
+    bool readBuildList(std::vector<LoadError>& errors);
+    const std::vector<std::string>& buildList() const { return m_buildList; }
+    int buildIndexOf(std::string_view name) const;
+    Assets& assets() { return m_assets; }
+    const std::filesystem::path& contentDir() const { return m_contentDir; }
+
+    // Loads the scene at build position 0 now, before the first frame; its start steps run in
+    // the first frame. False (and errors) if it cannot be loaded: nothing is left behind.
+    bool loadBootScene(std::vector<LoadError>& errors);
+    // Additive, made now, joins the world at the end of this frame. False if it failed (logged).
+    bool loadImmediate(std::string_view name);
+    // Additive, on the worker thread.
+    std::shared_ptr<SceneOperation> loadInBackground(std::string_view name);
+    // Removes a loaded scene at the end of this frame; null if no scene of that name is loaded.
+    std::shared_ptr<SceneOperation> unloadInBackground(std::string_view name);
+    // A scene of this name is in the world (a load still running does not count).
+    bool isLoaded(std::string_view name) const;
+    // Non-additive: at the end of this frame every scene goes and the scene at `buildIndex`
+    // is loaded alone, as if the game started again.
+    void reload(int buildIndex);
+
+    // Makes every object of a scene file (used by tools and benchmarks as well).
+    std::optional<BuiltScene> build(std::string_view name, std::vector<LoadError>& errors,
+                                    const std::function<void(float)>& progress = {}) const;
+
+    void endOfFrame() override;
+    void sceneUnloading(Scene& scene) override;
+
+private:
+    struct Job {
+        std::string name;
+        int buildIndex;
+        std::uint64_t epoch;
+        std::shared_ptr<SceneOperation> op;
+        std::optional<BuiltScene> result;
+        std::vector<LoadError> errors;
+        bool finished = false;
+    };
+    struct Unload {
+        std::string name;
+        std::shared_ptr<SceneOperation> op;
+    };
+
+    void workerLoop();
+    void activate(const std::string& name, int buildIndex, BuiltScene built);
+    std::string sceneOfForeignId(const std::string& id) const;
+    std::filesystem::path fileOf(std::string_view name) const;
+
+    std::filesystem::path m_contentDir;
+    std::vector<std::string> m_buildList;
+    Assets m_assets;
+
+    // Loaded scenes' ids, for the cross-scene reference error (read by the worker).
+    mutable std::mutex m_idsMutex;
+    std::vector<std::pair<std::string, std::shared_ptr<IdDirectory>>> m_loadedIds;
+
+    std::vector<std::pair<std::string, BuiltScene>> m_immediate; // joins at the end of the frame
+    std::vector<Unload> m_unloads;
+    std::optional<int> m_reload;
+
+    std::mutex m_jobsMutex;
+    std::condition_variable m_jobsChanged;
+    std::deque<std::shared_ptr<Job>> m_queue;      // waiting for the worker
+    std::vector<std::shared_ptr<Job>> m_jobs;      // in order of request, until activated
+    std::atomic<std::uint64_t> m_epoch{0};         // bumps on reload: older jobs are dropped
+    bool m_stop = false;
+    std::thread m_worker;
+};
+
+} // namespace engine

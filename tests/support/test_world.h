@@ -1,0 +1,38 @@
+#pragma once
+// A headless world for tests: the engine's services as the game has them, scene files from a
+// content folder (the game's own, or a fixture folder), and a runner on a fixed frame time.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/app/engine_setup.h"
+#include "platform/app/headless_runner.h"
+#include "platform/core/world.h"
+#include "platform/scene/scene_manager.h"
+
+namespace testing_support {
+
+std::filesystem::path fixturePath(const std::string& relative);
+std::filesystem::path gameContentDir();
+
+class TestWorld {
+public:
+    explicit TestWorld(std::filesystem::path contentDir = gameContentDir(), float frameTime = 1.0f / 60.0f);
+    ~TestWorld();
+
+    engine::World& world() { return *m_world; }
+    engine::SceneManager& scenes() { return *m_scenes; }
+    engine::HeadlessRunner& run() { return m_runner; }
+
+    // Loads the boot scene; fails the test with the load errors if it cannot.
+    void boot();
+    double time() const { return m_world->time().time(); }
+
+private:
+    std::unique_ptr<engine::World> m_world;
+    engine::SceneManager* m_scenes = nullptr;
+    engine::HeadlessRunner m_runner;
+};
+
+} // namespace testing_support
