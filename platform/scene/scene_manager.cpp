@@ -73,8 +73,14 @@ std::optional<BuiltScene> SceneManager::build(std::string_view name, std::vector
     BuildOptions options;
     options.assets = &m_assets;
     options.sceneOfForeignId = [this](const std::string& id) { return sceneOfForeignId(id); };
-    if (progress) options.progress = [&](float f) { progress(0.3f + 0.6f * f); };
-    return buildScene(file, options, errors);
+    if (progress) options.progress = [&](float f) { progress(0.3f + 0.5f * f); };
+    std::optional<BuiltScene> built = buildScene(file, options, errors);
+    if (!built) return std::nullopt;
+    const std::size_t before = errors.size();
+    for (const BuildStep& step : m_buildSteps) step(*built, errors);
+    if (errors.size() != before) return std::nullopt;
+    if (progress) progress(0.9f);
+    return built;
 }
 
 void SceneManager::activate(const std::string& name, int buildIndex, BuiltScene built) {

@@ -76,7 +76,14 @@ public:
     // is loaded alone, as if the game started again.
     void reload(int buildIndex);
 
-    // Makes every object of a scene file (used by tools and benchmarks as well).
+    // Work on a freshly built scene before it joins the world, on the loading thread for a
+    // background load (the navmesh is built this way). Steps run in the order added; an error
+    // they add fails the load.
+    using BuildStep = std::function<void(BuiltScene&, std::vector<LoadError>&)>;
+    void addBuildStep(BuildStep step) { m_buildSteps.push_back(std::move(step)); }
+
+    // Makes every object of a scene file and runs the build steps (used by tools and
+    // benchmarks as well).
     std::optional<BuiltScene> build(std::string_view name, std::vector<LoadError>& errors,
                                     const std::function<void(float)>& progress = {}) const;
 
@@ -106,6 +113,7 @@ private:
     std::filesystem::path m_contentDir;
     std::vector<std::string> m_buildList;
     Assets m_assets;
+    std::vector<BuildStep> m_buildSteps;
 
     // Loaded scenes' ids, for the cross-scene reference error (read by the worker).
     mutable std::mutex m_idsMutex;

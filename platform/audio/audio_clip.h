@@ -1,0 +1,27 @@
+#pragma once
+// Audio clips: decoded sound (16-bit PCM) with a name, and the library that finds them by name.
+// Scene fields of type AudioClipRef are written as the clip's name, "door_open".
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioClip {
+public:
+    std::string name;
+    int sampleRate = 44100;          // samples per second per channel
+    int channels = 1;                // 1 or 2, interleaved
+    std::vector<std::int16_t> samples;
+
+    // Seconds.
+    float length() const {
+        return channels > 0 && sampleRate > 0 ? float(samples.size()) / float(channels * sampleRate) : 0.0f;
+    }
+};
+
+using AudioClipRef = std::shared_ptr<const AudioClip>;
+
+} // namespace engine
