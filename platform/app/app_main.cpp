@@ -8,6 +8,7 @@
 #include "platform/app/engine_setup.h"
 #include "platform/app/headless_runner.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/core/trace.h"
 
 namespace engine {
@@ -47,6 +48,8 @@ int runApp(int argc, const char* const* argv) {
     config.contentDir = options.contentDir.empty() ? defaultContentDir() : std::filesystem::path(options.contentDir);
     config.generatedDir = defaultGeneratedDir();
     config.headless = true;
+    config.options = options;
+    random::seed(options.seed);
 
     World world;
     SceneManager& scenes = installEngine(world, config);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/app/command_line.h"
 #include "platform/core/world.h"
 #include "platform/scene/scene_manager.h"
 
@@ -12,8 +13,9 @@ namespace engine {
 
 struct EngineConfig {
     std::filesystem::path contentDir;   // scenes.json and the scene files
-    std::filesystem::path generatedDir; // content made by the build (sounds)
-    bool headless = true;
+    std::filesystem::path generatedDir; // content made by the build (sounds, textures)
+    bool headless = true;               // no window, no sound card
+    AppOptions options;                 // the command line, for the services that read it
 };
 
 // The content folders this build was configured with (overridable with LAB_CONTENT).

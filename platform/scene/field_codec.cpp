@@ -13,6 +13,7 @@ namespace engine {
 std::string LoadError::text() const {
     std::string out = file + ":" + std::to_string(line) + ":";
     if (!object.empty()) out += " object \"" + object + "\"";
+    if (!objectId.empty()) out += " (id \"" + objectId + "\")";
     if (!component.empty()) out += " component \"" + component + "\"";
     if (!field.empty()) out += " field \"" + field + "\"";
     out += (out.back() == ':' ? " " : ": ") + message;
@@ -26,7 +27,7 @@ std::string joinErrors(const std::vector<LoadError>& errors) {
 }
 
 void ReadContext::error(const JsonNode& at, std::string message) {
-    if (errors) errors->push_back({file, at.line, object, component, field, std::move(message)});
+    if (errors) errors->push_back({file, at.line, object, objectId, component, field, std::move(message)});
 }
 
 void ReadContext::expected(const JsonNode& at, const FieldCodec& codec) {
@@ -35,7 +36,7 @@ void ReadContext::expected(const JsonNode& at, const FieldCodec& codec) {
 
 void ReadContext::deferReference(const JsonNode& at, std::string id, const void* target, Binder bind) {
     if (overriding) forgetReferencesInto(target, static_cast<const char*>(target) + 1);
-    deferred.push_back({{file, at.line, object, component, field, {}}, std::move(id), target, std::move(bind)});
+    deferred.push_back({{file, at.line, object, objectId, component, field, {}}, std::move(id), target, std::move(bind)});
 }
 
 void ReadContext::forgetReferencesInto(const void* begin, const void* end) {

@@ -46,6 +46,7 @@ class ReadContext {
 public:
     std::string file;
     std::string object;
+    std::string objectId;
     std::string component;
     std::string field;
     std::vector<LoadError>* errors = nullptr;

@@ -144,10 +144,9 @@ private:
     }
 
     GameObject* buildPlain(const JsonNode& node, Transform* parent, Scope& scope) {
-        const std::string savedObject = m_ctx.object;
         checkKeysFor(node, kObjectKeys);
         GameObject* object = makeObject(node, parent, "GameObject");
-        m_ctx.object = describeObject(node, *object);
+        const auto savedObject = enterObject(node, *object);
         readObjectProperties(node, *object);
         if (const JsonNode* comps = node.find("components")) {
             if (!comps->isArray())
@@ -157,7 +156,7 @@ private:
         }
         registerId(node, *object, scope);
         buildChildren(node, *object, scope);
-        m_ctx.object = savedObject;
+        leaveObject(savedObject);
         return object;
     }
 
@@ -175,10 +174,17 @@ private:
         for (const JsonNode& child : children->items) build(child, &object.transform(), scope);
     }
 
-    static std::string describeObject(const JsonNode& node, const GameObject& object) {
+    // Sets the object part of the context; returns what it replaced.
+    std::pair<std::string, std::string> enterObject(const JsonNode& node, const GameObject& object) {
+        auto saved = std::make_pair(m_ctx.object, m_ctx.objectId);
+        m_ctx.object = object.name();
         const JsonNode* id = node.find("id");
-        if (id && id->isString() && id->string != object.name()) return object.name() + "\" (id \"" + id->string;
-        return object.name();
+        m_ctx.objectId = id && id->isString() && id->string != object.name() ? id->string : "";
+        return saved;
+    }
+    void leaveObject(const std::pair<std::string, std::string>& saved) {
+        m_ctx.object = saved.first;
+        m_ctx.objectId = saved.second;
     }
 
     void buildComponent(const JsonNode& node, GameObject& object) {
@@ -240,14 +246,13 @@ private:
         m_templateStack.pop_back();
         if (!root) return nullptr;
 
-        const std::string savedObject = m_ctx.object;
         if (const JsonNode* v = node.find("name")) {
             if (v->isString())
                 root->setName(v->string);
             else
                 error(*v, "expected a string for the name, got " + v->describe());
         }
-        m_ctx.object = describeObject(node, *root);
+        const auto savedObject = enterObject(node, *root);
         readObjectProperties(node, *root);
         if (const JsonNode* set = node.find("set")) {
             m_ctx.overriding = true;
@@ -257,7 +262,7 @@ private:
         buildChildren(node, *root, local);
         resolve(begin, local);
         registerId(node, *root, scope);
-        m_ctx.object = savedObject;
+        leaveObject(savedObject);
         return root;
     }
 

@@ -1,0 +1,48 @@
+// Frame dispatch and timed sequences.
+#include <benchmark/benchmark.h>
+
+#include "platform/core/world.h"
+
+using namespace engine;
+
+namespace {
+
+struct Counter : Component {
+    int frames = 0;
+    void onFrame() override { ++frames; }
+};
+
+// One frame of N components' frame hooks (the rest of the frame is empty).
+void BM_FrameDispatch(benchmark::State& state) {
+    World world;
+    Scene& scene = world.createScene("Bench", 0);
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) world.createObject("O", &scene).addComponent<Counter>();
+    world.runFrame(1.0f / 60);
+    for (auto _ : state) world.runFrame(1.0f / 60);
+    state.counters["ns_per_component"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameDispatch)->Arg(10000);
+
+struct Waiter : Component {
+    Routine HalfSecond() { co_await Wait::Seconds(0.5); }
+};
+
+// N sequences started, each waiting 0.5 s of game time, stepped to completion.
+void BM_SequenceWaits(benchmark::State& state) {
+    World world;
+    Scene& scene = world.createScene("Bench", 0);
+    auto& owner = world.createObject("Owner", &scene).addComponent<Waiter>();
+    world.runFrame(1.0f / 60);
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) owner.startRoutine(owner.HalfSecond());
+        while (world.routines().activeCount() > 0) world.runFrame(0.25f);
+    }
+    state.counters["ns_per_sequence"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SequenceWaits)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
