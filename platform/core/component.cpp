@@ -41,6 +41,7 @@ void Component::refreshLive() {
 void Component::setEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
+    if (!m_object) return; // not on an object yet: the scene loader sets it up
     World* w = m_object->world();
     if (w && m_created && !m_destroyed && m_object->activeInHierarchy()) {
         if (enabled) {

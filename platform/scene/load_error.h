@@ -15,6 +15,15 @@ struct LoadError {
     std::string field;     // field name, or empty
     std::string message;
 
+    // A problem of the file as a whole (no object, component or field).
+    static LoadError inFile(std::string file, int line, std::string message) {
+        LoadError e;
+        e.file = std::move(file);
+        e.line = line;
+        e.message = std::move(message);
+        return e;
+    }
+
     // `file:line: object "X" (id "x") component "Y" field "z": message`
     std::string text() const;
 };

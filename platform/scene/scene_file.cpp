@@ -320,7 +320,7 @@ private:
 std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& path, std::vector<LoadError>& errors) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        errors.push_back({path.string(), 0, {}, {}, {}, "cannot open the scene file"});
+        errors.push_back(LoadError::inFile(path.string(), 0, "cannot open the scene file"));
         return nullptr;
     }
     std::ostringstream text;
@@ -332,7 +332,7 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
                                                   std::vector<LoadError>& errors) {
     JsonParseResult parsed = parseJson(text);
     if (!parsed.ok) {
-        errors.push_back({fileName, parsed.errorLine, {}, {}, {}, parsed.error});
+        errors.push_back(LoadError::inFile(fileName, parsed.errorLine, parsed.error));
         return nullptr;
     }
     auto file = std::make_shared<SceneFile>();
@@ -340,7 +340,7 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
     file->m_root = std::move(parsed.root);
     const JsonNode& root = file->m_root;
     auto fail = [&](const JsonNode& at, std::string message) {
-        errors.push_back({file->m_fileName, at.line, {}, {}, {}, std::move(message)});
+        errors.push_back(LoadError::inFile(file->m_fileName, at.line, std::move(message)));
         return nullptr;
     };
     if (!root.isObject()) return fail(root, "a scene file is an object with \"objects\" and \"templates\"");

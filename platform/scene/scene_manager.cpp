@@ -25,7 +25,7 @@ SceneManager& SceneManager::of(World& world) { return world.requireSystem<SceneM
 bool SceneManager::readBuildList(std::vector<LoadError>& errors) {
     const std::filesystem::path path = m_contentDir / "scenes.json";
     auto fail = [&](int line, std::string message) {
-        errors.push_back({path.string(), line, {}, {}, {}, std::move(message)});
+        errors.push_back(LoadError::inFile(path.string(), line, std::move(message)));
         return false;
     };
     std::ifstream in(path, std::ios::binary);
@@ -63,8 +63,7 @@ std::string SceneManager::sceneOfForeignId(const std::string& id) const {
 std::optional<BuiltScene> SceneManager::build(std::string_view name, std::vector<LoadError>& errors,
                                               const std::function<void(float)>& progress) const {
     if (buildIndexOf(name) < 0) {
-        errors.push_back({(m_contentDir / "scenes.json").string(), 0, {}, {}, {},
-                          "the scene \"" + std::string(name) + "\" is not in the build list"});
+        errors.push_back(LoadError::inFile((m_contentDir / "scenes.json").string(), 0, "the scene \"" + std::string(name) + "\" is not in the build list"));
         return std::nullopt;
     }
     auto file = SceneFile::read(fileOf(name), errors);
@@ -117,6 +116,7 @@ std::shared_ptr<SceneOperation> SceneManager::loadInBackground(std::string_view 
     job->name = std::string(name);
     job->buildIndex = buildIndexOf(name);
     job->epoch = m_epoch.load();
+    job->requestFrame = world().time().frameCount();
     job->op = std::make_shared<SceneOperation>();
     job->op->m_name = job->name;
     trace::emit("scene.loading", job->name);
@@ -140,15 +140,17 @@ void SceneManager::workerLoop() {
             job = m_queue.front();
             m_queue.pop_front();
         }
-        if (job->epoch != m_epoch.load()) continue;
         std::vector<LoadError> errors;
-        SceneOperation& op = *job->op;
-        std::optional<BuiltScene> built = build(job->name, errors, [&op](float f) { op.m_progress = f; });
-        std::lock_guard lock(m_jobsMutex);
-        job->result = std::move(built);
-        job->errors = std::move(errors);
-        job->finished = true;
-        op.m_progress = 0.9f;
+        std::optional<BuiltScene> built;
+        if (job->epoch == m_epoch.load())
+            built = build(job->name, errors, [&job](float f) { job->workerProgress = f; });
+        {
+            std::lock_guard lock(m_jobsMutex);
+            job->result = std::move(built);
+            job->errors = std::move(errors);
+            job->finished = true;
+        }
+        m_jobFinished.notify_all();
     }
 }
 
@@ -176,7 +178,7 @@ void SceneManager::endOfFrame() {
         ++m_epoch;
         {
             std::lock_guard lock(m_jobsMutex);
-            m_queue.clear();
+            m_queue.clear(); // a job the worker holds now is built and then dropped
             for (auto& job : m_jobs) job->op->m_done = true;
             m_jobs.clear();
         }
@@ -213,9 +215,18 @@ void SceneManager::endOfFrame() {
 
     std::vector<std::shared_ptr<Job>> ready;
     {
-        std::lock_guard lock(m_jobsMutex);
+        const std::uint64_t frame = world().time().frameCount();
+        std::unique_lock lock(m_jobsMutex);
         for (auto it = m_jobs.begin(); it != m_jobs.end();) {
             Job& job = **it;
+            if (m_settleFrames > 0) {
+                if (frame < job.requestFrame + std::uint64_t(m_settleFrames)) {
+                    ++it;
+                    continue;
+                }
+                m_jobFinished.wait(lock, [&job] { return job.finished; });
+            }
+            job.op->m_progress = job.finished ? 0.9f : std::min(job.workerProgress.load(), 0.9f);
             if (job.finished && (!job.result || job.op->allowSceneActivation())) {
                 ready.push_back(*it);
                 it = m_jobs.erase(it);

@@ -82,6 +82,12 @@ public:
     using BuildStep = std::function<void(BuiltScene&, std::vector<LoadError>&)>;
     void addBuildStep(BuildStep step) { m_buildSteps.push_back(std::move(step)); }
 
+    // Headless runs must replay the same way whatever the machine's speed: a background load
+    // then joins exactly `frames` frames after it was asked for (waiting for the worker at that
+    // frame if need be), and its progress is published at that frame only. 0 (the default)
+    // lets loads join as soon as they are ready.
+    void setSettleFrames(int frames) { m_settleFrames = frames; }
+
     // Makes every object of a scene file and runs the build steps (used by tools and
     // benchmarks as well).
     std::optional<BuiltScene> build(std::string_view name, std::vector<LoadError>& errors,
@@ -95,8 +101,10 @@ private:
         std::string name;
         int buildIndex;
         std::uint64_t epoch;
+        std::uint64_t requestFrame;
         std::shared_ptr<SceneOperation> op;
-        std::optional<BuiltScene> result;
+        std::atomic<float> workerProgress{0};
+        std::optional<BuiltScene> result;   // written by the worker under m_jobsMutex
         std::vector<LoadError> errors;
         bool finished = false;
     };
@@ -128,6 +136,8 @@ private:
     std::deque<std::shared_ptr<Job>> m_queue;      // waiting for the worker
     std::vector<std::shared_ptr<Job>> m_jobs;      // in order of request, until activated
     std::atomic<std::uint64_t> m_epoch{0};         // bumps on reload: older jobs are dropped
+    std::condition_variable m_jobFinished;
+    int m_settleFrames = 0;
     bool m_stop = false;
     std::thread m_worker;
 };
