@@ -1,9 +1,24 @@
 // Frame dispatch and timed sequences.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "platform/core/world.h"
 
 using namespace engine;
+
+// Counts heap allocations so the benchmarks can report them per item.
+namespace {
+thread_local std::size_t t_allocations = 0;
+}
+void* operator new(std::size_t size) {
+    ++t_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -36,10 +51,15 @@ void BM_SequenceWaits(benchmark::State& state) {
     auto& owner = world.createObject("Owner", &scene).addComponent<Waiter>();
     world.runFrame(1.0f / 60);
     const int n = int(state.range(0));
-    for (auto _ : state) {
+    auto round = [&] {
         for (int i = 0; i < n; ++i) owner.startRoutine(owner.HalfSecond());
         while (world.routines().activeCount() > 0) world.runFrame(0.25f);
-    }
+    };
+    round(); // warm: frames pooled, lists grown
+    const std::size_t allocationsBefore = t_allocations;
+    for (auto _ : state) round();
+    state.counters["allocations_per_sequence"] =
+        double(t_allocations - allocationsBefore) / (double(n) * double(state.iterations()));
     state.counters["ns_per_sequence"] =
         benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

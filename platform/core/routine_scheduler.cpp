@@ -13,8 +13,31 @@ RoutineScheduler::RoutineScheduler() = default;
 
 RoutineScheduler::~RoutineScheduler() { clear(); }
 
-bool RoutineScheduler::later(const Timer& a, const Timer& b) {
-    return a.due != b.due ? a.due > b.due : a.order > b.order;
+bool RoutineScheduler::earlier(const Timer& a, const Timer& b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+}
+
+void RoutineScheduler::mergeIncoming() {
+    if (m_incoming.empty()) return;
+    if (!std::is_sorted(m_incoming.begin(), m_incoming.end(), earlier))
+        std::sort(m_incoming.begin(), m_incoming.end(), earlier);
+    const auto pendingBegin = m_timers.begin() + std::ptrdiff_t(m_timerHead);
+    if (pendingBegin == m_timers.end() || !earlier(m_incoming.front(), m_timers.back())) {
+        // Everything new comes after everything pending: append (the common case).
+        if (m_timerHead > 0 && m_timerHead * 2 > m_timers.size()) {
+            m_timers.erase(m_timers.begin(), pendingBegin);
+            m_timerHead = 0;
+        }
+        m_timers.insert(m_timers.end(), m_incoming.begin(), m_incoming.end());
+    } else {
+        m_mergeBuffer.clear();
+        m_mergeBuffer.reserve(std::size_t(m_timers.end() - pendingBegin) + m_incoming.size());
+        std::merge(pendingBegin, m_timers.end(), m_incoming.begin(), m_incoming.end(),
+                   std::back_inserter(m_mergeBuffer), earlier);
+        m_timers.swap(m_mergeBuffer);
+        m_timerHead = 0;
+    }
+    m_incoming.clear();
 }
 
 std::uint32_t RoutineScheduler::allocateSlot() {
@@ -139,11 +162,9 @@ void RoutineScheduler::resumeDue() {
     }
     {
         auto end = eligibleEnd(m_stagedTimers);
-        for (auto it = m_stagedTimers.begin(); it != end; ++it) {
-            m_timers.push_back(it->timer);
-            std::push_heap(m_timers.begin(), m_timers.end(), later);
-        }
+        for (auto it = m_stagedTimers.begin(); it != end; ++it) m_incoming.push_back(it->timer);
         m_stagedTimers.erase(m_stagedTimers.begin(), end);
+        mergeIncoming();
     }
     // Routines waiting for this frame first, then elapsed timers in due order.
     for (std::size_t i = 0; i < m_resumeBatch.size(); ++i) {
@@ -151,11 +172,14 @@ void RoutineScheduler::resumeDue() {
         if (m_slots[w.slot].generation == w.generation && m_slots[w.slot].handle) resume(w.slot);
     }
     constexpr double kEpsilon = 1e-9; // game time is a sum of frame times
-    while (!m_timers.empty() && m_timers.front().due <= m_now + kEpsilon) {
-        std::pop_heap(m_timers.begin(), m_timers.end(), later);
-        const Timer t = m_timers.back();
-        m_timers.pop_back();
+    // Resuming never adds timers here (new waits are staged), so the indices stay valid.
+    while (m_timerHead < m_timers.size() && m_timers[m_timerHead].due <= m_now + kEpsilon) {
+        const Timer t = m_timers[m_timerHead++];
         if (m_slots[t.slot].generation == t.generation && m_slots[t.slot].handle) resume(t.slot);
+    }
+    if (m_timerHead == m_timers.size()) {
+        m_timers.clear();
+        m_timerHead = 0;
     }
 }
 
@@ -163,6 +187,8 @@ void RoutineScheduler::clear() {
     for (std::uint32_t s = 0; s < m_slots.size(); ++s)
         if (m_slots[s].handle && !m_slots[s].running) finish(s);
     m_timers.clear();
+    m_timerHead = 0;
+    m_incoming.clear();
     m_stagedTimers.clear();
     m_stagedFrameWaits.clear();
 }

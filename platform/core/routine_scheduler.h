@@ -67,11 +67,18 @@ private:
     void finish(std::uint32_t slot);
     std::uint32_t allocateSlot();
     void unlinkFromOwner(std::uint32_t slot);
-    static bool later(const Timer& a, const Timer& b);
+    static bool earlier(const Timer& a, const Timer& b);
+    void mergeIncoming();
 
     std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_freeSlots;
-    std::vector<Timer> m_timers;          // binary heap, earliest on top
+    // Pending timers sorted by (due, order) from m_timerHead on. Waits are issued in time
+    // order more often than not, so new ones are merged in once a frame rather than kept in a
+    // heap: a few copies per timer instead of two trips down a heap.
+    std::vector<Timer> m_timers;
+    std::size_t m_timerHead = 0;
+    std::vector<Timer> m_mergeBuffer;
+    std::vector<Timer> m_incoming;
     std::vector<Staged> m_stagedTimers;   // not yet looked at: issued this frame
     std::vector<Staged> m_stagedFrameWaits;
     std::vector<Waiter> m_resumeBatch;

@@ -314,7 +314,9 @@ void World::runPhysicsSteps() {
 
 void World::dispatchFrame() {
     const std::size_t n = m_frameList.size();
+    constexpr std::size_t kAhead = 8; // components live apart in memory: fetch a few ahead
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(m_frameList[i + kAhead]);
         Component* c = m_frameList[i];
         if (c && c->m_live) guardedCall(*c, "onFrame", [c] { c->onFrame(); });
     }

@@ -1,0 +1,64 @@
+// The `lab` program as a player or a script runs it: exit codes, the trace on stdout.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/support/test_world.h"
+
+namespace {
+
+struct LabRun {
+    int code = -1;
+    std::string out; // stdout and stderr together
+};
+
+LabRun lab(const std::string& arguments) {
+    const std::string command = std::string(LAB_EXECUTABLE) + " " + arguments + " 2>&1";
+    LabRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(LabRunTest, TheBootSceneThenTheTitleOnTheNextFrame) {
+    const LabRun r = lab("--headless --seconds 3 --trace");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const auto boot = r.out.find("t=0.000 scene.loaded Boot");
+    const auto title = r.out.find("t=0.017 scene.loaded MenuTitle");
+    EXPECT_NE(boot, std::string::npos) << r.out;
+    EXPECT_NE(title, std::string::npos) << r.out;
+    EXPECT_LT(boot, title);
+}
+
+TEST(LabRunTest, ABootSceneThatFailsToLoadEndsWithCode2AndThePreciseError) {
+    const auto dir = std::filesystem::temp_directory_path() / "lab_bad_boot";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "scenes.json") << "{\"scenes\": [\"Boot\"]}";
+    std::ofstream(dir / "Boot.scene.json") << "{\"objects\": [\n {\"name\": \"Hub\", \"components\": [\n  {\"type\": "
+                                              "\"NoSuchThing\"}]}]}";
+    const LabRun r = lab("--headless --seconds 1 --content " + dir.string());
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("Boot.scene.json:3: object \"Hub\": unknown component \"NoSuchThing\""), std::string::npos)
+        << r.out;
+}
+
+TEST(LabRunTest, CommandLineErrorsAndHelp) {
+    const LabRun help = lab("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    const LabRun bad = lab("--seconds soon");
+    EXPECT_EQ(bad.code, 64);
+    EXPECT_NE(bad.out.find("--seconds needs"), std::string::npos) << bad.out;
+}
+
+} // namespace
