@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "test.scene.json:1: object \"A\" component \"Hinge\" field \"settings.speed\": expected a number, got "
                 "true"},
         BadCase{"no objects list", "{\"templates\": {}}", "test.scene.json:1: a scene file needs a list \"objects\""}),
-    [](const ::testing::TestParamInfo<BadCase>& info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<BadCase>& param) {
+        std::string name = param.param.what;
         for (char& ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
