@@ -12,6 +12,9 @@ using namespace engine;
 namespace {
 thread_local std::size_t t_allocations = 0;
 }
+// The replacements pair malloc with free; GCC cannot see that through operator new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++t_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -19,6 +22,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
