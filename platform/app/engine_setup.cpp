@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include "platform/input/input_system.h"
+#include "platform/ui/button.h"
+#include "platform/ui/ui_system.h"
+
 namespace engine {
 
 namespace {
@@ -22,6 +26,13 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     SceneManager& scenes = world.addSystem<SceneManager>(config.contentDir);
     // Headless runs replay frame for frame: a background load takes a fixed number of frames.
     if (config.headless) scenes.setSettleFrames(kHeadlessLoadFrames);
+    // Input first: the interface routes the events it processed in the same phase.
+    InputSystem& input = world.addSystem<InputSystem>();
+    UiSystem& ui = world.addSystem<UiSystem>(&input);
+    input.setWidgetLocator(&ui);
+    ui.textures().addFolder(config.generatedDir / "textures");
+    ui.textures().addFolder(config.contentDir / "textures");
+    scenes.addBuildStep(checkButtonBindings);
     return scenes;
 }
 

@@ -2,6 +2,7 @@
 // Image: a screen element filled with a colour (and optionally a texture). The game drives its
 // colour (fades) and whether it is shown (the component's or the object's enabled state).
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/component.h"
@@ -9,10 +10,22 @@
 
 namespace engine {
 
+template <class T>
+class ClassBuilder;
+
 class Image : public Component {
 public:
+    static void describe(ClassBuilder<Image>& c);
+
     const Color& color() const { return m_color; }
     void setColor(Color color); // traced as image.color at the start and end of a change
+
+    // A texture by name (see ui_textures.h); empty for a plain colour.
+    const std::string& texture() const { return m_texture; }
+    void setTexture(std::string name) { m_texture = std::move(name); }
+    // Whether pointers that land on the image stop here. Full-screen fades set it false.
+    bool raycastTarget() const { return m_raycastTarget; }
+    void setRaycastTarget(bool value) { m_raycastTarget = value; }
 
     // Scene fields: color, texture (a generated texture's name, optional), raycastTarget.
 
@@ -20,6 +33,15 @@ protected:
     Color m_color{1, 1, 1, 1};
     std::string m_texture;
     bool m_raycastTarget = true;
+
+private:
+    friend class UiSystem;
+    // Colour tracing: a change that starts after a steady frame is traced at once, its last
+    // colour when a frame passes without a change.
+    bool m_changing = false;
+    std::uint64_t m_changeFrame = 0;
+    double m_changeTime = 0;
+    Color m_tracedColor{1, 1, 1, 1};
 };
 
 } // namespace engine

@@ -1,0 +1,27 @@
+#include "platform/ui/image.h"
+
+#include "platform/core/game_object.h"
+#include "platform/core/world.h"
+#include "platform/scene/component_class.h"
+#include "platform/ui/ui_system.h"
+
+namespace engine {
+
+void Image::describe(ClassBuilder<Image>& c) {
+    c.field("color", &Image::m_color).field("texture", &Image::m_texture).field("raycastTarget", &Image::m_raycastTarget);
+}
+LAB_COMPONENT(Image);
+
+void Image::setColor(Color color) {
+    if (color == m_color) return;
+    m_color = color;
+    World* w = gameObject().world();
+    if (!w) return;
+    if (UiSystem* ui = UiSystem::find(*w)) {
+        m_changeFrame = w->time().frameCount();
+        m_changeTime = w->time().time();
+        ui->colorChanged(*this);
+    }
+}
+
+} // namespace engine

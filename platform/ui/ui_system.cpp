@@ -1,0 +1,339 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+#include "platform/input/input_system.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/on_screen_joystick.h"
+#include "platform/ui/pointer_handler.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+namespace engine {
+namespace {
+
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+std::string describeColor(Color c) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f %.3f %.3f %.3f", c.r, c.g, c.b, c.a);
+    return buffer;
+}
+
+bool hasHandler(const GameObject& object) {
+    for (const auto& c : object.components())
+        if (c->enabled() && dynamic_cast<PointerHandler*>(c.get())) return true;
+    return false;
+}
+
+} // namespace
+
+UiSystem* UiSystem::find(World& world) { return world.system<UiSystem>(); }
+
+UiSystem::UiSystem(InputSystem* input) : m_input(input) {}
+UiSystem::~UiSystem() = default;
+
+// --- registration
+
+void UiSystem::addCanvas(Canvas& canvas) {
+    if (std::find(m_canvases.begin(), m_canvases.end(), &canvas) == m_canvases.end()) m_canvases.push_back(&canvas);
+}
+void UiSystem::removeCanvas(Canvas& canvas) { std::erase(m_canvases, &canvas); }
+void UiSystem::addJoystick(OnScreenJoystick& joystick) {
+    if (std::find(m_joysticks.begin(), m_joysticks.end(), &joystick) == m_joysticks.end())
+        m_joysticks.push_back(&joystick);
+}
+void UiSystem::removeJoystick(OnScreenJoystick& joystick) { std::erase(m_joysticks, &joystick); }
+
+void UiSystem::colorChanged(Image& image) {
+    if (image.m_changing) return;
+    // The first change after a steady frame: trace it now.
+    image.m_changing = true;
+    image.m_tracedColor = image.m_color;
+    if (trace::enabled()) trace::emit("image.color", image.gameObject().name() + " " + describeColor(image.m_color));
+    m_changingImages.emplace_back(image);
+}
+
+void UiSystem::settleColors() {
+    const std::uint64_t frame = world().time().frameCount();
+    const double now = trace::clock();
+    std::erase_if(m_changingImages, [&](const Ref<Image>& ref) {
+        Image* image = ref.get();
+        if (!image) return true;
+        if (image->m_changeFrame >= frame) return false;
+        // A frame went by without a change: the colour has settled. Its line carries the time
+        // of the last change.
+        image->m_changing = false;
+        if (!(image->m_color == image->m_tracedColor) && trace::enabled()) {
+            trace::setClock(image->m_changeTime);
+            trace::emit("image.color", image->gameObject().name() + " " + describeColor(image->m_color));
+            trace::setClock(now);
+        }
+        image->m_tracedColor = image->m_color;
+        return true;
+    });
+}
+
+// --- layout
+
+void UiSystem::layout() {
+    m_elements.clear();
+    m_elementOf.clear();
+    std::vector<Canvas*> roots;
+    for (Canvas* c : m_canvases) {
+        if (!c->isActiveAndEnabled()) continue;
+        bool nested = false;
+        for (Transform* t = c->transform().parent(); t && !nested; t = t->parent())
+            if (auto* outer = t->gameObject().tryGetComponent<Canvas>(); outer && outer->enabled()) nested = true;
+        if (!nested) roots.push_back(c);
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->sequence() < b->sequence();
+    });
+    const Vec2 screenSize{float(screen().width), float(screen().height)};
+    for (Canvas* c : roots) {
+        Rect full{{0, 0}, screenSize};
+        visit(c->gameObject(), full, c->scaleFor(screenSize), m_elements.size());
+    }
+}
+
+void UiSystem::visit(GameObject& object, const Rect& parent, float scale, std::size_t root) {
+    if (!object.activeInHierarchy()) return;
+    Rect rect = parent;
+    bool hittable = false;
+    for (const auto& c : object.components()) {
+        Component* comp = c.get();
+        if (auto* rt = dynamic_cast<RectTransform*>(comp)) {
+            rect = rt->layout(parent, scale);
+            continue;
+        }
+        if (!comp->enabled()) continue;
+        if (auto* image = dynamic_cast<Image*>(comp)) hittable = hittable || image->raycastTarget();
+        else if (auto* text = dynamic_cast<Text*>(comp)) hittable = hittable || text->raycastTarget();
+        else if (dynamic_cast<PointerHandler*>(comp)) hittable = true;
+    }
+    m_elementOf[&object] = m_elements.size();
+    m_elements.push_back({&object, rect, scale, hittable, root});
+    for (Transform* child : object.transform().children()) visit(child->gameObject(), rect, scale, root);
+}
+
+std::optional<Rect> UiSystem::rectOf(const GameObject& object) const {
+    auto it = m_elementOf.find(&object);
+    if (it == m_elementOf.end()) return std::nullopt;
+    return m_elements[it->second].rect;
+}
+
+// --- pointers
+
+GameObject* UiSystem::handlerAt(Vec2 position, bool& onButton) const {
+    onButton = false;
+    for (std::size_t i = m_elements.size(); i-- > 0;) {
+        const Element& e = m_elements[i];
+        if (!e.hittable || !e.rect.contains(position)) continue;
+        // The topmost element hit takes the pointer; its nearest handler up to the canvas gets it.
+        const GameObject* canvasObject = m_elements[e.root].object;
+        for (GameObject* o = e.object; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
+            if (hasHandler(*o)) {
+                if (auto* b = o->tryGetComponent<Button>(); b && b->enabled()) onButton = true;
+                return o;
+            }
+            if (o == canvasObject) break;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void UiSystem::deliver(GameObject& target, bool down, int pointerId, Vec2 position) {
+    PointerEventData data;
+    data.pointerId = pointerId;
+    data.position = position;
+    if (auto rect = rectOf(target)) {
+        data.elementRect = *rect;
+        data.overElement = rect->contains(position);
+    }
+    // Copy: a handler may add or remove components.
+    std::vector<Ref<Component>> handlers;
+    for (const auto& c : target.components())
+        if (c->enabled() && dynamic_cast<PointerHandler*>(c.get())) handlers.emplace_back(*c);
+    for (const Ref<Component>& ref : handlers) {
+        Component* c = ref.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        auto* h = dynamic_cast<PointerHandler*>(c);
+        if (down) guardedCall(*c, "onPointerDown", [&] { h->onPointerDown(data); });
+        else guardedCall(*c, "onPointerUp", [&] { h->onPointerUp(data); });
+    }
+}
+
+void UiSystem::clickKeyButtons(bool leftClickFree) {
+    if (!m_input) return;
+    const auto& keys = m_input->keysDown();
+    if (keys.empty() && !leftClickFree) return;
+    std::vector<Ref<Button>> clicks;
+    for (const Element& e : m_elements) {
+        auto* b = e.object->tryGetComponent<Button>();
+        if (!b || !b->enabled() || !b->interactable() || b->key().empty()) continue;
+        bool match = leftClickFree && sameKey(b->key(), "MouseLeft");
+        for (const std::string& k : keys) match = match || sameKey(b->key(), k);
+        if (match) clicks.emplace_back(*b);
+    }
+    for (const Ref<Button>& ref : clicks)
+        if (Button* b = ref.get(); b && b->isActiveAndEnabled()) guardedCall(*b, "click", [&] { b->click(); });
+}
+
+void UiSystem::input() {
+    settleColors();
+    layout();
+    bool leftClickFree = false;
+    if (m_input) {
+        for (const PointerEvent& ev : m_input->pointerEvents()) {
+            if (ev.kind == PointerEvent::Kind::Down) {
+                bool onButton = false;
+                GameObject* target = handlerAt(ev.position, onButton);
+                if (ev.pointerId == mousePointerId(0) && !onButton) leftClickFree = true;
+                if (target) {
+                    m_captures[ev.pointerId] = Ref<GameObject>(*target);
+                    deliver(*target, true, ev.pointerId, ev.position);
+                } else {
+                    m_captures.erase(ev.pointerId);
+                }
+            } else if (ev.kind == PointerEvent::Kind::Up) {
+                auto it = m_captures.find(ev.pointerId);
+                if (it == m_captures.end()) continue;
+                GameObject* target = it->second.get();
+                m_captures.erase(it);
+                if (target && target->activeInHierarchy()) deliver(*target, false, ev.pointerId, ev.position);
+            }
+        }
+        clickKeyButtons(leftClickFree);
+        const float dt = world().time().unscaledDeltaTime();
+        const std::vector<OnScreenJoystick*> joysticks = m_joysticks;
+        for (OnScreenJoystick* j : joysticks)
+            if (j->isActiveAndEnabled()) guardedCall(*j, "update", [&] { j->update(*m_input, *this, dt); });
+    }
+}
+
+// --- drawing
+
+void UiSystem::render() {
+    layout();
+    fillDrawList();
+}
+
+void UiSystem::fillDrawList() {
+    m_drawList.clear();
+    for (const Element& e : m_elements) {
+        const Button* button = nullptr;
+        for (const auto& c : e.object->components())
+            if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled()) button = b;
+        for (const auto& c : e.object->components()) {
+            if (!c->enabled()) continue;
+            if (auto* image = dynamic_cast<Image*>(c.get())) {
+                Quad2D q;
+                q.min = e.rect.min;
+                q.max = e.rect.max;
+                q.color = button ? multiply(image->color(), button->tint()) : image->color();
+                if (!image->texture().empty()) q.image = m_textures.find(image->texture(), e.object->path());
+                if (q.color.a > 0) m_drawList.quads.push_back(std::move(q));
+            } else if (auto* text = dynamic_cast<Text*>(c.get())) {
+                if (text->text().empty()) continue;
+                const int pixelSize = std::max(1, int(std::lround(text->fontSize() * e.scale)));
+                const TextLayout& laid = text->layout(pixelSize, e.rect.size().x, e.scale);
+                const Color color = button ? multiply(text->color(), button->tint()) : text->color();
+                if (color.a > 0) emitText(laid, text->m_cache.runs, e.rect, text->alignment(), color, m_drawList.quads);
+            }
+        }
+    }
+}
+
+// --- widgets by name
+
+std::optional<Vec2> UiSystem::widgetCentre(std::string_view name) {
+    layout();
+    for (std::size_t i = m_elements.size(); i-- > 0;)
+        if (m_elements[i].object->name() == name) return m_elements[i].rect.center();
+    return std::nullopt;
+}
+
+namespace {
+
+bool isWidgetClass(const std::string& type) {
+    static const char* const kTypes[] = {"Canvas", "RectTransform", "Image", "Text", "RichText", "Button",
+                                         "OnScreenJoystick"};
+    for (const char* t : kTypes)
+        if (type == t) return true;
+    return false;
+}
+
+// Collects the names of objects in or under a canvas, and of objects with interface components.
+void collectNames(const JsonNode& object, const SceneFile& file, bool underCanvas, int depth,
+                  std::unordered_set<std::string>& out) {
+    if (depth > 64 || !object.isObject()) return;
+    const JsonNode* source = &object;
+    std::string name;
+    if (const JsonNode* t = object.find("template"); t && t->isString())
+        if (const JsonNode* tpl = file.findTemplate(t->string)) source = tpl;
+    if (const JsonNode* n = object.find("name"); n && n->isString()) name = n->string;
+    else if (const JsonNode* n2 = source->find("name"); n2 && n2->isString()) name = n2->string;
+    bool widget = underCanvas, canvas = false;
+    if (const JsonNode* comps = source->find("components"); comps && comps->isArray())
+        for (const JsonNode& c : comps->items)
+            if (const JsonNode* type = c.find("type"); type && type->isString() && isWidgetClass(type->string)) {
+                widget = true;
+                canvas = canvas || type->string == "Canvas";
+            }
+    if (widget && !name.empty()) out.insert(name);
+    auto children = [&](const JsonNode& holder) {
+        if (const JsonNode* list = holder.find("children"); list && list->isArray())
+            for (const JsonNode& child : list->items) collectNames(child, file, underCanvas || canvas, depth + 1, out);
+    };
+    children(*source);
+    if (source != &object) children(object);
+}
+
+} // namespace
+
+void UiSystem::readWidgetNames() {
+    m_namesRead = true;
+    SceneManager* scenes = world().system<SceneManager>();
+    if (!scenes) return;
+    std::vector<LoadError> errors;
+    if (scenes->buildList().empty()) scenes->readBuildList(errors);
+    for (const std::string& scene : scenes->buildList()) {
+        auto file = SceneFile::read(scenes->contentDir() / (scene + ".scene.json"), errors);
+        if (!file) continue;
+        for (const JsonNode& o : file->objects().items) collectNames(o, *file, false, 0, m_widgetNames);
+        for (const auto& [templateName, node] : file->templates()) collectNames(node, *file, false, 0, m_widgetNames);
+    }
+}
+
+bool UiSystem::isKnownWidget(std::string_view name) {
+    if (!m_namesRead) readWidgetNames();
+    if (m_widgetNames.contains(std::string(name))) return true;
+    layout();
+    for (const Element& e : m_elements)
+        if (e.object->name() == name) return true;
+    return false;
+}
+
+} // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+// UiSystem: lays out the canvases, routes pointer events to the elements they went down on,
+// clicks buttons from their keys, moves the on-screen joysticks and fills the 2D draw list
+// that the renderer draws above the 3D view. Headless runs do all of it too, so they lay out,
+// route and trace the interface exactly as a window does.
+//
+// Pointer routing: at pointer-down the topmost element under the pointer that can be hit (an
+// image or text with raycastTarget, or an element with a button, joystick or pointer handler)
+// is found; the event goes to the nearest element from it up to its canvas that has pointer
+// handlers, and that pointer (by its id) stays with that element until it lifts. An element
+// hit without any handler up its chain swallows the pointer.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/ref.h"
+#include "platform/core/system.h"
+#include "platform/input/widget_locator.h"
+#include "platform/render/draw_list_2d.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/ui_textures.h"
+
+namespace engine {
+
+class Canvas;
+class GameObject;
+class Image;
+class InputSystem;
+class OnScreenJoystick;
+class RectTransform;
+
+class UiSystem : public System, public WidgetLocator {
+public:
+    static UiSystem* find(World& world);
+
+    explicit UiSystem(InputSystem* input);
+    ~UiSystem() override;
+
+    void input() override;
+    void render() override;
+
+    // What the renderer draws this frame (filled in the render phase).
+    const DrawList2D& drawList() const { return m_drawList; }
+    // Where an element was at the last layout; empty when it was not shown.
+    std::optional<Rect> rectOf(const GameObject& object) const;
+    // Lays out now (the input and render phases do it anyway).
+    void layout();
+
+    UiTextures& textures() { return m_textures; }
+
+    // WidgetLocator
+    std::optional<Vec2> widgetCentre(std::string_view name) override;
+    bool isKnownWidget(std::string_view name) override;
+
+    // Registration by the components.
+    std::uint64_t nextCanvasSequence() { return ++m_canvasSequence; }
+    void addCanvas(Canvas& canvas);
+    void removeCanvas(Canvas& canvas);
+    void addJoystick(OnScreenJoystick& joystick);
+    void removeJoystick(OnScreenJoystick& joystick);
+    void colorChanged(Image& image);
+
+private:
+    struct Element {
+        GameObject* object;
+        Rect rect;
+        float scale;
+        bool hittable;
+        std::size_t root; // index of its canvas's element
+    };
+    void visit(GameObject& object, const Rect& parent, float scale, std::size_t root);
+    GameObject* handlerAt(Vec2 position, bool& onButton) const;
+    void deliver(GameObject& target, bool down, int pointerId, Vec2 position);
+    void settleColors();
+    void clickKeyButtons(bool leftClickFree);
+    void fillDrawList();
+    void readWidgetNames();
+
+    InputSystem* m_input;
+    std::vector<Canvas*> m_canvases;
+    std::vector<OnScreenJoystick*> m_joysticks;
+    std::vector<Ref<Image>> m_changingImages;
+    std::uint64_t m_canvasSequence = 0;
+    std::vector<Element> m_elements;
+    std::unordered_map<const GameObject*, std::size_t> m_elementOf;
+    std::unordered_map<int, Ref<GameObject>> m_captures; // pointer id -> element it went down on
+    DrawList2D m_drawList;
+    UiTextures m_textures;
+    bool m_namesRead = false;
+    std::unordered_set<std::string> m_widgetNames;
+};
+
+} // namespace engine

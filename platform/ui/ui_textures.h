@@ -1,0 +1,29 @@
+#pragma once
+// Textures that images name: PNG files read once from the texture folders (the build's
+// generated textures, then content/textures), or images that code provides by name. A missing
+// texture is logged once, naming the folders searched; the image then draws its colour only.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/draw_list_2d.h"
+
+namespace engine {
+
+class UiTextures {
+public:
+    void addFolder(std::filesystem::path folder) { m_folders.push_back(std::move(folder)); }
+    void provide(std::string name, std::shared_ptr<const ImageData> image);
+    // Null (logged once per name, with `user` as who asked) when there is no such texture.
+    std::shared_ptr<const ImageData> find(std::string_view name, std::string_view user = {});
+
+private:
+    std::vector<std::filesystem::path> m_folders;
+    std::unordered_map<std::string, std::shared_ptr<const ImageData>> m_images; // null: missing
+};
+
+} // namespace engine
