@@ -19,7 +19,6 @@ void Image::setColor(Color color) {
     if (!w) return;
     if (UiSystem* ui = UiSystem::find(*w)) {
         m_changeFrame = w->time().frameCount();
-        m_changeTime = w->time().time();
         ui->colorChanged(*this);
     }
 }

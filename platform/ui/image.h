@@ -37,10 +37,9 @@ protected:
 private:
     friend class UiSystem;
     // Colour tracing: a change that starts after a steady frame is traced at once, its last
-    // colour when a frame passes without a change.
+    // colour at the end of the first frame that leaves it alone.
     bool m_changing = false;
     std::uint64_t m_changeFrame = 0;
-    double m_changeTime = 0;
     Color m_tracedColor{1, 1, 1, 1};
 };
 

@@ -75,23 +75,20 @@ void UiSystem::colorChanged(Image& image) {
 
 void UiSystem::settleColors() {
     const std::uint64_t frame = world().time().frameCount();
-    const double now = trace::clock();
     std::erase_if(m_changingImages, [&](const Ref<Image>& ref) {
         Image* image = ref.get();
         if (!image) return true;
         if (image->m_changeFrame >= frame) return false;
-        // A frame went by without a change: the colour has settled. Its line carries the time
-        // of the last change.
+        // A whole frame went by without a change: the colour has settled.
         image->m_changing = false;
-        if (!(image->m_color == image->m_tracedColor) && trace::enabled()) {
-            trace::setClock(image->m_changeTime);
+        if (!(image->m_color == image->m_tracedColor) && trace::enabled())
             trace::emit("image.color", image->gameObject().name() + " " + describeColor(image->m_color));
-            trace::setClock(now);
-        }
         image->m_tracedColor = image->m_color;
         return true;
     });
 }
+
+void UiSystem::endOfFrame() { settleColors(); }
 
 // --- layout
 
@@ -202,7 +199,6 @@ void UiSystem::clickKeyButtons(bool leftClickFree) {
 }
 
 void UiSystem::input() {
-    settleColors();
     layout();
     bool leftClickFree = false;
     if (m_input) {

@@ -43,6 +43,7 @@ public:
 
     void input() override;
     void render() override;
+    void endOfFrame() override;
 
     // What the renderer draws this frame (filled in the render phase).
     const DrawList2D& drawList() const { return m_drawList; }
