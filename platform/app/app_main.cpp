@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/trace.h"
+#include "platform/input/input_script.h"
 
 namespace engine {
 namespace {
@@ -53,6 +54,14 @@ int runApp(int argc, const char* const* argv) {
 
     World world;
     SceneManager& scenes = installEngine(world, config);
+    if (!options.inputScript.empty()) {
+        std::vector<std::string> scriptErrors;
+        if (!startInputScript(world, options.inputScript, scriptErrors)) {
+            std::fprintf(stderr, "lab: the input script cannot be played:\n");
+            for (const std::string& e : scriptErrors) std::fprintf(stderr, "%s\n", e.c_str());
+            return 65;
+        }
+    }
     std::vector<LoadError> errors;
     if (!scenes.loadBootScene(errors)) {
         std::fprintf(stderr, "lab: cannot load the boot scene:\n%s", joinErrors(errors).c_str());
