@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
@@ -33,6 +34,10 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     ui.textures().addFolder(config.generatedDir / "textures");
     ui.textures().addFolder(config.contentDir / "textures");
     scenes.addBuildStep(checkButtonBindings);
+    AudioSettings audio;
+    audio.output = config.headless ? AudioOutput::Recording : AudioOutput::OpenAl;
+    audio.clipFolders = {config.contentDir / "sounds", config.generatedDir / "sounds"};
+    scenes.assets().provide(&world.addSystem<AudioSystem>(world, std::move(audio)).library());
     return scenes;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/field_codec.h"
+
 namespace engine {
 
 class AudioClip {
@@ -23,5 +25,12 @@ public:
 };
 
 using AudioClipRef = std::shared_ptr<const AudioClip>;
+
+// A clip field: the clip's name as a string (looked up in the run's AudioLibrary while the
+// scene is built, so decoding happens on the loading thread), or null for no clip.
+template <>
+struct FieldTraits<AudioClipRef> {
+    static std::shared_ptr<const FieldCodec> codec();
+};
 
 } // namespace engine

@@ -2,11 +2,24 @@
 // AudioSource: a component that plays clips. It has one current clip (play restarts it, stop
 // ends it) and any number of one-shots on top that overlap and never cut each other. Volume is
 // kept within 0..1. A source with ignoreListenerPause keeps playing through the global pause.
+//
+// Sound is flat (spatialBlend 0) or comes from the object's position as the AudioListener hears
+// it (spatialBlend 1), fading with distance as minDistance / distance between minDistance and
+// maxDistance. Stereo clips are always heard flat in OpenAL; give positional sounds mono clips.
+// Disabling the source (or its object) silences it; removing its object stops the current clip
+// and lets one-shots play out where they were.
 
+#include <vector>
+
+#include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/core/component.h"
 
 namespace engine {
+
+template <class T>
+class ClassBuilder;
+class AudioSystem;
 
 class AudioSource : public Component {
 public:
@@ -24,6 +37,26 @@ public:
 
     // Scene fields: clip, volume, loop, playOnAwake, spatialBlend (0 flat .. 1 positional),
     // minDistance, maxDistance (metres), ignoreListenerPause.
+    bool playOnAwake() const { return m_playOnAwake; }
+    void setPlayOnAwake(bool play) { m_playOnAwake = play; }
+    float spatialBlend() const { return m_spatialBlend; }
+    void setSpatialBlend(float blend);       // clamped to 0..1
+    float minDistance() const { return m_minDistance; }
+    float maxDistance() const { return m_maxDistance; }
+    void setDistances(float minDistance, float maxDistance); // metres, 0 < min <= max
+    bool ignoreListenerPause() const { return m_ignoreListenerPause; }
+    void setIgnoreListenerPause(bool ignore) { m_ignoreListenerPause = ignore; }
+
+    // One-shots of this source still sounding.
+    int oneShotsPlaying() const;
+    // "Hub" or "Hub#1" when the object has several sources: how logs and the trace name it.
+    std::string displayName() const;
+
+    static void describe(ClassBuilder<AudioSource>& c);
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
 
 protected:
     AudioClipRef m_clip;
@@ -34,12 +67,35 @@ protected:
     float m_minDistance = 1;
     float m_maxDistance = 50;
     bool m_ignoreListenerPause = false;
+
+private:
+    friend class AudioSystem;
+    struct OneShot {
+        VoiceId voice = 0;
+        float scale = 1;
+    };
+    AudioSystem* system();
+    void stopVoice(bool traced);
+    void silence();
+
+    AudioSystem* m_system = nullptr;
+    VoiceId m_voice = 0;
+    std::vector<OneShot> m_oneShots;
+    bool m_warnedNoSystem = false;
+    // Volume as the trace last saw it (for start-and-settle lines of a ramp).
+    float m_tracedVolume = -1;
+    float m_rampFrom = 0;
+    double m_rampStart = 0;
+    int m_rampFrames = 0;
 };
 
 namespace audio {
 // The global pause: every source that does not ignore it falls silent, and resumes where it was.
 void setPaused(bool paused);
 bool paused();
+// Stops or restarts the sound device itself, for the app going to the background and coming
+// back. Safe from any thread (an SDL event watch calls it).
+void suspendDevice(bool suspended);
 } // namespace audio
 
 } // namespace engine

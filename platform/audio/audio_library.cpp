@@ -1,0 +1,123 @@
+#include "platform/audio/audio_library.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/audio/clip_decoder.h"
+#include "platform/core/log.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kExtensions[] = {".wav", ".ogg"};
+
+bool isSafeName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+    for (const auto& part : std::filesystem::path(name))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+} // namespace
+
+AudioLibrary::AudioLibrary(std::vector<std::filesystem::path> folders) : m_folders(std::move(folders)) {}
+
+void AudioLibrary::setFolders(std::vector<std::filesystem::path> folders) {
+    std::lock_guard lock(m_mutex);
+    m_folders = std::move(folders);
+    std::erase_if(m_entries, [](const auto& e) { return !e.second.clip; });
+}
+
+std::vector<std::filesystem::path> AudioLibrary::folders() const {
+    std::lock_guard lock(m_mutex);
+    return m_folders;
+}
+
+AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
+    // Called with the lock held; decoding a clip takes a few milliseconds at most, so other
+    // callers simply wait.
+    if (auto it = m_entries.find(std::string(name)); it != m_entries.end()) return it->second;
+    Entry entry;
+    if (!isSafeName(name)) {
+        entry.error = "\"" + std::string(name) + "\" is not a clip name (a file name without extension, no \"..\")";
+    } else {
+        std::filesystem::path found;
+        for (const auto& folder : m_folders) {
+            for (const char* ext : kExtensions) {
+                std::filesystem::path candidate = folder / (std::string(name) + ext);
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(candidate, ec)) {
+                    found = candidate;
+                    break;
+                }
+            }
+            if (!found.empty()) break;
+        }
+        if (found.empty()) {
+            std::string where;
+            for (const auto& folder : m_folders) where += (where.empty() ? "" : ", ") + folder.string();
+            entry.error = "no clip \"" + std::string(name) + "\" (no " + std::string(name) + ".wav or .ogg in " +
+                          (where.empty() ? std::string("any sound folder") : where) + ")";
+        } else {
+            std::string why;
+            entry.clip = loadClipFile(found, std::string(name), why);
+            if (!entry.clip) entry.error = "clip \"" + std::string(name) + "\": " + why;
+        }
+    }
+    return m_entries.emplace(std::string(name), std::move(entry)).first->second;
+}
+
+AudioClipRef AudioLibrary::load(std::string_view name, std::string& error) {
+    std::lock_guard lock(m_mutex);
+    Entry& entry = resolve(name);
+    if (!entry.clip) error = entry.error;
+    return entry.clip;
+}
+
+AudioClipRef AudioLibrary::get(std::string_view name) {
+    std::string message;
+    AudioClipRef clip;
+    {
+        std::lock_guard lock(m_mutex);
+        Entry& entry = resolve(name);
+        clip = entry.clip;
+        if (!clip && !entry.logged) {
+            entry.logged = true;
+            message = entry.error;
+        }
+    }
+    if (!message.empty()) log::error("audio: ", message);
+    return clip;
+}
+
+void AudioLibrary::add(AudioClipRef clip) {
+    if (!clip) return;
+    std::lock_guard lock(m_mutex);
+    m_entries[clip->name] = Entry{clip, {}, false};
+}
+
+std::vector<std::string> AudioLibrary::names() const {
+    std::set<std::string> names;
+    std::lock_guard lock(m_mutex);
+    for (const auto& folder : m_folders) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file()) continue;
+            const auto ext = it->path().extension();
+            if (std::find(std::begin(kExtensions), std::end(kExtensions), ext.string()) == std::end(kExtensions))
+                continue;
+            names.insert(std::filesystem::relative(it->path(), folder).replace_extension().generic_string());
+        }
+    }
+    for (const auto& [name, entry] : m_entries)
+        if (entry.clip) names.insert(name);
+    return {names.begin(), names.end()};
+}
+
+std::size_t AudioLibrary::cachedCount() const {
+    std::lock_guard lock(m_mutex);
+    return std::size_t(std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e.second.clip; }));
+}
+
+} // namespace engine

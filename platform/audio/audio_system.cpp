@@ -1,0 +1,220 @@
+#include "platform/audio/audio_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "platform/audio/audio_listener.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/openal_backend.h"
+#include "platform/audio/recording_backend.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+
+namespace engine {
+namespace {
+
+std::atomic<bool> g_paused{false};
+std::mutex g_systemsMutex;
+std::vector<AudioSystem*> g_systems;
+
+std::string format2(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", double(v));
+    return text;
+}
+
+AudioOutput outputFromEnvironment(AudioOutput fallback) {
+    const char* env = std::getenv("LAB_AUDIO");
+    if (!env) return fallback;
+    const std::string_view v = env;
+    if (v == "openal") return AudioOutput::OpenAl;
+    if (v == "recording") return AudioOutput::Recording;
+    if (v == "silent") return AudioOutput::Silent;
+    log::warning("audio: LAB_AUDIO=", v, " is not openal, recording or silent; ignored");
+    return fallback;
+}
+
+} // namespace
+
+void audio::setPaused(bool paused) {
+    if (g_paused.exchange(paused) != paused) trace::emit(paused ? "audio.paused" : "audio.resumed");
+}
+
+bool audio::paused() { return g_paused.load(); }
+
+void audio::suspendDevice(bool suspended) {
+    std::lock_guard lock(g_systemsMutex);
+    for (AudioSystem* system : g_systems) system->suspendDevice(suspended);
+}
+
+AudioSystem::AudioSystem(World& world, AudioSettings settings)
+    : m_world(world), m_library(std::move(settings.clipFolders)) {
+    // The pause belongs to a run: a new world starts with sound.
+    g_paused = false;
+    auto clock = [&world] { return world.time().time(); };
+    switch (outputFromEnvironment(settings.output)) {
+    case AudioOutput::OpenAl: {
+        std::string error;
+        if (auto openAl = OpenAlBackend::open(error)) {
+            log::info("audio: playing through OpenAL on \"", openAl->deviceName(), "\"");
+            m_backend = std::move(openAl);
+        } else {
+            log::warning("audio: ", error, "; the game runs without sound");
+            m_backend = std::make_unique<RecordingBackend>(clock, false);
+        }
+        break;
+    }
+    case AudioOutput::Recording: m_backend = std::make_unique<RecordingBackend>(clock, true); break;
+    case AudioOutput::Silent: m_backend = std::make_unique<RecordingBackend>(clock, false); break;
+    }
+    m_recording = dynamic_cast<RecordingBackend*>(m_backend.get());
+    if (m_recording && m_recording->name() != "recording") m_recording = nullptr;
+    std::lock_guard lock(g_systemsMutex);
+    g_systems.push_back(this);
+}
+
+AudioSystem::~AudioSystem() {
+    std::lock_guard lock(g_systemsMutex);
+    std::erase(g_systems, this);
+}
+
+AudioSystem* AudioSystem::of(World& world) { return world.system<AudioSystem>(); }
+
+void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
+    if (!backend) return;
+    for (AudioSource* source : m_sources) {
+        source->m_voice = 0;
+        source->m_oneShots.clear();
+    }
+    m_orphans.clear();
+    std::lock_guard lock(g_systemsMutex);
+    m_backend = std::move(backend);
+    m_recording = dynamic_cast<RecordingBackend*>(m_backend.get());
+    if (m_recording && m_recording->name() != "recording") m_recording = nullptr;
+}
+
+void AudioSystem::addSource(AudioSource& source) {
+    if (std::find(m_sources.begin(), m_sources.end(), &source) == m_sources.end()) m_sources.push_back(&source);
+}
+
+void AudioSystem::removeSource(AudioSource& source) { std::erase(m_sources, &source); }
+
+void AudioSystem::addListener(AudioListener& listener) {
+    removeListener(listener);
+    m_listeners.push_back(&listener);
+}
+
+void AudioSystem::removeListener(AudioListener& listener) { std::erase(m_listeners, &listener); }
+
+VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale) const {
+    VoiceMix mix;
+    mix.volume = std::clamp(source.volume() * scale, 0.0f, 1.0f);
+    mix.gain = mix.volume;
+    mix.paused = audio::paused() && !source.ignoreListenerPause();
+    const float blend = source.spatialBlend();
+    if (blend > 0) {
+        Vec3 listenerPos{0};
+        Quat listenerRot{1, 0, 0, 0};
+        if (!m_listeners.empty()) {
+            const Transform& t = m_listeners.back()->transform();
+            listenerPos = t.position();
+            listenerRot = t.rotation();
+        }
+        const Vec3 relative = glm::inverse(listenerRot) * (source.transform().position() - listenerPos);
+        const float distance = glm::length(relative);
+        const float minD = std::max(source.minDistance(), 1e-3f);
+        const float maxD = std::max(source.maxDistance(), minD);
+        // Inverse-distance fall-off, held at full volume inside minDistance and constant past
+        // maxDistance.
+        const float attenuation = minD / std::clamp(distance, minD, maxD);
+        mix.gain = mix.volume * (1 - blend + blend * attenuation);
+        mix.position = relative * blend;
+    }
+    return mix;
+}
+
+VoiceId AudioSystem::startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot) {
+    VoiceStart start;
+    start.clip = clip;
+    start.source = source.displayName();
+    start.owner = &source;
+    start.oneShot = oneShot;
+    start.loop = !oneShot && source.loop();
+    start.mix = mixFor(source, scale);
+    const VoiceId voice = m_backend->start(start);
+    if (voice && trace::enabled())
+        trace::emit("sound.played", trace::quoted(clip->name) + " source " + trace::quoted(start.source) +
+                                        " volume " + format2(start.mix.volume) +
+                                        (oneShot ? " one-shot" : (start.loop ? " loop" : "")));
+    return voice;
+}
+
+void AudioSystem::orphan(VoiceId voice, const VoiceMix& mix, bool ignorePause) {
+    if (voice && m_backend->isAlive(voice)) m_orphans.push_back({voice, mix, ignorePause});
+}
+
+void AudioSystem::suspendDevice(bool suspended) {
+    m_backend->suspendDevice(suspended);
+    trace::emit("audio.device", suspended ? "suspended" : "resumed");
+}
+
+void AudioSystem::traceVolume(AudioSource& source) {
+    const float v = source.m_volume;
+    const double now = m_world.time().time();
+    if (v != source.m_tracedVolume) {
+        if (source.m_rampFrames == 0) {
+            source.m_rampFrom = source.m_tracedVolume;
+            source.m_rampStart = now;
+            trace::emit("sound.volume", "source " + trace::quoted(source.displayName()) + " " +
+                                            format2(source.m_tracedVolume) + " -> " + format2(v));
+        }
+        ++source.m_rampFrames;
+        source.m_tracedVolume = v;
+    } else if (source.m_rampFrames > 0) {
+        // A change that went on for several frames (a fade) gets one more line where it ends.
+        if (source.m_rampFrames > 1) {
+            char after[32];
+            std::snprintf(after, sizeof after, "%.3f", now - source.m_rampStart);
+            trace::emit("sound.volume.settled", "source " + trace::quoted(source.displayName()) + " " +
+                                                    format2(v) + " after " + after + " s");
+        }
+        source.m_rampFrames = 0;
+    }
+}
+
+void AudioSystem::audio(float) {
+    const bool tracing = trace::enabled();
+    for (AudioSource* source : m_sources) {
+        if (source->m_voice) {
+            if (m_backend->isAlive(source->m_voice))
+                m_backend->update(source->m_voice, mixFor(*source, 1));
+            else
+                source->m_voice = 0;
+        }
+        std::erase_if(source->m_oneShots, [&](const AudioSource::OneShot& shot) {
+            if (!m_backend->isAlive(shot.voice)) return true;
+            m_backend->update(shot.voice, mixFor(*source, shot.scale));
+            return false;
+        });
+        if (tracing) traceVolume(*source);
+    }
+    const bool paused = audio::paused();
+    std::erase_if(m_orphans, [&](Orphan& orphan) {
+        if (!m_backend->isAlive(orphan.voice)) return true;
+        orphan.mix.paused = paused && !orphan.ignorePause;
+        m_backend->update(orphan.voice, orphan.mix);
+        return false;
+    });
+    // Sound runs in real time: the pause menu's time scale of 0 does not hold a song that
+    // ignores the global pause.
+    m_backend->advance(m_world.time().unscaledDeltaTime());
+}
+
+} // namespace engine

@@ -1,0 +1,240 @@
+#include "platform/audio/openal_backend.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include "platform/core/log.h"
+
+namespace engine {
+namespace {
+
+std::string alcErrorText(ALCdevice* device) {
+    const ALCenum code = alcGetError(device);
+    const ALCchar* text = alcGetString(device, code);
+    return text ? text : ("ALC error " + std::to_string(code));
+}
+
+ALCdevice* dev(void* p) { return static_cast<ALCdevice*>(p); }
+ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
+
+} // namespace
+
+std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        error = "no sound device could be opened";
+        return nullptr;
+    }
+    std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
+    if (!backend->init(device, false, nullptr, error)) return nullptr;
+    return backend;
+}
+
+std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::string& error) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+        error = "OpenAL has no loopback device (ALC_SOFT_loopback)";
+        return nullptr;
+    }
+    auto openLoop = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    ALCdevice* device = openLoop ? openLoop(nullptr) : nullptr;
+    if (!device) {
+        error = "the loopback device could not be opened";
+        return nullptr;
+    }
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY, sampleRate, 0};
+    std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
+    if (!backend->init(device, true, attributes, error)) return nullptr;
+    return backend;
+}
+
+bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attributes, std::string& error) {
+    ALCdevice* device = dev(devicePointer);
+    m_device = device;
+    m_loopback = loopback;
+    m_context = alcCreateContext(device, attributes);
+    if (!m_context) {
+        error = "no OpenAL context: " + alcErrorText(device);
+        alcCloseDevice(device);
+        m_device = nullptr;
+        return false;
+    }
+    makeCurrent();
+    // Gains arrive already attenuated by distance.
+    alDistanceModel(AL_NONE);
+    if (const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER)) m_deviceName = name;
+    if (loopback) m_renderSamples = reinterpret_cast<void*>(alcGetProcAddress(device, "alcRenderSamplesSOFT"));
+    m_canPauseDevice = alcIsExtensionPresent(device, "ALC_SOFT_pause_device");
+    if (m_canPauseDevice) {
+        m_pauseDevice = reinterpret_cast<void*>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+        m_resumeDevice = reinterpret_cast<void*>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
+        m_canPauseDevice = m_pauseDevice && m_resumeDevice;
+    }
+    return true;
+}
+
+OpenAlBackend::~OpenAlBackend() {
+    if (!m_context) return;
+    makeCurrent();
+    for (Slot& slot : m_slots) {
+        alSourceStop(slot.source);
+        alSourcei(slot.source, AL_BUFFER, 0);
+        alDeleteSources(1, &slot.source);
+    }
+    for (auto& [clip, buffer] : m_buffers) alDeleteBuffers(1, &buffer.id);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(ctx(m_context));
+    alcCloseDevice(dev(m_device));
+}
+
+void OpenAlBackend::makeCurrent() const {
+    // Tests may hold a loopback device beside a world's own; each call speaks to its own.
+    if (alcGetCurrentContext() != m_context) alcMakeContextCurrent(ctx(m_context));
+}
+
+OpenAlBackend::Slot* OpenAlBackend::slotOf(VoiceId id) {
+    const std::uint32_t index = (id & 0xffffu);
+    if (index == 0 || index > m_slots.size()) return nullptr;
+    Slot& slot = m_slots[index - 1];
+    return slot.inUse && slot.generation == (id >> 16) ? &slot : nullptr;
+}
+
+const OpenAlBackend::Slot* OpenAlBackend::slotOf(VoiceId id) const {
+    return const_cast<OpenAlBackend*>(this)->slotOf(id);
+}
+
+unsigned OpenAlBackend::bufferFor(const AudioClipRef& clip) {
+    if (auto it = m_buffers.find(clip.get()); it != m_buffers.end()) return it->second.id;
+    ALuint id = 0;
+    alGetError();
+    alGenBuffers(1, &id);
+    alBufferData(id, clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip->samples.data(),
+                 ALsizei(clip->samples.size() * sizeof(std::int16_t)), clip->sampleRate);
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &id);
+        log::error("audio: clip \"", clip->name, "\" could not be handed to OpenAL");
+        return 0;
+    }
+    m_buffers[clip.get()] = {id, clip};
+    return id;
+}
+
+void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
+    alSourcef(slot.source, AL_GAIN, mix.gain);
+    // Our z is forward; OpenAL looks down -z.
+    alSource3f(slot.source, AL_POSITION, mix.position.x, mix.position.y, -mix.position.z);
+    if (mix.paused != slot.paused) {
+        slot.paused = mix.paused;
+        if (mix.paused) {
+            if (slot.started) alSourcePause(slot.source);
+        } else {
+            alSourcePlay(slot.source);
+            slot.started = true;
+        }
+    }
+}
+
+VoiceId OpenAlBackend::start(const VoiceStart& voice) {
+    if (!voice.clip || voice.clip->samples.empty()) return 0;
+    makeCurrent();
+    const unsigned buffer = bufferFor(voice.clip);
+    if (!buffer) return 0;
+    std::size_t index = 0;
+    while (index < m_slots.size() && m_slots[index].inUse) ++index;
+    if (index == m_slots.size()) {
+        ALuint source = 0;
+        alGetError();
+        if (m_slots.size() < std::size_t(kMaxVoices)) alGenSources(1, &source);
+        if (m_slots.size() >= std::size_t(kMaxVoices) || alGetError() != AL_NO_ERROR) {
+            if (!m_warnedFull)
+                log::warning("audio: all ", m_slots.size(), " voices are busy; \"", voice.clip->name,
+                             "\" and later sounds are dropped while that lasts");
+            m_warnedFull = true;
+            return 0;
+        }
+        m_slots.push_back({source});
+    }
+    Slot& slot = m_slots[index];
+    slot.inUse = true;
+    slot.started = false;
+    slot.paused = true; // apply() below starts it unless the mix is paused
+    alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcei(slot.source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
+    alSourcei(slot.source, AL_BUFFER, ALint(buffer));
+    apply(slot, voice.mix);
+    return (VoiceId(slot.generation) << 16) | VoiceId(index + 1);
+}
+
+void OpenAlBackend::update(VoiceId id, const VoiceMix& mix) {
+    if (Slot* slot = slotOf(id)) {
+        makeCurrent();
+        apply(*slot, mix);
+    }
+}
+
+void OpenAlBackend::setLooping(VoiceId id, bool loop) {
+    if (Slot* slot = slotOf(id)) {
+        makeCurrent();
+        alSourcei(slot->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    }
+}
+
+void OpenAlBackend::release(Slot& slot) {
+    alSourceStop(slot.source);
+    alSourcei(slot.source, AL_BUFFER, 0);
+    slot.inUse = false;
+    slot.started = false;
+    slot.paused = false;
+    if (++slot.generation == 0) slot.generation = 1;
+    m_warnedFull = false;
+}
+
+void OpenAlBackend::stop(VoiceId id) {
+    if (Slot* slot = slotOf(id)) {
+        makeCurrent();
+        release(*slot);
+    }
+}
+
+bool OpenAlBackend::isAlive(VoiceId id) const {
+    const Slot* slot = slotOf(id);
+    if (!slot) return false;
+    if (!slot->started || slot->paused) return true;
+    makeCurrent();
+    ALint state = AL_STOPPED;
+    alGetSourcei(slot->source, AL_SOURCE_STATE, &state);
+    return state != AL_STOPPED;
+}
+
+void OpenAlBackend::advance(float) {
+    makeCurrent();
+    for (Slot& slot : m_slots) {
+        if (!slot.inUse || !slot.started || slot.paused) continue;
+        ALint state = AL_STOPPED;
+        alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) release(slot);
+    }
+}
+
+void OpenAlBackend::suspendDevice(bool suspended) {
+    if (!m_canPauseDevice) return;
+    if (suspended)
+        reinterpret_cast<LPALCDEVICEPAUSESOFT>(m_pauseDevice)(dev(m_device));
+    else
+        reinterpret_cast<LPALCDEVICERESUMESOFT>(m_resumeDevice)(dev(m_device));
+}
+
+void OpenAlBackend::render(float* out, int frames) {
+    if (!m_loopback || !m_renderSamples || frames <= 0) return;
+    makeCurrent();
+    reinterpret_cast<LPALCRENDERSAMPLESSOFT>(m_renderSamples)(dev(m_device), out, frames);
+}
+
+int OpenAlBackend::voicesInUse() const {
+    int n = 0;
+    for (const Slot& slot : m_slots) n += slot.inUse && isAlive((VoiceId(slot.generation) << 16) | VoiceId(&slot - m_slots.data() + 1));
+    return n;
+}
+
+} // namespace engine

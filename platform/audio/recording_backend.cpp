@@ -1,0 +1,106 @@
+#include "platform/audio/recording_backend.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+const char* toString(AudioEvent::Kind kind) {
+    switch (kind) {
+    case AudioEvent::Kind::Played: return "played";
+    case AudioEvent::Kind::Stopped: return "stopped";
+    case AudioEvent::Kind::Ended: return "ended";
+    case AudioEvent::Kind::Paused: return "paused";
+    case AudioEvent::Kind::Resumed: return "resumed";
+    case AudioEvent::Kind::Volume: return "volume";
+    }
+    return "?";
+}
+
+RecordingBackend::RecordingBackend(std::function<double()> clock, bool record)
+    : m_clock(std::move(clock)), m_record(record) {}
+
+void RecordingBackend::record(AudioEvent::Kind kind, const VoiceState& voice) {
+    if (!m_record) return;
+    if (m_events.size() >= kMaxEvents) m_events.pop_front();
+    m_events.push_back({kind, m_clock ? m_clock() : 0.0, voice.id, voice.clip ? voice.clip->name : std::string(),
+                        voice.source, voice.owner, voice.oneShot, voice.loop, voice.mix.volume});
+}
+
+VoiceState* RecordingBackend::find(VoiceId id) {
+    auto it = std::find_if(m_voices.begin(), m_voices.end(), [id](const VoiceState& v) { return v.id == id; });
+    return it == m_voices.end() ? nullptr : &*it;
+}
+
+const VoiceState* RecordingBackend::voice(VoiceId id) const {
+    return const_cast<RecordingBackend*>(this)->find(id);
+}
+
+VoiceId RecordingBackend::start(const VoiceStart& start) {
+    if (!start.clip || start.clip->samples.empty()) return 0;
+    VoiceState v;
+    v.id = m_next++;
+    if (m_next == 0) m_next = 1;
+    v.clip = start.clip;
+    v.source = start.source;
+    v.owner = start.owner;
+    v.oneShot = start.oneShot;
+    v.loop = start.loop;
+    v.mix = start.mix;
+    record(AudioEvent::Kind::Played, v);
+    if (v.mix.paused) record(AudioEvent::Kind::Paused, v);
+    m_voices.push_back(std::move(v));
+    return m_voices.back().id;
+}
+
+void RecordingBackend::update(VoiceId id, const VoiceMix& mix) {
+    VoiceState* v = find(id);
+    if (!v) return;
+    const bool volumeChanged = std::fabs(v->mix.volume - mix.volume) > 1e-6f;
+    const bool pauseChanged = v->mix.paused != mix.paused;
+    v->mix = mix;
+    if (volumeChanged) record(AudioEvent::Kind::Volume, *v);
+    if (pauseChanged) record(mix.paused ? AudioEvent::Kind::Paused : AudioEvent::Kind::Resumed, *v);
+}
+
+void RecordingBackend::setLooping(VoiceId id, bool loop) {
+    if (VoiceState* v = find(id)) v->loop = loop;
+}
+
+void RecordingBackend::stop(VoiceId id) {
+    auto it = std::find_if(m_voices.begin(), m_voices.end(), [id](const VoiceState& v) { return v.id == id; });
+    if (it == m_voices.end()) return;
+    record(AudioEvent::Kind::Stopped, *it);
+    m_voices.erase(it);
+}
+
+bool RecordingBackend::isAlive(VoiceId id) const { return voice(id) != nullptr; }
+
+void RecordingBackend::advance(float seconds) {
+    if (m_suspended || seconds <= 0) return;
+    for (auto it = m_voices.begin(); it != m_voices.end();) {
+        if (!it->mix.paused) {
+            it->played += seconds;
+            const double length = it->clip->length();
+            if (it->played >= length) {
+                if (it->loop && length > 0) {
+                    it->played = std::fmod(it->played, length);
+                } else {
+                    record(AudioEvent::Kind::Ended, *it);
+                    it = m_voices.erase(it);
+                    continue;
+                }
+            }
+        }
+        ++it;
+    }
+}
+
+std::vector<AudioEvent> RecordingBackend::events(AudioEvent::Kind kind) const {
+    std::vector<AudioEvent> out;
+    for (const auto& e : m_events)
+        if (e.kind == kind) out.push_back(e);
+    return out;
+}
+
+} // namespace engine

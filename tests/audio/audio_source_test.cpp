@@ -1,0 +1,380 @@
+// Audio sources on the recording back end: one-shots that overlap, play and stop, the global
+// pause, volume limits, looping, positional mixing, what scene data sets, and the trace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/audio/audio_listener.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/recording_backend.h"
+#include "tests/audio/tones.h"
+#include "tests/support/captures.h"
+#include "tests/support/test_world.h"
+
+using namespace engine;
+using testing_support::makeTone;
+using Kind = AudioEvent::Kind;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class AudioSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audio = AudioSystem::of(tw.world());
+        ASSERT_NE(audio, nullptr) << "installEngine gives every world its audio service";
+        rec = audio->recording();
+        ASSERT_NE(rec, nullptr) << "headless worlds record what they play";
+    }
+    AudioSource& makeSource(const std::string& name) {
+        return tw.world().createObject(name).addComponent<AudioSource>();
+    }
+    std::vector<AudioEvent> eventsOf(Kind kind, const std::string& clip) const {
+        std::vector<AudioEvent> out;
+        for (const auto& e : rec->events(kind))
+            if (e.clip == clip) out.push_back(e);
+        return out;
+    }
+    const VoiceState* voiceOf(const std::string& clip) const {
+        for (const auto& v : rec->voices())
+            if (v.clip->name == clip) return &v;
+        return nullptr;
+    }
+    void frames(int n) { tw.run().frames(n); }
+    void seconds(double s) { tw.run().seconds(s); }
+
+    testing_support::TestWorld tw{testing_support::fixturePath("audio")};
+    AudioSystem* audio = nullptr;
+    RecordingBackend* rec = nullptr;
+    AudioClipRef second = makeTone("second", 1.0f);
+    AudioClipRef half = makeTone("half", 0.5f);
+    AudioClipRef quarter = makeTone("quarter", 0.25f);
+};
+
+TEST_F(AudioSourceTest, OneShotsOverlapAndEachPlaysInFull) {
+    AudioSource& effects = makeSource("Hub");
+    frames(1);
+    const double start = tw.time();
+    // Two effects in the same frame, the same clip twice among them.
+    effects.playOneShot(second);
+    effects.playOneShot(half);
+    effects.playOneShot(half);
+    frames(12);
+    effects.playOneShot(quarter); // a later one does not cut the others
+    EXPECT_EQ(effects.oneShotsPlaying(), 4);
+    EXPECT_EQ(rec->voices().size(), 4u);
+    seconds(1.2);
+    EXPECT_EQ(effects.oneShotsPlaying(), 0);
+    EXPECT_TRUE(rec->events(Kind::Stopped).empty()) << "no effect was cut";
+    ASSERT_EQ(eventsOf(Kind::Ended, "half").size(), 2u);
+    for (const auto& e : eventsOf(Kind::Ended, "half")) EXPECT_NEAR(e.time - start, 0.5, 2 * kFrame);
+    ASSERT_EQ(eventsOf(Kind::Ended, "second").size(), 1u);
+    EXPECT_NEAR(eventsOf(Kind::Ended, "second")[0].time - start, 1.0, 2 * kFrame);
+    ASSERT_EQ(eventsOf(Kind::Ended, "quarter").size(), 1u);
+    EXPECT_NEAR(eventsOf(Kind::Ended, "quarter")[0].time - start, 12 * kFrame + 0.25, 2 * kFrame);
+    for (const auto& e : rec->events(Kind::Played)) {
+        EXPECT_TRUE(e.oneShot);
+        EXPECT_EQ(e.source, "Hub");
+        EXPECT_EQ(e.owner, &effects);
+    }
+    EXPECT_FALSE(effects.isPlaying()) << "one-shots are not the current clip";
+}
+
+TEST_F(AudioSourceTest, StopEndsTheCurrentClipWhileOneShotsPlayOn) {
+    AudioSource& s = makeSource("Player");
+    s.setClip(second);
+    s.setLoop(true);
+    s.play();
+    s.playOneShot(half);
+    frames(6);
+    s.stop();
+    EXPECT_FALSE(s.isPlaying());
+    ASSERT_EQ(eventsOf(Kind::Stopped, "second").size(), 1u);
+    EXPECT_EQ(s.oneShotsPlaying(), 1);
+    seconds(0.6);
+    EXPECT_EQ(eventsOf(Kind::Ended, "half").size(), 1u) << "the one-shot played to its end";
+    EXPECT_TRUE(eventsOf(Kind::Stopped, "half").empty());
+}
+
+TEST_F(AudioSourceTest, PlayRestartsTheCurrentClipFromItsStart) {
+    AudioSource& s = makeSource("Player");
+    s.setClip(second);
+    s.play();
+    seconds(0.5);
+    const double restart = tw.time();
+    s.play();
+    EXPECT_EQ(rec->voices().size(), 1u) << "one current clip, not two";
+    ASSERT_NE(voiceOf("second"), nullptr);
+    EXPECT_EQ(voiceOf("second")->played, 0.0);
+    seconds(0.8);
+    EXPECT_TRUE(s.isPlaying()) << "0.8 s after the restart a 1 s clip still sounds";
+    seconds(0.3);
+    EXPECT_FALSE(s.isPlaying());
+    ASSERT_EQ(eventsOf(Kind::Ended, "second").size(), 1u);
+    EXPECT_NEAR(eventsOf(Kind::Ended, "second")[0].time - restart, 1.0, 2 * kFrame);
+    EXPECT_EQ(eventsOf(Kind::Played, "second").size(), 2u);
+}
+
+TEST_F(AudioSourceTest, ALoopingClipKeepsPlayingUntilItIsToldNotTo) {
+    AudioSource& s = makeSource("Music");
+    s.setClip(quarter);
+    s.setLoop(true);
+    s.play();
+    seconds(3);
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_TRUE(rec->events(Kind::Ended).empty());
+    // Looping switched off: the clip finishes the pass it is in.
+    s.setLoop(false);
+    seconds(0.3);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(eventsOf(Kind::Ended, "quarter").size(), 1u);
+}
+
+TEST_F(AudioSourceTest, VolumeIsKeptWithinZeroAndOne) {
+    struct Case {
+        float set;
+        float expected;
+    };
+    const Case cases[] = {{2.0f, 1.0f}, {-0.5f, 0.0f}, {0.3f, 0.3f}, {1.0f, 1.0f},
+                          {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    AudioSource& s = makeSource("Music");
+    s.setClip(second);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        rec->clear();
+        s.setVolume(c.set);
+        EXPECT_FLOAT_EQ(s.volume(), c.expected);
+        s.play();
+        ASSERT_EQ(rec->events(Kind::Played).size(), 1u);
+        EXPECT_FLOAT_EQ(rec->events(Kind::Played)[0].volume, c.expected);
+    }
+    // A loud one-shot on a half-volume source is still at most full volume.
+    s.setVolume(0.5f);
+    rec->clear();
+    s.playOneShot(half, 3.0f);
+    EXPECT_FLOAT_EQ(rec->events(Kind::Played)[0].volume, 1.0f);
+}
+
+TEST_F(AudioSourceTest, VolumeChangesReachTheSoundingClipAndItsOneShots) {
+    AudioSource& s = makeSource("Hub");
+    s.setClip(second);
+    s.play();
+    s.playOneShot(half, 0.5f);
+    frames(1);
+    s.setVolume(0.4f);
+    frames(1);
+    ASSERT_NE(voiceOf("second"), nullptr);
+    EXPECT_FLOAT_EQ(voiceOf("second")->mix.volume, 0.4f);
+    ASSERT_NE(voiceOf("half"), nullptr);
+    EXPECT_FLOAT_EQ(voiceOf("half")->mix.volume, 0.2f);
+}
+
+TEST_F(AudioSourceTest, GlobalPauseHoldsEverySourceButThoseThatIgnoreIt) {
+    AudioSource& music = makeSource("Music");
+    music.setClip(second);
+    music.setLoop(true);
+    music.play();
+    AudioSource& effects = makeSource("Effects");
+    effects.playOneShot(half);
+    AudioSource& menu = makeSource("Menu");
+    menu.setIgnoreListenerPause(true);
+    menu.setClip(second);
+    menu.play();
+    frames(6);
+    const double pausedAt = tw.time();
+    const double effectPlayed = voiceOf("half")->played;
+
+    audio::setPaused(true);
+    tw.world().setTimeScale(0); // the pause menu stops game time too
+    effects.playOneShot(quarter); // started during the pause: held until it ends
+    frames(60);
+    EXPECT_TRUE(music.isPlaying()) << "paused, not stopped";
+    EXPECT_EQ(voiceOf("half")->played, effectPlayed) << "a paused effect does not advance";
+    EXPECT_TRUE(voiceOf("half")->mix.paused);
+    EXPECT_TRUE(voiceOf("quarter")->mix.paused);
+    EXPECT_EQ(voiceOf("quarter")->played, 0.0);
+    EXPECT_TRUE(eventsOf(Kind::Paused, "second").size() == 1u) << "only the music's clip, not the menu's";
+    EXPECT_TRUE(eventsOf(Kind::Ended, "second").size() == 1u) << "the menu's clip ran on in real time";
+    EXPECT_FALSE(menu.isPlaying());
+
+    audio::setPaused(false);
+    tw.world().setTimeScale(1);
+    frames(1);
+    EXPECT_EQ(eventsOf(Kind::Resumed, "half").size(), 1u);
+    EXPECT_EQ(eventsOf(Kind::Resumed, "quarter").size(), 1u);
+    seconds(0.6);
+    ASSERT_EQ(eventsOf(Kind::Ended, "half").size(), 1u);
+    // The effect finished its remaining part after the pause, not during it.
+    EXPECT_NEAR(eventsOf(Kind::Ended, "half")[0].time - pausedAt, 0.5 - effectPlayed, 3 * kFrame);
+    EXPECT_TRUE(rec->events(Kind::Stopped).empty());
+    EXPECT_TRUE(music.isPlaying());
+}
+
+TEST_F(AudioSourceTest, ClearingTheClipStopsItAndPlayWithoutAClipIsLogged) {
+    testing_support::LogCapture log;
+    AudioSource& s = makeSource("Music");
+    s.setClip(second);
+    s.play();
+    frames(2);
+    s.setClip(nullptr);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(eventsOf(Kind::Stopped, "second").size(), 1u);
+    s.play();
+    EXPECT_TRUE(log.contains("Music: play() with no clip"));
+    EXPECT_TRUE(rec->voices().empty());
+}
+
+TEST_F(AudioSourceTest, DeactivationSilencesRemovalLetsOneShotsFinish) {
+    struct Case {
+        const char* name;
+        bool remove;
+        std::size_t oneShotsLeft;
+    };
+    for (const Case& c : {Case{"deactivated", false, 0}, Case{"removed", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        rec->clear();
+        GameObject& mutant = tw.world().createObject(c.name);
+        AudioSource& s = mutant.addComponent<AudioSource>();
+        s.setClip(second);
+        s.setLoop(true);
+        s.play();
+        s.playOneShot(half);
+        frames(1);
+        if (c.remove)
+            mutant.destroy();
+        else
+            mutant.setActive(false);
+        frames(1);
+        EXPECT_EQ(eventsOf(Kind::Stopped, "second").size(), 1u) << "the current clip stops either way";
+        EXPECT_EQ(rec->voices().size(), c.oneShotsLeft);
+        seconds(0.6);
+        EXPECT_TRUE(rec->voices().empty());
+        EXPECT_EQ(eventsOf(Kind::Ended, "half").size(), c.oneShotsLeft);
+    }
+}
+
+TEST_F(AudioSourceTest, PositionalSoundIsHeardFromTheListener) {
+    // The listener looks along +x (yaw 90); the source stands 10 m ahead of it.
+    GameObject& camera = tw.world().createObject("Camera");
+    camera.transform().setRotation(quatFromEuler({0, 90, 0}));
+    camera.addComponent<AudioListener>();
+    struct Case {
+        float blend;
+        Vec3 at;
+        float gain;
+        Vec3 heardAt;
+    };
+    const Case cases[] = {
+        {1.0f, {10, 0, 0}, 0.1f, {0, 0, 10}},     // ahead, minDistance / distance
+        {1.0f, {0, 0, -4}, 0.25f, {4, 0, 0}},     // to the listener's right
+        {1.0f, {0.5f, 0, 0}, 1.0f, {0, 0, 0.5f}}, // inside minDistance: full volume
+        {1.0f, {200, 0, 0}, 0.02f, {0, 0, 200}},  // past maxDistance it fades no further
+        {0.0f, {10, 0, 0}, 1.0f, {0, 0, 0}},      // flat
+        {0.5f, {10, 0, 0}, 0.55f, {0, 0, 5}},     // half way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "blend " << c.blend << " at " << c.at.x << "," << c.at.z);
+        rec->clear();
+        GameObject& o = tw.world().createObject("Mutant");
+        o.transform().setPosition(c.at);
+        AudioSource& s = o.addComponent<AudioSource>();
+        s.setSpatialBlend(c.blend);
+        s.setDistances(1, 50);
+        s.setClip(second);
+        s.play();
+        frames(1);
+        const VoiceState* v = voiceOf("second");
+        ASSERT_NE(v, nullptr);
+        EXPECT_NEAR(v->mix.gain, c.gain, 1e-4);
+        EXPECT_NEAR(v->mix.position.x, c.heardAt.x, 1e-3);
+        EXPECT_NEAR(v->mix.position.y, c.heardAt.y, 1e-3);
+        EXPECT_NEAR(v->mix.position.z, c.heardAt.z, 1e-3);
+        o.destroy();
+        frames(1);
+    }
+    // The listener follows the camera: turned back to yaw 0, the source at x=10 is to its right.
+    GameObject& o = tw.world().createObject("Mutant");
+    o.transform().setPosition({10, 0, 0});
+    AudioSource& s = o.addComponent<AudioSource>();
+    s.setSpatialBlend(1);
+    s.setClip(second);
+    s.play();
+    camera.transform().setRotation(quatFromEuler({0, 0, 0}));
+    camera.transform().setPosition({5, 0, 0});
+    frames(1);
+    EXPECT_NEAR(voiceOf("second")->mix.position.x, 5, 1e-3);
+    EXPECT_NEAR(voiceOf("second")->mix.gain, 0.2f, 1e-4);
+}
+
+TEST_F(AudioSourceTest, SceneDataSetsTheSourceAndKeepsItsLimits) {
+    tw.boot();
+    frames(1);
+    GameObject* speaker = tw.world().findByName("Speaker");
+    ASSERT_NE(speaker, nullptr);
+    auto sources = speaker->getComponents<AudioSource>();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_TRUE(sources[0]->isPlaying()) << "playOnAwake";
+    EXPECT_FALSE(sources[1]->isPlaying());
+    EXPECT_FLOAT_EQ(sources[0]->volume(), 1.0f) << "volume 3 in the file is kept at 1";
+    EXPECT_FLOAT_EQ(sources[1]->spatialBlend(), 1.0f);
+    ASSERT_EQ(rec->events(Kind::Played).size(), 1u);
+    const AudioEvent& played = rec->events(Kind::Played)[0];
+    EXPECT_EQ(played.clip, "beep");
+    EXPECT_EQ(played.source, "Speaker#0");
+    EXPECT_TRUE(played.loop);
+    EXPECT_FLOAT_EQ(played.volume, 1.0f);
+    seconds(1);
+    EXPECT_TRUE(sources[0]->isPlaying()) << "a looping 0.25 s clip";
+}
+
+TEST_F(AudioSourceTest, TraceShowsPlaysStopsAndTheEndsOfAVolumeRamp) {
+    testing_support::TraceCapture trace;
+    AudioSource& music = makeSource("GameManager");
+    music.setClip(second);
+    music.setVolume(0.5f);
+    frames(1);
+    music.play();
+    music.playOneShot(half);
+    frames(1);
+    // A fade-out over 30 frames, as a routine would do it.
+    for (int i = 1; i <= 30; ++i) {
+        music.setVolume(0.5f - 0.5f * float(i) / 30.0f);
+        frames(1);
+    }
+    frames(3);
+    music.stop();
+    music.stop(); // nothing left to stop: no second line
+    music.setVolume(1); // a change in one step
+    frames(3);
+
+    const auto played = trace.events("sound.played");
+    ASSERT_EQ(played.size(), 2u) << trace.joined();
+    EXPECT_NE(played[0].find("sound.played \"second\" source \"GameManager\" volume 0.50"), std::string::npos)
+        << played[0];
+    EXPECT_NE(played[1].find("\"half\" source \"GameManager\" volume 0.50 one-shot"), std::string::npos) << played[1];
+    const auto volume = trace.events("sound.volume");
+    ASSERT_EQ(volume.size(), 3u) << trace.joined();
+    EXPECT_NE(volume[0].find("source \"GameManager\" 1.00 -> 0.50"), std::string::npos) << volume[0];
+    EXPECT_NE(volume[1].find("0.50 -> 0.48"), std::string::npos) << "the ramp's start, not each frame";
+    EXPECT_NE(volume[2].find("0.00 -> 1.00"), std::string::npos) << volume[2];
+    const auto settled = trace.events("sound.volume.settled");
+    ASSERT_EQ(settled.size(), 1u) << "only the ramp settles; the one-step change has no end line";
+    EXPECT_NE(settled[0].find("source \"GameManager\" 0.00 after 0.500 s"), std::string::npos) << settled[0];
+    ASSERT_EQ(trace.events("sound.stopped").size(), 1u);
+    EXPECT_NE(trace.events("sound.stopped")[0].find("source \"GameManager\" clip \"second\""), std::string::npos);
+}
+
+TEST_F(AudioSourceTest, GlobalPauseIsTracedOncePerChange) {
+    testing_support::TraceCapture trace;
+    audio::setPaused(true);
+    audio::setPaused(true);
+    audio::setPaused(false);
+    EXPECT_EQ(trace.events("audio.paused").size(), 1u);
+    EXPECT_EQ(trace.events("audio.resumed").size(), 1u);
+    EXPECT_FALSE(audio::paused());
+}
+
+} // namespace
