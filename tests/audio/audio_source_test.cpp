@@ -321,7 +321,7 @@ TEST_F(AudioSourceTest, SceneDataSetsTheSourceAndKeepsItsLimits) {
     EXPECT_FLOAT_EQ(sources[0]->volume(), 1.0f) << "volume 3 in the file is kept at 1";
     EXPECT_FLOAT_EQ(sources[1]->spatialBlend(), 1.0f);
     ASSERT_EQ(rec->events(Kind::Played).size(), 1u);
-    const AudioEvent& played = rec->events(Kind::Played)[0];
+    const AudioEvent played = rec->events(Kind::Played)[0];
     EXPECT_EQ(played.clip, "beep");
     EXPECT_EQ(played.source, "Speaker#0");
     EXPECT_TRUE(played.loop);
