@@ -103,6 +103,8 @@ void OnScreenJoystick::update(InputSystem& input, UiSystem&, float unscaledDelta
         // Springs back (or towards the keyboard's direction) over about returnTime.
         const float k = returnTime > 0 ? std::min(1.0f, unscaledDelta / returnTime) : 1.0f;
         m_handleOffset += (target - m_handleOffset) * k;
+        const Vec2 left = target - m_handleOffset;
+        if (left.x * left.x + left.y * left.y < 0.25f) m_handleOffset = target; // within half a pixel
         if (mode == JoystickMode::Floating) m_backgroundOffset = {0, 0};
     }
     setOffset(handle, m_handleOffset);
