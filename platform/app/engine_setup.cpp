@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
+#include "platform/nav/navigation_system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 
@@ -38,6 +40,8 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     audio.output = config.headless ? AudioOutput::Recording : AudioOutput::OpenAl;
     audio.clipFolders = {config.contentDir / "sounds", config.generatedDir / "sounds"};
     scenes.assets().provide(&world.addSystem<AudioSystem>(world, std::move(audio)).library());
+    installNavigation(world, scenes); // agents move before the animators pose them
+    installAnimation(world, scenes);
     return scenes;
 }
 

@@ -1,0 +1,88 @@
+#include "platform/nav/nav_mesh.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+constexpr int kQueryNodes = 2048;
+constexpr int kMaxPathPolys = 512;
+} // namespace
+
+NavMesh::NavMesh(dtNavMesh* mesh) : m_mesh(mesh), m_query(dtAllocNavMeshQuery()) {
+    m_query->init(m_mesh, kQueryNodes);
+    const dtNavMesh& nav = *m_mesh;
+    bool first = true;
+    for (int i = 0; i < nav.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = nav.getTile(i);
+        if (!tile || !tile->header) continue;
+        m_polygons += tile->header->polyCount;
+        const Vec3 lo(tile->header->bmin[0], tile->header->bmin[1], tile->header->bmin[2]);
+        const Vec3 hi(tile->header->bmax[0], tile->header->bmax[1], tile->header->bmax[2]);
+        m_min = first ? lo : glm::min(m_min, lo);
+        m_max = first ? hi : glm::max(m_max, hi);
+        first = false;
+    }
+}
+
+NavMesh::~NavMesh() {
+    dtFreeNavMeshQuery(m_query);
+    dtFreeNavMesh(m_mesh);
+}
+
+std::optional<NavPoint> NavMesh::nearest(Vec3 point, Vec3 halfExtents) const {
+    dtQueryFilter filter;
+    dtPolyRef ref = 0;
+    float found[3];
+    if (dtStatusFailed(m_query->findNearestPoly(&point.x, &halfExtents.x, &filter, &ref, found)) || !ref)
+        return std::nullopt;
+    return NavPoint{Vec3(found[0], found[1], found[2]), ref};
+}
+
+std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
+    if (auto p = nearest(point, halfExtents)) return p->position;
+    return std::nullopt;
+}
+
+std::optional<NavPoint> NavMesh::nearestAnywhere(Vec3 point) const {
+    const Vec3 reach = glm::max(glm::abs(point - m_min), glm::abs(point - m_max)) + 1.0f;
+    for (Vec3 extents(2, 4, 2);; extents *= 4.0f) {
+        if (auto p = nearest(point, extents)) return p;
+        if (extents.x > reach.x && extents.y > reach.y && extents.z > reach.z) return std::nullopt;
+    }
+}
+
+std::vector<Vec3> NavMesh::findPath(Vec3 from, Vec3 to) const {
+    dtQueryFilter filter;
+    const float extents[3] = {2, 4, 2};
+    dtPolyRef startRef = 0;
+    float start[3];
+    m_query->findNearestPoly(&from.x, extents, &filter, &startRef, start);
+    if (!startRef) return {};
+    auto endPoint = nearestAnywhere(to);
+    if (!endPoint) return {};
+    const auto endRef = dtPolyRef(endPoint->polygon);
+    float end[3] = {endPoint->position.x, endPoint->position.y, endPoint->position.z};
+    std::vector<dtPolyRef> polys(kMaxPathPolys);
+    int count = 0;
+    m_query->findPath(startRef, endRef, start, end, &filter, polys.data(), &count, kMaxPathPolys);
+    if (count == 0) return {};
+    // A partial path ends in the polygon nearest the goal: aim at the goal's closest point in it.
+    float target[3] = {end[0], end[1], end[2]};
+    if (polys[std::size_t(count - 1)] != endRef)
+        m_query->closestPointOnPoly(polys[std::size_t(count - 1)], end, target, nullptr);
+    std::vector<float> corners(std::size_t(kMaxPathPolys) * 3);
+    int cornerCount = 0;
+    m_query->findStraightPath(start, target, polys.data(), count, corners.data(), nullptr, nullptr, &cornerCount,
+                              kMaxPathPolys);
+    std::vector<Vec3> out;
+    out.reserve(std::size_t(cornerCount));
+    for (int i = 0; i < cornerCount; ++i)
+        out.emplace_back(corners[std::size_t(3 * i)], corners[std::size_t(3 * i + 1)], corners[std::size_t(3 * i + 2)]);
+    return out;
+}
+
+} // namespace engine

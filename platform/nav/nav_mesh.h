@@ -1,0 +1,56 @@
+#pragma once
+// A navigation mesh: the walkable surface of a level as Detour polygons, built by Recast from
+// triangles (platform/nav/nav_mesh_builder.h). Queries here are for the main thread; the crowd
+// of agents lives in NavigationSystem.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/math.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+
+namespace engine {
+
+// A point on the mesh and the polygon it lies in (a Detour polygon reference).
+struct NavPoint {
+    Vec3 position{0};
+    std::uint64_t polygon = 0;
+};
+
+class NavMesh {
+public:
+    // Takes ownership of a Detour mesh (made by buildNavMesh).
+    explicit NavMesh(dtNavMesh* mesh);
+    ~NavMesh();
+    NavMesh(const NavMesh&) = delete;
+    NavMesh& operator=(const NavMesh&) = delete;
+
+    dtNavMesh& detour() const { return *m_mesh; }
+    // The mesh's own query object, for main-thread work (the crowd's path slides).
+    dtNavMeshQuery& query() const { return *m_query; }
+    int polygonCount() const { return m_polygons; }
+    Vec3 boundsMin() const { return m_min; }
+    Vec3 boundsMax() const { return m_max; }
+
+    // The point of the mesh nearest to `point` within `halfExtents` (metres per axis), or none.
+    std::optional<Vec3> nearestPoint(Vec3 point, Vec3 halfExtents = {2, 4, 2}) const;
+    std::optional<NavPoint> nearest(Vec3 point, Vec3 halfExtents = {2, 4, 2}) const;
+    // Like nearest, searching ever wider boxes until the whole mesh is covered.
+    std::optional<NavPoint> nearestAnywhere(Vec3 point) const;
+    // Corner points of the shortest walkable path (start and end included); empty when either
+    // end is off the mesh. When `to` cannot be reached the path ends at the nearest reachable
+    // point.
+    std::vector<Vec3> findPath(Vec3 from, Vec3 to) const;
+
+private:
+    dtNavMesh* m_mesh;
+    dtNavMeshQuery* m_query;
+    int m_polygons = 0;
+    Vec3 m_min{0}, m_max{0};
+};
+
+} // namespace engine

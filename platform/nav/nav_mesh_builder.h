@@ -1,0 +1,41 @@
+#pragma once
+// Building a navigation mesh from triangles with Recast: the level's static geometry in, a
+// Detour mesh out. Safe on the background loading thread; nothing here touches a world.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace engine {
+
+class NavMesh;
+
+struct NavMeshSettings {
+    float agentRadius = 0.4f;  // metres the walkable area keeps from walls [Limit: >= 0]
+    float agentHeight = 1.8f;  // metres of headroom an agent needs [Limit: > 0]
+    float maxClimb = 0.4f;     // metres: the highest step an agent walks up [Limit: >= 0]
+    float maxSlope = 45.0f;    // degrees: the steepest walkable slope [Limit: 0..89]
+    float cellSize = 0.2f;     // metres: horizontal voxel size [Limit: > 0]
+    float cellHeight = 0.1f;   // metres: vertical voxel size [Limit: > 0]
+};
+
+// Triangles in world space: three indices into `vertices` per triangle. The winding does not
+// matter: surfaces that face up or down count as floors, as boxes seen from either side do.
+struct NavGeometry {
+    std::vector<Vec3> vertices;
+    std::vector<int> triangles;
+
+    void addBox(Vec3 centre, Vec3 size);
+    void addQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d);
+};
+
+struct NavMeshBuildResult {
+    std::shared_ptr<NavMesh> mesh; // null on failure
+    std::string error;             // why there is no mesh
+};
+
+NavMeshBuildResult buildNavMesh(const NavGeometry& geometry, const NavMeshSettings& settings);
+
+} // namespace engine

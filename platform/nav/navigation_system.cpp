@@ -1,0 +1,343 @@
+#include "platform/nav/navigation_system.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_mesh_agent.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kFirstCapacity = 64;
+constexpr float kMaxAgentRadius = 1.0f;  // metres; sizes the crowd's neighbour grid only
+constexpr float kSameTarget = 0.05f;      // metres: a destination this close is not a new one
+constexpr float kSlideTarget = 1.0f;      // metres: a target this close slides along the path
+constexpr double kReplanInterval = 0.25;  // seconds between full path requests of one agent
+constexpr float kMovedByHand = 1e-3f;     // metres between write-back and the next frame
+constexpr Vec3 kPlacementReach{1.0f, 2.0f, 1.0f}; // metres around an agent's feet
+
+float horizontalLength(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+Quat rotateTowards(Quat from, Quat to, float maxDegrees) {
+    const float d = std::min(1.0f, std::abs(glm::dot(from, to)));
+    const float angle = glm::degrees(2.0f * std::acos(d));
+    if (angle <= maxDegrees || angle < 1e-4f) return to;
+    return slerpClamped(from, to, maxDegrees / angle);
+}
+
+} // namespace
+
+// An agent's motion while the crowd is rebuilt with more room.
+struct NavigationSystem::Saved {
+    NavMeshAgent* agent;
+    Vec3 velocity;
+};
+
+NavigationSystem::NavigationSystem() = default;
+
+NavigationSystem::~NavigationSystem() {
+    for (NavMeshAgent* agent : m_agents) {
+        agent->m_system = nullptr;
+        agent->m_crowdIndex = -1;
+    }
+    dtFreeCrowd(m_crowd);
+}
+
+NavigationSystem* NavigationSystem::of(World& world) { return world.system<NavigationSystem>(); }
+
+int NavigationSystem::agentsOnMesh() const {
+    return int(std::count_if(m_slots.begin(), m_slots.end(), [](NavMeshAgent* a) { return a != nullptr; }));
+}
+
+void NavigationSystem::setNavMesh(const void* owner, std::shared_ptr<NavMesh> mesh) {
+    if (m_mesh && owner != m_owner)
+        log::warning("navigation: a second navigation mesh replaces the first; agents move to the new one");
+    for (NavMeshAgent* agent : m_agents) unplace(*agent);
+    dtFreeCrowd(m_crowd);
+    m_crowd = nullptr;
+    m_slots.clear();
+    m_mesh = std::move(mesh);
+    m_owner = owner;
+    ++m_meshSerial;
+    if (m_mesh) makeCrowd(std::max(kFirstCapacity, int(m_agents.size()) * 2));
+    for (NavMeshAgent* agent : m_agents) {
+        agent->m_triedMesh = 0;
+        agent->m_reportedOffMesh = false;
+    }
+}
+
+void NavigationSystem::removeNavMesh(const void* owner) {
+    if (owner != m_owner || !m_mesh) return;
+    setNavMesh(owner, nullptr);
+    m_owner = nullptr;
+}
+
+void NavigationSystem::makeCrowd(int capacity) {
+    m_crowd = dtAllocCrowd();
+    m_capacity = capacity;
+    m_crowd->init(capacity, kMaxAgentRadius, &m_mesh->detour());
+    // Fewer velocity samples than Detour's default (7 x 2 rings x 5 levels): 5 x 2 x 2 still
+    // steers a pack round each other, at a third of the cost.
+    dtObstacleAvoidanceParams avoidance = *m_crowd->getObstacleAvoidanceParams(0);
+    avoidance.adaptiveDivs = 5;
+    avoidance.adaptiveRings = 2;
+    avoidance.adaptiveDepth = 2;
+    m_crowd->setObstacleAvoidanceParams(0, &avoidance);
+    m_slots.assign(std::size_t(capacity), nullptr);
+}
+
+bool NavigationSystem::growCrowd() {
+    std::vector<Saved> saved;
+    for (NavMeshAgent* agent : m_agents)
+        if (agent->m_crowdIndex >= 0) {
+            const dtCrowdAgent* a = m_crowd->getAgent(agent->m_crowdIndex);
+            saved.push_back({agent, Vec3(a->vel[0], a->vel[1], a->vel[2])});
+            agent->m_crowdIndex = -1;
+        }
+    dtFreeCrowd(m_crowd);
+    makeCrowd(m_capacity * 2);
+    bool ok = true;
+    for (const Saved& s : saved) {
+        ok = place(*s.agent) && ok;
+        if (s.agent->m_crowdIndex >= 0) {
+            dtCrowdAgent* a = m_crowd->getEditableAgent(s.agent->m_crowdIndex);
+            dtVcopy(a->vel, &s.velocity.x);
+        }
+    }
+    return ok;
+}
+
+void NavigationSystem::addAgent(NavMeshAgent& agent) {
+    if (std::find(m_agents.begin(), m_agents.end(), &agent) == m_agents.end()) m_agents.push_back(&agent);
+    agent.m_triedMesh = 0;
+    agent.m_reportedOffMesh = false;
+    agent.m_destinationDirty = agent.m_hasDestination;
+}
+
+void NavigationSystem::removeAgent(NavMeshAgent& agent) {
+    unplace(agent);
+    std::erase(m_agents, &agent);
+}
+
+void NavigationSystem::unplace(NavMeshAgent& agent) {
+    if (agent.m_crowdIndex < 0 || !m_crowd) {
+        agent.m_crowdIndex = -1;
+        return;
+    }
+    m_crowd->removeAgent(agent.m_crowdIndex);
+    m_slots[std::size_t(agent.m_crowdIndex)] = nullptr;
+    agent.m_crowdIndex = -1;
+    agent.m_velocity = Vec3(0);
+}
+
+void NavigationSystem::reportOffMesh(NavMeshAgent& agent, const char* why) {
+    if (agent.m_reportedOffMesh) return;
+    agent.m_reportedOffMesh = true;
+    const Vec3 p = agent.transform().position();
+    log::error(agent.gameObject().path(), ": NavMeshAgent: ", why, " at (", p.x, ", ", p.y, ", ", p.z,
+               "); it stays where it is");
+}
+
+bool NavigationSystem::place(NavMeshAgent& agent) {
+    agent.m_triedMesh = m_meshSerial;
+    agent.m_triedPosition = agent.transform().position();
+    if (!m_mesh) {
+        reportOffMesh(agent, "there is no navigation mesh in this world");
+        return false;
+    }
+    const Vec3 feet = agent.transform().position() - Vec3(0, agent.m_baseOffset, 0);
+    const Vec3 reach = glm::max(kPlacementReach, Vec3(agent.m_radius * 2, agent.m_height, agent.m_radius * 2));
+    std::optional<NavPoint> at = m_mesh->nearest(feet, reach);
+    if (!at) {
+        reportOffMesh(agent, "no navigation mesh under it");
+        return false;
+    }
+    dtCrowdAgentParams params{};
+    params.radius = agent.m_radius;
+    params.height = agent.m_height;
+    params.maxAcceleration = agent.m_acceleration;
+    params.maxSpeed = agent.m_speed;
+    params.collisionQueryRange = std::max(agent.m_radius * 8.0f, 2.0f);
+    params.pathOptimizationRange = std::max(agent.m_radius * 30.0f, 10.0f);
+    params.separationWeight = 2.0f;
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    params.obstacleAvoidanceType = 0;
+    params.queryFilterType = 0;
+    params.userData = &agent;
+    int index = m_crowd->addAgent(&at->position.x, &params);
+    if (index < 0) {
+        if (!growCrowd()) return false;
+        index = m_crowd->addAgent(&at->position.x, &params);
+        if (index < 0) return false;
+    }
+    agent.m_crowdIndex = index;
+    m_slots[std::size_t(index)] = &agent;
+    agent.m_reportedOffMesh = false;
+    agent.m_arrived = false;
+    agent.m_destinationDirty = agent.m_hasDestination;
+    agent.m_requestedAt = -1;
+    // Stand on the mesh from the first frame.
+    agent.transform().setPosition(at->position + Vec3(0, agent.m_baseOffset, 0));
+    agent.m_writtenPosition = agent.transform().position();
+    return true;
+}
+
+void NavigationSystem::pushParameters(NavMeshAgent& agent) {
+    if (agent.m_crowdIndex < 0 || !m_crowd) return;
+    dtCrowdAgent* a = m_crowd->getEditableAgent(agent.m_crowdIndex);
+    dtCrowdAgentParams params = a->params;
+    params.radius = agent.m_radius;
+    params.height = agent.m_height;
+    params.maxAcceleration = agent.m_acceleration;
+    params.maxSpeed = agent.m_speed;
+    m_crowd->updateAgentParameters(agent.m_crowdIndex, &params);
+    // A lower speed limit holds at once: speed 0 stands the agent still this frame.
+    const float v = dtVlen(a->vel);
+    if (v > agent.m_speed) {
+        const float scale = v > 0 ? agent.m_speed / v : 0.0f;
+        dtVscale(a->vel, a->vel, scale);
+        dtVscale(a->nvel, a->nvel, scale);
+        dtVscale(a->dvel, a->dvel, scale);
+    }
+}
+
+void NavigationSystem::applyDestination(NavMeshAgent& agent) {
+    agent.m_destinationDirty = false;
+    const int index = agent.m_crowdIndex;
+    if (!agent.m_hasDestination) {
+        m_crowd->resetMoveTarget(index);
+        agent.m_arrived = false;
+        return;
+    }
+    std::optional<NavPoint> target = m_mesh->nearestAnywhere(agent.m_destination);
+    if (!target) {
+        m_crowd->resetMoveTarget(index);
+        return;
+    }
+    dtCrowdAgent* a = m_crowd->getEditableAgent(index);
+    const bool valid = a->targetState == DT_CROWDAGENT_TARGET_VALID;
+    const bool pending = a->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+                         a->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                         a->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+    const float moved = glm::distance(target->position, agent.m_requested);
+    if (moved < kSameTarget && (valid || pending || agent.m_arrived)) return;
+
+    // A chased target moves a little every frame: slide the end of the path after it instead
+    // of searching again, and search again only now and then.
+    if (valid && !a->partial && !agent.m_arrived && moved < kSlideTarget) {
+        if (a->corridor.moveTargetPosition(&target->position.x, &m_mesh->query(), m_crowd->getFilter(0))) {
+            dtVcopy(a->targetPos, a->corridor.getTarget());
+            a->targetRef = a->corridor.getLastPoly();
+            agent.m_requested = target->position;
+            return;
+        }
+    }
+    if ((valid || pending) && agent.m_requestedAt >= 0 && m_clock - agent.m_requestedAt < kReplanInterval) {
+        agent.m_destinationDirty = true; // asked again once the interval is over
+        return;
+    }
+    m_crowd->requestMoveTarget(index, dtPolyRef(target->polygon), &target->position.x);
+    agent.m_requested = target->position;
+    agent.m_requestedAt = m_clock;
+    agent.m_arrived = false;
+}
+
+void NavigationSystem::writeBack(NavMeshAgent& agent, float frameTime) {
+    const dtCrowdAgent* a = m_crowd->getAgent(agent.m_crowdIndex);
+    const Vec3 pos(a->npos[0], a->npos[1], a->npos[2]);
+    agent.m_velocity = Vec3(a->vel[0], a->vel[1], a->vel[2]);
+
+    // Remaining distance along the corners, when the path's end is among them.
+    float remaining = std::numeric_limits<float>::infinity();
+    if (!agent.m_hasDestination || agent.m_arrived) {
+        remaining = agent.m_hasDestination ? glm::distance(pos, agent.m_requested) : 0.0f;
+    } else if (a->targetState == DT_CROWDAGENT_TARGET_VALID) {
+        if (a->ncorners == 0) {
+            remaining = glm::distance(pos, Vec3(a->targetPos[0], a->targetPos[1], a->targetPos[2]));
+        } else if (a->cornerFlags[a->ncorners - 1] & DT_STRAIGHTPATH_END) {
+            remaining = 0;
+            Vec3 from = pos;
+            for (int i = 0; i < a->ncorners; ++i) {
+                const Vec3 c(a->cornerVerts[3 * i], a->cornerVerts[3 * i + 1], a->cornerVerts[3 * i + 2]);
+                remaining += glm::distance(from, c);
+                from = c;
+            }
+        }
+    }
+    agent.m_remaining = remaining;
+    // Braking starts early enough to come to rest at the stopping distance.
+    const float speed = glm::length(agent.m_velocity);
+    const float braking = agent.m_acceleration > 0 ? speed * speed / (2 * agent.m_acceleration) : 0.0f;
+    if (agent.m_hasDestination && !agent.m_arrived && agent.m_stoppingDistance > 0 &&
+        remaining <= agent.m_stoppingDistance + braking && !a->partial) {
+        m_crowd->resetMoveTarget(agent.m_crowdIndex);
+        agent.m_arrived = true;
+    }
+
+    Transform& t = agent.transform();
+    Quat rotation = t.rotation();
+    if (agent.m_updateRotation && horizontalLength(agent.m_velocity) > 0.1f && frameTime > 0) {
+        const Quat facing = lookRotation(Vec3(agent.m_velocity.x, 0, agent.m_velocity.z));
+        rotation = rotateTowards(rotation, facing, agent.m_angularSpeed * frameTime);
+    }
+    t.setPositionAndRotation(pos + Vec3(0, agent.m_baseOffset, 0), rotation);
+    agent.m_writtenPosition = t.position();
+}
+
+void NavigationSystem::animate(float frameTime) {
+    m_clock += frameTime;
+    // Agents may be added or removed while this runs (placement can grow the crowd).
+    const std::vector<NavMeshAgent*> agents = m_agents;
+    for (NavMeshAgent* agent : agents) {
+        if (!agent->isActiveAndEnabled()) continue;
+        // Positions, not transform versions: turning the object (as a chaser does every frame)
+        // must not count as moving it.
+        const Vec3 position = agent->transform().position();
+        if (agent->m_crowdIndex < 0) {
+            if (agent->m_triedMesh != m_meshSerial || glm::distance(agent->m_triedPosition, position) > kMovedByHand)
+                place(*agent);
+        } else if (glm::distance(agent->m_writtenPosition, position) > kMovedByHand) {
+            unplace(*agent); // moved by hand: the agent follows its object
+            place(*agent);
+        }
+        if (agent->m_crowdIndex >= 0 && agent->m_destinationDirty) applyDestination(*agent);
+    }
+    if (!m_crowd) return;
+    // Velocity sampling is for steering round other agents; an agent with none near it
+    // (last frame) follows its corridor, which already keeps it off the walls and lets it
+    // walk right up to a goal at the mesh's edge.
+    for (NavMeshAgent* agent : m_slots) {
+        if (!agent) continue;
+        dtCrowdAgent* a = m_crowd->getEditableAgent(agent->m_crowdIndex);
+        if (a->nneis > 0)
+            a->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        else
+            a->params.updateFlags &= ~DT_CROWD_OBSTACLE_AVOIDANCE;
+    }
+    if (frameTime > 0) m_crowd->update(frameTime, nullptr);
+    for (NavMeshAgent* agent : m_slots)
+        if (agent) writeBack(*agent, frameTime);
+}
+
+} // namespace engine
+
+#include "platform/scene/scene_manager.h"
+
+namespace engine {
+
+void installNavigation(World& world, SceneManager& scenes) {
+    world.addSystem<NavigationSystem>();
+    (void)scenes;
+}
+
+} // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// NavigationSystem: the current navigation mesh and the Detour crowd of every agent on it.
+// Runs in the animation phase, so agents move after the frame hooks and routines that set
+// their destinations and before the animators run.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/system.h"
+
+class dtCrowd;
+
+namespace engine {
+
+class NavMesh;
+class NavMeshAgent;
+class SceneManager;
+
+class NavigationSystem : public System {
+public:
+    NavigationSystem();
+    ~NavigationSystem() override;
+
+    static NavigationSystem* of(World& world);
+
+    // The mesh agents walk on; a later surface replaces an earlier one. `owner` identifies the
+    // surface, so only it can withdraw its mesh.
+    void setNavMesh(const void* owner, std::shared_ptr<NavMesh> mesh);
+    void removeNavMesh(const void* owner);
+    const NavMesh* navMesh() const { return m_mesh.get(); }
+    int agentsOnMesh() const;
+
+    void animate(float frameTime) override;
+
+private:
+    friend class NavMeshAgent;
+    struct Saved;
+
+    void addAgent(NavMeshAgent& agent);
+    void removeAgent(NavMeshAgent& agent);
+    bool place(NavMeshAgent& agent);
+    void unplace(NavMeshAgent& agent);
+    void pushParameters(NavMeshAgent& agent);
+    void applyDestination(NavMeshAgent& agent);
+    void writeBack(NavMeshAgent& agent, float frameTime);
+    void makeCrowd(int capacity);
+    bool growCrowd();
+    void reportOffMesh(NavMeshAgent& agent, const char* why);
+
+    std::shared_ptr<NavMesh> m_mesh;
+    const void* m_owner = nullptr;
+    std::uint64_t m_meshSerial = 0;
+    dtCrowd* m_crowd = nullptr;
+    int m_capacity = 0;
+    std::vector<NavMeshAgent*> m_agents;
+    std::vector<NavMeshAgent*> m_slots; // crowd index -> agent
+    double m_clock = 0;                 // seconds of game time this system has run
+};
+
+// Adds the navigation service to a world and the navmesh build step to its scene loads.
+void installNavigation(World& world, SceneManager& scenes);
+
+} // namespace engine
