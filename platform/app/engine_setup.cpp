@@ -6,6 +6,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
 #include "platform/nav/navigation_system.h"
+#include "platform/physics/physics_world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 
@@ -40,6 +41,7 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     audio.output = config.headless ? AudioOutput::Recording : AudioOutput::OpenAl;
     audio.clipFolders = {config.contentDir / "sounds", config.generatedDir / "sounds"};
     scenes.assets().provide(&world.addSystem<AudioSystem>(world, std::move(audio)).library());
+    world.addSystem<PhysicsWorld>(readPhysicsSettings(config.contentDir));
     installNavigation(world, scenes); // agents move before the animators pose them
     installAnimation(world, scenes);
     return scenes;

@@ -1,0 +1,91 @@
+#pragma once
+// Colliders: the shapes an object has for the physics world. A collider on an object (or a
+// child of an object) with a Rigidbody is part of that body; any other collider is static or
+// moved by its transform (doors, a mutant walking its path). A trigger collider blocks nothing
+// and reports the colliders that start to overlap it (Component::onTriggerEnter).
+//
+// Enabling is the component's enabled flag; the layer is the object's layer (0..31), matched
+// against 32-bit masks by queries. Fields may be changed at run time; the change is taken at
+// the next physics step (or the next query).
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/scene/component_class.h"
+
+namespace engine {
+
+class Rigidbody;
+namespace physics_detail {
+struct ColliderProxy;
+class Backend;
+} // namespace physics_detail
+
+// What a collider is made of, in its object's local space before scale: what the physics
+// back end and the static geometry export build from.
+struct ColliderShape {
+    enum class Kind { None, Box, Sphere, Capsule, Mesh };
+    Kind kind = Kind::None;
+    Vec3 center{0};          // local offset, metres
+    Vec3 halfExtents{0};     // box
+    float radius = 0;        // sphere, capsule
+    float height = 0;        // capsule: tip to tip, metres
+    int axis = 1;            // capsule: 0 x, 1 y, 2 z
+    const std::vector<Vec3>* vertices = nullptr; // mesh
+    const std::vector<int>* triangles = nullptr; // mesh: three indices per triangle
+};
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vec3 center{0};          // offset from the object's origin, local axes, metres
+    // Part of the level's static geometry (the navmesh) when the object has no rigid body.
+    bool navStatic = true;
+
+    // The shape as the fields describe it now.
+    virtual ColliderShape shape() const = 0;
+
+    // The rigid body this collider belongs to (on its object or a parent), or null.
+    Rigidbody* attachedRigidbody() const;
+    // In the physics world: enabled, on an active object, with a valid shape.
+    bool isRegistered() const { return m_proxy != nullptr; }
+
+    void onEnable() override;
+    void onDisable() override;
+
+    template <class T>
+    static void describeCollider(ClassBuilder<T>& c) {
+        c.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center).field("navStatic", &Collider::navStatic);
+    }
+    static void describe(ClassBuilder<Collider>& c) { describeCollider(c); }
+
+private:
+    friend class physics_detail::Backend;
+    physics_detail::ColliderProxy* m_proxy = nullptr;
+};
+
+class BoxCollider : public Collider {
+public:
+    Vec3 size{1};            // full extents along the local axes, metres [Limit: > 0]
+    ColliderShape shape() const override;
+    static void describe(ClassBuilder<BoxCollider>& c);
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;     // metres [Limit: > 0]
+    ColliderShape shape() const override;
+    static void describe(ClassBuilder<SphereCollider>& c);
+};
+
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;     // metres [Limit: > 0]
+    float height = 2;        // tip to tip, metres; below 2 x radius it is a sphere
+    int direction = 1;       // axis of the capsule: 0 x, 1 y, 2 z
+    ColliderShape shape() const override;
+    static void describe(ClassBuilder<CapsuleCollider>& c);
+};
+
+} // namespace engine

@@ -1,0 +1,292 @@
+// The character controller's move: collide-and-slide over convex sweeps of its capsule.
+//
+// A move is split the way a walking body meets the world: the upward part first (a ceiling
+// stops it), then the horizontal part (walls stop and deflect it, walkable slopes lift it),
+// then the downward part (walkable ground stops it, steep ground lets it slide). A gap of
+// skinWidth is kept to every surface, so sweeps start clear of what the capsule rests on.
+// When a wall blocks the horizontal part on the ground, the move is tried again lifted by
+// stepOffset and set down on the far side; the higher one wins if it got further.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/game_object.h"
+#include "platform/physics/bullet_backend.h"
+
+namespace engine::physics_detail {
+namespace {
+
+btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+constexpr Vec3 kUpAxis{0, 1, 0};
+constexpr int kIterations = 4;     // sweeps per part of the move
+constexpr float kMinMove = 1e-5f;  // metres
+
+enum class Part { Up, Side, Down };
+
+} // namespace
+
+struct Backend::SweepHit {
+    bool hit = false;
+    float distance = 0;  // along the sweep
+    Vec3 normal{0};
+    Vec3 point{0};
+    ColliderProxy* proxy = nullptr;
+};
+
+class Backend::ControllerMove {
+public:
+    struct Touch {
+        ColliderProxy* proxy;
+        Vec3 point, normal, direction;
+        float length;
+    };
+
+    ControllerMove(Backend& backend, ColliderProxy& self, const CharacterController& cc)
+        : m_backend(backend), m_self(self), m_shape(static_cast<btConvexShape*>(self.shape.get())),
+          m_skin(cc.skinWidth > 1e-4f ? cc.skinWidth : 1e-4f),
+          m_walkable(std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f))) - 1e-4f),
+          m_stepOffset(std::max(0.0f, cc.stepOffset)) {}
+
+    int flags = 0;
+    std::vector<Touch> touches;
+
+    SweepHit sweep(Vec3 from, Vec3 dir, float length) const {
+        struct Callback : btCollisionWorld::ConvexResultCallback {
+            const Backend* backend;
+            const ColliderProxy* self;
+            Vec3 dir;
+            SweepHit best;
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return o != self->object.get() && !(proxy->m_collisionFilterGroup & kTriggerGroup);
+            }
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+                const btVector3 n = normalInWorldSpace
+                                        ? r.m_hitNormalLocal
+                                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                // Surfaces the move leaves or runs along do not stop it.
+                if (n.dot(bt(dir)) > -1e-4f) return m_closestHitFraction;
+                int child = -1;
+                if (r.m_localShapeInfo && r.m_hitCollisionObject->getCollisionShape()->isCompound() &&
+                    r.m_localShapeInfo->m_shapePart == -1)
+                    child = r.m_localShapeInfo->m_triangleIndex;
+                ColliderProxy* p = backend->resolve(r.m_hitCollisionObject, nullptr, child);
+                if (!p || p == self || p->isTrigger()) return m_closestHitFraction;
+                m_closestHitFraction = r.m_hitFraction;
+                best.hit = true;
+                best.distance = r.m_hitFraction; // scaled by the caller
+                best.normal = glm::normalize(vec(n));
+                best.point = vec(r.m_hitPointLocal);
+                best.proxy = p;
+                return r.m_hitFraction;
+            }
+        } cb;
+        cb.backend = &m_backend;
+        cb.self = &m_self;
+        cb.dir = dir;
+        const btTransform a(btQuaternion::getIdentity(), bt(from));
+        const btTransform b(btQuaternion::getIdentity(), bt(from + dir * length));
+        m_backend.m_world->convexSweepTest(m_shape, a, b, cb);
+        cb.best.distance *= length;
+        return cb.best;
+    }
+
+    // Moves `pos` by `move` as far as it goes, sliding along what it meets. Returns true when
+    // a wall (not walkable ground) stopped or deflected the horizontal part.
+    bool slide(Vec3& pos, Vec3 move, Part part, int& outFlags, std::vector<Touch>& outTouches) const {
+        bool blockedByWall = false;
+        const Vec3 original = move;
+        Vec3 planes[kIterations];
+        int planeCount = 0;
+        for (int i = 0; i < kIterations; ++i) {
+            const float len = glm::length(move);
+            if (len < kMinMove) break;
+            const Vec3 dir = move / len;
+            const SweepHit h = sweep(pos, dir, len + m_skin);
+            if (!h.hit) {
+                pos += move;
+                break;
+            }
+            // Stop where the gap to the surface, measured along its normal, is the skin.
+            const float approach = std::max(-glm::dot(dir, h.normal), 1e-3f);
+            const float travel = std::clamp(h.distance - m_skin / approach, 0.0f, len);
+            pos += dir * travel;
+            const bool walkable = h.normal.y >= m_walkable;
+            outTouches.push_back({h.proxy, h.point, h.normal, dir, len - travel});
+            if (part == Part::Up)
+                outFlags |= kCollidedAbove;
+            else if (part == Part::Down || walkable)
+                outFlags |= kCollidedBelow;
+            else if (h.normal.y < -0.5f)
+                outFlags |= kCollidedAbove;
+            else
+                outFlags |= kCollidedSides;
+
+            if (part == Part::Down && walkable) break; // landed
+            Vec3 n = h.normal;
+            if (part == Part::Side && !walkable) {
+                // A wall or a slope too steep to climb: slide along it without rising.
+                blockedByWall = true;
+                const Vec3 flat(n.x, 0, n.z);
+                if (glm::length(flat) > 1e-4f) n = glm::normalize(flat);
+            }
+            const Vec3 remaining = dir * (len - travel);
+            Vec3 next = remaining - n * glm::dot(remaining, n);
+            for (int j = 0; j < planeCount; ++j) {
+                if (glm::dot(next, planes[j]) >= -1e-5f) continue;
+                // Into an earlier plane as well: follow the crease of the two, if it is free.
+                Vec3 crease = glm::cross(n, planes[j]);
+                const float cl = glm::length(crease);
+                if (cl < 1e-4f) {
+                    next = Vec3(0);
+                    break;
+                }
+                crease /= cl;
+                next = crease * glm::dot(remaining, crease);
+                for (int k = 0; k < planeCount; ++k)
+                    if (k != j && glm::dot(next, planes[k]) < -1e-5f) next = Vec3(0);
+                break;
+            }
+            if (planeCount < kIterations) planes[planeCount++] = n;
+            if (glm::dot(next, original) <= 0) break; // never turn back against the move
+            move = next;
+        }
+        return blockedByWall;
+    }
+
+    // Pushes the capsule out of static colliders and other controllers it overlaps (a door
+    // shut on it, standing up under a low ceiling). Dynamic bodies are pushed by the world.
+    void recover(Vec3& pos) const {
+        btCollisionObject& me = *m_self.object;
+        for (int i = 0; i < 4; ++i) {
+            me.setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(pos)));
+            struct Callback : btCollisionWorld::ContactResultCallback {
+                const Backend* backend;
+                const btCollisionObject* me;
+                float deepest = 0;
+                Vec3 normal{0};
+                bool needsCollision(btBroadphaseProxy* proxy) const override {
+                    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                    if (o == me || (proxy->m_collisionFilterGroup & kTriggerGroup)) return false;
+                    if (o->getUserIndex() == kBodyOwner && !static_cast<const BodyProxy*>(o->getUserPointer())->kinematic)
+                        return false;
+                    return true;
+                }
+                btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                                         const btCollisionObjectWrapper*, int, int) override {
+                    const float d = cp.getDistance();
+                    if (d >= deepest) return 0;
+                    deepest = d;
+                    // The normal is on the second object, pointing at the first.
+                    normal = vec(cp.m_normalWorldOnB) * (a->getCollisionObject() == me ? 1.0f : -1.0f);
+                    return 0;
+                }
+            } cb;
+            cb.backend = &m_backend;
+            cb.me = &me;
+            cb.m_closestDistanceThreshold = 0;
+            m_backend.m_world->contactTest(&me, cb);
+            if (cb.deepest > -1e-4f) return;
+            pos += cb.normal * (-cb.deepest + m_skin);
+        }
+    }
+
+    // Runs the whole move from `pos`.
+    void run(Vec3& pos, Vec3 delta, bool wasGrounded) {
+        const float vertical = delta.y;
+        const Vec3 horizontal(delta.x, 0, delta.z);
+        if (vertical > 0) slide(pos, kUpAxis * vertical, Part::Up, flags, touches);
+
+        if (glm::length(horizontal) >= kMinMove) {
+            const Vec3 start = pos;
+            Vec3 flat = pos;
+            int flatFlags = 0;
+            std::vector<Touch> flatTouches;
+            const bool blocked = slide(flat, horizontal, Part::Side, flatFlags, flatTouches);
+            bool stepped = false;
+            if (blocked && wasGrounded && m_stepOffset > 0 && vertical <= 0) {
+                Vec3 high = start;
+                int highFlags = 0;
+                std::vector<Touch> highTouches;
+                const SweepHit ceiling = sweep(high, kUpAxis, m_stepOffset + m_skin);
+                const float lift = ceiling.hit ? std::max(0.0f, ceiling.distance - m_skin) : m_stepOffset;
+                high.y += lift;
+                slide(high, horizontal, Part::Side, highFlags, highTouches);
+                const SweepHit ground = sweep(high, -kUpAxis, lift + m_skin);
+                if (ground.hit && ground.normal.y >= m_walkable) {
+                    high.y -= std::max(0.0f, ground.distance - m_skin);
+                    auto progress = [&](Vec3 p) { return glm::length(Vec3(p.x - start.x, 0, p.z - start.z)); };
+                    if (progress(high) > progress(flat) + 1e-4f) {
+                        pos = high;
+                        flags |= highFlags;
+                        touches.insert(touches.end(), highTouches.begin(), highTouches.end());
+                        stepped = true;
+                    }
+                }
+            }
+            if (!stepped) {
+                pos = flat;
+                flags |= flatFlags;
+                touches.insert(touches.end(), flatTouches.begin(), flatTouches.end());
+            }
+        }
+
+        if (vertical < 0) slide(pos, -kUpAxis * -vertical, Part::Down, flags, touches);
+    }
+
+private:
+    Backend& m_backend;
+    ColliderProxy& m_self;
+    btConvexShape* m_shape;
+    float m_skin;
+    float m_walkable; // cosine of the slope limit
+    float m_stepOffset;
+};
+
+int Backend::moveController(CharacterController& cc, Vec3 delta, float dt, Vec3& velocity) {
+    ColliderProxy* p = cc.m_proxy;
+    Transform& t = cc.transform();
+    if (!p) {
+        // Not in a physics world: nothing to collide with.
+        t.setPosition(t.position() + delta);
+        velocity = dt > 0 ? delta / dt : Vec3(0);
+        return kCollidedNone;
+    }
+    syncCollider(*p);
+    if (!p->object || !p->inWorld || !std::isfinite(delta.x + delta.y + delta.z)) {
+        velocity = Vec3(0);
+        return kCollidedNone;
+    }
+    const Vec3 start = p->placed.position;
+    Vec3 pos = start;
+    ControllerMove move(*this, *p, cc);
+    move.recover(pos);
+    move.run(pos, delta, cc.isGrounded());
+
+    p->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(pos)));
+    m_world->updateSingleAabb(p->object.get());
+    if (pos != start) {
+        t.setPosition(t.position() + (pos - start));
+        p->movedStamp = m_stamp;
+    }
+    p->placed.position = pos;
+    p->syncedVersion = t.version();
+    velocity = dt > 0 ? (pos - start) / dt : Vec3(0);
+
+    // One hit per collider per move, in the order they were touched.
+    std::vector<const ColliderProxy*> seen;
+    for (const ControllerMove::Touch& touch : move.touches) {
+        if (std::find(seen.begin(), seen.end(), touch.proxy) != seen.end()) continue;
+        seen.push_back(touch.proxy);
+        ControllerHit hit;
+        hit.point = touch.point;
+        hit.normal = touch.normal;
+        hit.moveDirection = touch.direction;
+        hit.moveLength = touch.length;
+        m_hits.push_back({Ref<CharacterController>(cc), Ref<Collider>(*touch.proxy->collider), hit});
+    }
+    return move.flags;
+}
+
+} // namespace engine::physics_detail

@@ -1,0 +1,54 @@
+#include "platform/physics/physics_settings.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+#include "platform/scene/json_node.h"
+
+namespace engine {
+
+PhysicsSettings readPhysicsSettings(const std::filesystem::path& contentDir) {
+    PhysicsSettings settings;
+    const std::filesystem::path path = contentDir / "physics.json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return settings;
+    std::stringstream text;
+    text << in.rdbuf();
+    const JsonParseResult parsed = parseJson(text.str());
+    const std::string file = path.string();
+    if (!parsed.ok) {
+        log::error(file, ":", parsed.errorLine, ": ", parsed.error, "; using the default physics settings");
+        return settings;
+    }
+    if (!parsed.root.isObject()) {
+        log::error(file, ":", parsed.root.line, ": expected an object; using the default physics settings");
+        return settings;
+    }
+    for (const auto& [key, value] : parsed.root.members) {
+        if (key == "gravity") {
+            bool ok = value.isArray() && value.items.size() == 3;
+            Vec3 g{0};
+            for (std::size_t i = 0; ok && i < 3; ++i) {
+                ok = value.items[i].isNumber() && std::isfinite(value.items[i].number);
+                if (ok) g[int(i)] = float(value.items[i].number);
+            }
+            if (ok)
+                settings.gravity = g;
+            else
+                log::error(file, ":", value.line, ": \"gravity\": expected [x, y, z], got ", value.describe());
+        } else if (key == "queriesHitTriggers") {
+            if (value.isBool())
+                settings.queriesHitTriggers = value.boolean;
+            else
+                log::error(file, ":", value.line, ": \"queriesHitTriggers\": expected true or false, got ",
+                           value.describe());
+        } else if (key != "comment") {
+            log::error(file, ":", value.line, ": unknown setting \"", key, "\"");
+        }
+    }
+    return settings;
+}
+
+} // namespace engine
