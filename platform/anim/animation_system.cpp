@@ -75,7 +75,9 @@ std::string eventProblem(const GameObject& object, const ClipEvent& event) {
             mismatch = c->className() + "." + event.operation + " takes " + kindName(m->param) + ", the event gives " +
                        kindName(kindOf(event.argument));
     }
-    if (!any) return "calls \"" + event.operation + "\", which no component of this object has";
+    if (!any)
+        return "calls \"" + event.operation + "\", which no component of " +
+               (event.target.empty() ? std::string("this object") : "\"" + event.target + "\"") + " has";
     return mismatch;
 }
 
@@ -97,7 +99,10 @@ void checkAnimators(const GameObject& object, std::vector<LoadError>& errors) {
         for (int i : clips) {
             const AnimationClip& clip = c->clips[std::size_t(i)];
             for (const ClipEvent& e : clip.events) {
-                const std::string problem = eventProblem(object, e);
+                const Transform* target = e.target.empty() ? &object.transform() : object.transform().find(e.target);
+                const std::string problem =
+                    target ? eventProblem(target->gameObject(), e)
+                           : "calls \"" + e.operation + "\" on \"" + e.target + "\", which this object does not have";
                 if (!problem.empty())
                     report("the event at " + std::to_string(e.time).substr(0, 5) + " s of clip \"" + clip.name +
                            "\" (" + c->file + ":" + std::to_string(e.line) + ") " + problem);

@@ -327,9 +327,15 @@ void Animator::fire(const std::vector<DueEvent>& due) {
     for (const DueEvent& d : due) {
         const ClipEvent& e = *d.event;
         bool found = false;
-        // Copied: an operation may add components to this object.
+        const Transform* at = e.target.empty() ? &transform() : transform().find(e.target);
+        if (!at) {
+            reportOnce("target:" + e.target, "an event of \"" + controller()->name + "\" calls \"" + e.operation +
+                                                 "\" on \"" + e.target + "\", which this object does not have");
+            continue;
+        }
+        // Copied: an operation may add components to the object.
         std::vector<Component*> components;
-        for (const auto& c : gameObject().components()) components.push_back(c.get());
+        for (const auto& c : at->gameObject().components()) components.push_back(c.get());
         for (Component* c : components) {
             const MethodInfo* m = c->classInfo() ? c->classInfo()->findMethod(e.operation) : nullptr;
             if (!m) continue;
@@ -337,8 +343,10 @@ void Animator::fire(const std::vector<DueEvent>& due) {
             c->invoke(e.operation, m->param == ParamKind::None ? Value{} : e.argument);
         }
         if (!found)
-            reportOnce("event:" + e.operation, "an event of \"" + controller()->name + "\" calls \"" + e.operation +
-                                                   "\", which no component of this object has");
+            reportOnce("event:" + e.target + ":" + e.operation,
+                       "an event of \"" + controller()->name + "\" calls \"" + e.operation +
+                           "\", which no component of " + (e.target.empty() ? "this object" : "\"" + e.target + "\"") +
+                           " has");
     }
 }
 

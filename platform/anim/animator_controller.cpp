@@ -211,7 +211,7 @@ private:
 
     void readEvent(const JsonNode& node, AnimationClip& clip) {
         if (!node.isObject()) return error(node, "expected an event {\"time\": 0.5, \"call\": \"Operation\"}");
-        keys(node, {"time", "call", "argument"});
+        keys(node, {"time", "call", "argument", "target"});
         ClipEvent e;
         e.line = node.line;
         const JsonNode* time = node.find("time");
@@ -225,6 +225,11 @@ private:
         if (!call || !call->isString() || call->string.empty())
             return error(call ? *call : node, "an event needs \"call\": the name of the operation it calls");
         e.operation = call->string;
+        if (const JsonNode* target = node.find("target")) {
+            if (!target->isString())
+                return error(*target, "expected \"target\": the path of a child object, such as \"Body/Weapon\"");
+            e.target = target->string;
+        }
         if (const JsonNode* arg = node.find("argument")) {
             if (arg->isNumber())
                 e.argument = arg->integral ? Value(int(arg->number)) : Value(float(arg->number));

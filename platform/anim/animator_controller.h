@@ -33,7 +33,8 @@ struct ClipTrack {
 
 struct ClipEvent {
     float time = 0;            // seconds into the clip
-    std::string operation;     // called on the components of the animator's object
+    std::string operation;     // called on the components of the animator's object...
+    std::string target;        // ...or of this descendant of it ("Body/AttackVolume")
     Value argument;            // none, int, float or string
     int line = 0;
 };

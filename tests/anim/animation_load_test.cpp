@@ -81,4 +81,13 @@ TEST_F(AnimationLoadTest, OtherAnimatorProblemsFailTheLoad) {
     }
 }
 
+TEST_F(AnimationLoadTest, EventTargetsMustBeChildrenWithTheOperation) {
+    const std::vector<LoadError> errors = buildErrors("BadTarget");
+    ASSERT_EQ(errors.size(), 1u) << joinErrors(errors);
+    EXPECT_EQ(errors[0].object, "Unarmed") << "the copy with the child loads";
+    EXPECT_NE(errors[0].message.find("calls \"Begin\" on \"Weapon\", which this object does not have"),
+              std::string::npos)
+        << errors[0].text();
+}
+
 } // namespace

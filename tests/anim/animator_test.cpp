@@ -154,6 +154,15 @@ TEST_F(AnimatorTest, ClipEventsCallTheirOperationOncePerPass) {
     EXPECT_EQ(anim_test::calls().size(), 3u) << "passes at 4.25, 5.25 and 6.25 s";
 }
 
+TEST_F(AnimatorTest, EventWithATargetCallsTheChildsComponents) {
+    Animator& a = animated("events");
+    GameObject& child = a.transform().find("Child")->gameObject();
+    child.addComponent<anim_test::Hooks>();
+    a.play("Strike");
+    seconds(1);
+    EXPECT_EQ(anim_test::calls(), std::vector<std::string>{"Count(1)"}) << "the child's Hooks only";
+}
+
 TEST_F(AnimatorTest, TimeScaleZeroFreezesPoseAndEvents) {
     Animator& a = animated("slider");
     a.play("Ramp");
