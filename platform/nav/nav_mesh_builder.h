@@ -18,7 +18,7 @@ struct NavMeshSettings {
     float maxClimb = 0.4f;     // metres: the highest step an agent walks up [Limit: >= 0]
     float maxSlope = 45.0f;    // degrees: the steepest walkable slope [Limit: 0..89]
     float cellSize = 0.2f;     // metres: horizontal voxel size [Limit: > 0]
-    float cellHeight = 0.1f;   // metres: vertical voxel size [Limit: > 0]
+    float cellHeight = 0.05f;  // metres: vertical voxel size; surfaces sit up to this high [Limit: > 0]
 };
 
 // Triangles in world space: three indices into `vertices` per triangle. The winding does not

@@ -40,7 +40,7 @@ private:
     float m_maxClimb = 0.4f;     // metres
     float m_maxSlope = 45.0f;    // degrees
     float m_cellSize = 0.2f;     // metres
-    float m_cellHeight = 0.1f;   // metres
+    float m_cellHeight = 0.05f;  // metres
     Collect m_collect = Collect::All;
     std::shared_ptr<NavMesh> m_mesh;
     bool m_handedOver = false;

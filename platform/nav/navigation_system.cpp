@@ -331,13 +331,48 @@ void NavigationSystem::animate(float frameTime) {
 
 } // namespace engine
 
+#include <chrono>
+
+#include "platform/nav/nav_mesh_surface.h"
+#include "platform/physics/static_geometry.h"
 #include "platform/scene/scene_manager.h"
 
 namespace engine {
 
+void buildSceneNavMesh(BuiltScene& scene) {
+    NavMeshSurface* surface = nullptr;
+    for (const auto& object : scene.objects)
+        for (NavMeshSurface* s : object->getComponents<NavMeshSurface>()) {
+            if (!surface)
+                surface = s;
+            else
+                log::warning(s->gameObject().path(), ": NavMeshSurface: the scene already has one on \"",
+                             surface->gameObject().path(), "\"; this one builds nothing");
+        }
+    if (!surface) return;
+    const auto started = std::chrono::steady_clock::now();
+    NavGeometry geometry;
+    if (surface->collect() == NavMeshSurface::Collect::Children) {
+        appendStaticGeometry(surface->gameObject(), geometry.vertices, geometry.triangles);
+    } else {
+        for (const auto& object : scene.objects)
+            if (!object->transform().parent()) appendStaticGeometry(*object, geometry.vertices, geometry.triangles);
+    }
+    NavMeshBuildResult built = buildNavMesh(geometry, surface->settings());
+    if (!built.mesh) {
+        log::error(surface->gameObject().path(), ": NavMeshSurface: no navigation mesh: ", built.error);
+        return;
+    }
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    log::debug(surface->gameObject().path(), ": navigation mesh of ", built.mesh->polygonCount(), " polygons from ",
+               geometry.triangles.size() / 3, " triangles in ", ms, " ms");
+    surface->setMesh(std::move(built.mesh));
+}
+
 void installNavigation(World& world, SceneManager& scenes) {
     world.addSystem<NavigationSystem>();
-    (void)scenes;
+    // No mesh is a log line, not a failed load: the level still plays, its agents stand.
+    scenes.addBuildStep([](BuiltScene& scene, std::vector<LoadError>&) { buildSceneNavMesh(scene); });
 }
 
 } // namespace engine

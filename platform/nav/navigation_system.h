@@ -16,6 +16,7 @@ namespace engine {
 class NavMesh;
 class NavMeshAgent;
 class SceneManager;
+struct BuiltScene;
 
 class NavigationSystem : public System {
 public:
@@ -50,13 +51,17 @@ private:
 
     std::shared_ptr<NavMesh> m_mesh;
     const void* m_owner = nullptr;
-    std::uint64_t m_meshSerial = 0;
+    std::uint64_t m_meshSerial = 1; // bumps with each mesh; agents remember the one they tried
     dtCrowd* m_crowd = nullptr;
     int m_capacity = 0;
     std::vector<NavMeshAgent*> m_agents;
     std::vector<NavMeshAgent*> m_slots; // crowd index -> agent
     double m_clock = 0;                 // seconds of game time this system has run
 };
+
+// The build step: finds the scene's NavMeshSurface among freshly built objects, gathers the
+// scene's static collider geometry and builds the surface's mesh. Safe on the loading thread.
+void buildSceneNavMesh(BuiltScene& scene);
 
 // Adds the navigation service to a world and the navmesh build step to its scene loads.
 void installNavigation(World& world, SceneManager& scenes);
