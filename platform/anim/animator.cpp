@@ -289,7 +289,8 @@ void Animator::layerPose(int layer, std::vector<Vec4>& pose) const {
         sampleState(l.current, layer, pose);
     }
     if (!l.fading) return;
-    std::vector<Vec4> entering = m_defaults;
+    std::vector<Vec4>& entering = m_entering;
+    entering.resize(m_defaults.size());
     sampleState(l.next, layer, entering);
     const float f = l.fadeDuration > 0 ? std::clamp(l.fadeElapsed / l.fadeDuration, 0.0f, 1.0f) : 1.0f;
     for (int p : data.properties)
@@ -354,7 +355,6 @@ void Animator::update(float seconds) {
     if (!ready()) return;
     const double dt = double(seconds) * std::max(0.0f, m_speed);
     m_due.clear();
-    std::vector<DueEvent> due;
     for (int i = 0; i < int(m_layers.size()); ++i) {
         checkTransitions(i);
         Layer& l = m_layers[std::size_t(i)];
@@ -376,8 +376,11 @@ void Animator::update(float seconds) {
             l.frozen = false;
         }
     // Operations called by events may cross-fade or set parameters: the list is taken first.
-    due.swap(m_due);
-    fire(due);
+    // The controller is held too: an operation may replace it while its events are being called.
+    const std::shared_ptr<const AnimatorController> keep = m_controller.controller;
+    m_firing.swap(m_due);
+    fire(m_firing);
+    m_firing.clear();
 }
 
 void Animator::onEnable() {

@@ -111,7 +111,9 @@ private:
     std::vector<Vec4> m_pose;
     std::vector<Vec4> m_written;
     std::vector<Vec4> m_scratch;
+    mutable std::vector<Vec4> m_entering; // the state a fade enters, while the pose is computed
     std::vector<DueEvent> m_due;
+    std::vector<DueEvent> m_firing;
     AnimationSystem* m_system = nullptr;
     mutable std::unordered_set<std::string> m_reported;
 };

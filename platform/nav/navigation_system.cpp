@@ -59,8 +59,25 @@ int NavigationSystem::agentsOnMesh() const {
 }
 
 void NavigationSystem::setNavMesh(const void* owner, std::shared_ptr<NavMesh> mesh) {
-    if (m_mesh && owner != m_owner)
-        log::warning("navigation: a second navigation mesh replaces the first; agents move to the new one");
+    if (!mesh) return removeNavMesh(owner);
+    std::erase_if(m_surfaces, [&](const auto& s) { return s.first == owner; });
+    if (!m_surfaces.empty())
+        log::warning("navigation: a second navigation mesh replaces the first while it lasts; agents move to it");
+    m_surfaces.emplace_back(owner, std::move(mesh));
+    use(m_surfaces.back().first, m_surfaces.back().second);
+}
+
+void NavigationSystem::removeNavMesh(const void* owner) {
+    const bool current = !m_surfaces.empty() && m_surfaces.back().first == owner;
+    std::erase_if(m_surfaces, [&](const auto& s) { return s.first == owner; });
+    if (!current) return;
+    if (m_surfaces.empty())
+        use(nullptr, nullptr);
+    else
+        use(m_surfaces.back().first, m_surfaces.back().second);
+}
+
+void NavigationSystem::use(const void* owner, std::shared_ptr<NavMesh> mesh) {
     for (NavMeshAgent* agent : m_agents) unplace(*agent);
     dtFreeCrowd(m_crowd);
     m_crowd = nullptr;
@@ -73,12 +90,6 @@ void NavigationSystem::setNavMesh(const void* owner, std::shared_ptr<NavMesh> me
         agent->m_triedMesh = 0;
         agent->m_reportedOffMesh = false;
     }
-}
-
-void NavigationSystem::removeNavMesh(const void* owner) {
-    if (owner != m_owner || !m_mesh) return;
-    setNavMesh(owner, nullptr);
-    m_owner = nullptr;
 }
 
 void NavigationSystem::makeCrowd(int capacity) {

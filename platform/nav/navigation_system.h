@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/system.h"
@@ -25,8 +26,8 @@ public:
 
     static NavigationSystem* of(World& world);
 
-    // The mesh agents walk on; a later surface replaces an earlier one. `owner` identifies the
-    // surface, so only it can withdraw its mesh.
+    // The mesh agents walk on; a later surface replaces an earlier one until it is withdrawn.
+    // `owner` identifies the surface, so only it can withdraw its mesh.
     void setNavMesh(const void* owner, std::shared_ptr<NavMesh> mesh);
     void removeNavMesh(const void* owner);
     const NavMesh* navMesh() const { return m_mesh.get(); }
@@ -45,10 +46,12 @@ private:
     void pushParameters(NavMeshAgent& agent);
     void applyDestination(NavMeshAgent& agent);
     void writeBack(NavMeshAgent& agent, float frameTime);
+    void use(const void* owner, std::shared_ptr<NavMesh> mesh);
     void makeCrowd(int capacity);
     bool growCrowd();
     void reportOffMesh(NavMeshAgent& agent, const char* why);
 
+    std::vector<std::pair<const void*, std::shared_ptr<NavMesh>>> m_surfaces; // latest last
     std::shared_ptr<NavMesh> m_mesh;
     const void* m_owner = nullptr;
     std::uint64_t m_meshSerial = 1; // bumps with each mesh; agents remember the one they tried

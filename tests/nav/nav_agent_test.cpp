@@ -257,6 +257,25 @@ TEST_F(NavAgentTest, RemovingTheSurfaceTakesAgentsOffTheMeshWithoutMovingThem) {
     EXPECT_EQ(nav->navMesh(), nullptr);
 }
 
+TEST_F(NavAgentTest, ASecondSurfaceReplacesTheFirstUntilItIsWithdrawn) {
+    surface(nav_fixtures::twoRooms());
+    NavMeshAgent& a = agent("Walker", {-5, 0, -3});
+    frames(2);
+    ASSERT_TRUE(a.isOnNavMesh());
+    NavGeometry elsewhere;
+    elsewhere.addBox({100, -0.25f, 0}, {10, 0.5f, 10});
+    testing_support::LogCapture log;
+    NavMeshSurface& second = surface(elsewhere);
+    frames(2);
+    EXPECT_FALSE(a.isOnNavMesh()) << "the walker is nowhere near the second mesh";
+    EXPECT_TRUE(log.contains("no navigation mesh under it")) << log.joined();
+    second.gameObject().destroy();
+    frames(2);
+    EXPECT_TRUE(a.isOnNavMesh()) << "back on the first mesh";
+    a.setDestination({5, 0, -3});
+    EXPECT_TRUE(runUntil([&] { return flatDistance(a.transform().position(), {5, 0, -3}) < 0.3f; }, 20));
+}
+
 TEST_F(NavAgentTest, ManyAgentsGrowTheCrowd) {
     surface(nav_fixtures::twoRooms());
     std::vector<NavMeshAgent*> agents;
