@@ -307,9 +307,8 @@ void NavigationSystem::writeBack(NavMeshAgent& agent, float frameTime) {
 
 void NavigationSystem::animate(float frameTime) {
     m_clock += frameTime;
-    // Agents may be added or removed while this runs (placement can grow the crowd).
-    const std::vector<NavMeshAgent*> agents = m_agents;
-    for (NavMeshAgent* agent : agents) {
+    // No game code runs in this loop, so the agent list stands still while it runs.
+    for (NavMeshAgent* agent : m_agents) {
         if (!agent->isActiveAndEnabled()) continue;
         // Positions, not transform versions: turning the object (as a chaser does every frame)
         // must not count as moving it.
