@@ -5,6 +5,7 @@
 
 #include "platform/app/application.h"
 #include "platform/app/command_line.h"
+#include "platform/app/deployment.h"
 #include "platform/app/engine_setup.h"
 #include "platform/app/headless_runner.h"
 #include "platform/core/log.h"
@@ -51,6 +52,10 @@ int runApp(int argc, const char* const* argv) {
     config.headless = true;
     config.options = options;
     random::seed(options.seed);
+
+    std::string deploymentError;
+    if (!loadDeployment(defaultDeploymentFile(), deploymentError))
+        log::warning(deploymentError, " (the desktop page and advertising ids stay unset)");
 
     World world;
     SceneManager& scenes = installEngine(world, config);

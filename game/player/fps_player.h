@@ -1,0 +1,22 @@
+#pragma once
+// FPSPlayer, on the hub: gives control to the player or takes it away, by enabling or disabling
+// the player's first-person controller. The last call wins.
+
+#include "platform/core/component.h"
+#include "platform/core/transform.h"
+#include "platform/scene/component_class.h"
+
+namespace game {
+
+class FPSPlayer : public engine::Component {
+public:
+    engine::Ref<engine::Transform> Player;
+
+    void ATCPlayer(bool opc);
+
+    static void describe(engine::ClassBuilder<FPSPlayer>& c) {
+        c.field("Player", &FPSPlayer::Player).method("ATCPlayer", &FPSPlayer::ATCPlayer);
+    }
+};
+
+} // namespace game

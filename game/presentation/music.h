@@ -1,0 +1,50 @@
+#pragma once
+// Music: the hub's one music channel (the hub's second audio source). Songs are chosen by their
+// index in `songs`, start after a delay at a volume, and fade out on request.
+
+#include <vector>
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/component.h"
+#include "platform/scene/component_class.h"
+
+namespace game {
+
+class Music : public engine::Component {
+public:
+    std::vector<engine::Ref<engine::AudioSource>> au; // the hub's sources, collected on start
+    std::vector<engine::AudioClipRef> songs;
+
+    // Starts PlaySong(val, sec, i) and returns at once.
+    void PlayMusic(float val, float sec, int i);
+    // After `sec` seconds: the channel's volume is raised to full over about a frame, then
+    // song `i` starts at volume `val`.
+    engine::Routine PlaySong(float val, float sec, int i);
+    // Starts StopSong(sec) by name and returns at once.
+    void StopMusic(float sec);
+    // After `sec` seconds: fades the channel out (2 per second), stops it and clears its clip.
+    engine::Routine StopSong(float sec);
+
+    void onStart() override;
+    static void describe(engine::ClassBuilder<Music>& c);
+
+private:
+    engine::AudioSource& channel();
+};
+
+class SoundEffects : public engine::Component {
+public:
+    std::vector<engine::AudioClipRef> sounds;
+    std::vector<engine::Ref<engine::AudioSource>> au; // the hub's sources, collected on start
+
+    // Plays sounds[soundID] once on the effects channel; effects overlap.
+    void PlaySound(int soundID);
+
+    void onStart() override;
+    static void describe(engine::ClassBuilder<SoundEffects>& c);
+};
+
+// The audio sources of `object`, in order.
+std::vector<engine::Ref<engine::AudioSource>> audioSourcesOf(engine::GameObject& object);
+
+} // namespace game

@@ -1,0 +1,56 @@
+#include "platform/app/deployment.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/scene/json_node.h"
+
+namespace engine {
+namespace {
+Deployment g_deployment;
+}
+
+const Deployment& deployment() { return g_deployment; }
+void setDeployment(Deployment values) { g_deployment = std::move(values); }
+
+std::filesystem::path defaultDeploymentFile() {
+    if (const char* env = std::getenv("LAB_DEPLOYMENT")) return env;
+    return LAB_DEPLOYMENT_FILE;
+}
+
+bool loadDeployment(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot open the deployment configuration";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    JsonParseResult parsed = parseJson(text.str());
+    if (!parsed.ok) {
+        error = file.string() + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error;
+        return false;
+    }
+    Deployment d;
+    auto read = [&](const JsonNode& object, const char* key, std::string& out) {
+        const JsonNode* v = object.find(key);
+        if (!v) return true;
+        if (!v->isString()) {
+            error = file.string() + ":" + std::to_string(v->line) + ": \"" + key + "\" is a string";
+            return false;
+        }
+        out = v->string;
+        return true;
+    };
+    if (!read(parsed.root, "desktopPageUrl", d.desktopPageUrl)) return false;
+    if (const JsonNode* ads = parsed.root.find("ads")) {
+        if (!read(*ads, "appId", d.adAppId) || !read(*ads, "interstitialAdUnitId", d.interstitialAdUnitId) ||
+            !read(*ads, "rewardedAdUnitId", d.rewardedAdUnitId))
+            return false;
+    }
+    g_deployment = std::move(d);
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,24 @@
+#pragma once
+// Deployment configuration: values that change per release and never live in code — the web
+// page of the desktop edition and the advertising ids. Read once at start from
+// config/deployment.json (or the file LAB_DEPLOYMENT names).
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+struct Deployment {
+    std::string desktopPageUrl;
+    std::string adAppId;
+    std::string interstitialAdUnitId;
+    std::string rewardedAdUnitId;
+};
+
+const Deployment& deployment();
+void setDeployment(Deployment values);
+// Reads the file; false with a message naming the file and line when it cannot.
+bool loadDeployment(const std::filesystem::path& file, std::string& error);
+std::filesystem::path defaultDeploymentFile();
+
+} // namespace engine
