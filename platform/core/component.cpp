@@ -7,6 +7,7 @@
 #include "platform/core/class_info.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/trace.h"
 #include "platform/core/world.h"
 
 namespace engine {
@@ -43,6 +44,7 @@ void Component::setEnabled(bool enabled) {
     m_enabled = enabled;
     if (!m_object) return; // not on an object yet: the scene loader sets it up
     World* w = m_object->world();
+    if (w) trace::emit(enabled ? "component.enabled" : "component.disabled", m_object->name() + " " + className());
     if (w && m_created && !m_destroyed && m_object->activeInHierarchy()) {
         if (enabled) {
             guardedCall(*this, "onEnable", [&] { onEnable(); });

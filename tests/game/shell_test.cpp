@@ -1,0 +1,176 @@
+// The hub's shell components on the real boot scene: subtitles and the chapter ending, the
+// message and the restart, the pause menu, the counters.
+#include <gtest/gtest.h>
+
+#include "game/player/first_person_controller.h"
+#include "game/presentation/subtitles.h"
+#include "game/shell/hud_counters.h"
+#include "game/shell/menu_game.h"
+#include "game/shell/messages.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/text.h"
+#include "tests/support/captures.h"
+#include "tests/support/test_world.h"
+
+using namespace engine;
+using namespace game;
+using testing_support::TestWorld;
+
+namespace {
+
+class BootTest : public ::testing::Test {
+protected:
+    BootTest() {
+        t.boot();
+        t.run().frames(2); // boot starts, the title joins and starts
+    }
+    GameObject& hub() { return t.world().requireWithTag("GM"); }
+    template <class T>
+    T& hubGet() {
+        return hub().getComponent<T>();
+    }
+    const std::string& label(const char* objectName) {
+        return t.world().findByName(objectName)->getComponent<Text>().text();
+    }
+    testing_support::TraceCapture trace;
+    TestWorld t;
+};
+
+TEST_F(BootTest, ALineClearsItselfAfterItsTime) {
+    hubGet<Subtitles>().GetSubtitle(0, 0);
+    t.run().frames(1);
+    EXPECT_EQ(label("SubtitleLabel"), "A key.");
+    t.run().seconds(3.9);
+    EXPECT_EQ(label("SubtitleLabel"), "A key.");
+    t.run().seconds(0.2);
+    EXPECT_EQ(label("SubtitleLabel"), "");
+}
+
+TEST_F(BootTest, AnEarlierLinesClearEmptiesANewerLine) {
+    Subtitles& s = hubGet<Subtitles>();
+    s.GetSubtitle(1, 0); // the C4 line clears after 7 s
+    t.run().seconds(4);
+    s.GetSubtitle(0, 0); // a key 4 s later
+    t.run().frames(1);
+    EXPECT_EQ(label("SubtitleLabel"), "A key.");
+    t.run().seconds(3);
+    EXPECT_EQ(label("SubtitleLabel"), "") << "emptied by the C4 line's clear";
+}
+
+TEST_F(BootTest, IdsOutsideTheTableShowNothing) {
+    Subtitles& s = hubGet<Subtitles>();
+    for (int id : {-1, 8, 99}) s.GetSubtitle(id, 0);
+    t.run().seconds(1);
+    EXPECT_TRUE(trace.events("subtitle.show").empty());
+    EXPECT_TRUE(trace.events("label.text").empty());
+}
+
+TEST_F(BootTest, TheClosingSpeechRunsItsChainEndsTheChapterAndRestarts) {
+    hubGet<FPSPlayer>().ATCPlayer(true);
+    t.world().requireWithTag("MC").getComponent<Menu_Game>().Menu_Active = true;
+    const double start = t.time();
+    hubGet<Subtitles>().GetSubtitle(2, 0);
+    t.run().seconds(27);
+    auto at = [&](const std::string& text) { return trace.timeOf(text) - start; };
+    const double frame = 1.0 / 60;
+    EXPECT_NEAR(at("subtitle.show 2"), frame, 1e-3);
+    EXPECT_NEAR(at("subtitle.show 3"), 4.5 + 2 * frame, 0.02);
+    EXPECT_NEAR(at("subtitle.show 4"), 10 + 3 * frame, 0.03);
+    EXPECT_NEAR(at("subtitle.show 5 \"SEE OTHERS SUFFERING."), 15.5 + 4 * frame, 0.04);
+    EXPECT_NE(trace.joined().find("WHERE IS THE FUN IN THAT? YOU KNOW WHAT\u2019S FUNNY."), std::string::npos);
+    EXPECT_NEAR(at("sfx.play 16"), 18.5, 0.1);
+    EXPECT_NEAR(at("message.show 0"), 21.5, 0.1);
+    EXPECT_NEAR(at("fade.start Fade GameManager solid 0.4"), 21.5, 0.1);
+    EXPECT_NEAR(at("player.control off"), 21.5, 0.1);
+    EXPECT_NEAR(at("game.restart"), 26.5, 0.1);
+    EXPECT_GT(trace.timeOf("scene.loaded Boot"), trace.timeOf("game.restart")) << trace.joined();
+    EXPECT_TRUE(t.scenes().isLoaded("MenuTitle")) << "the title screen comes up again";
+}
+
+TEST_F(BootTest, TheEndMessageShowsItsTwoLines) {
+    hubGet<Messages>().ShowMessage(0);
+    EXPECT_EQ(label("MessageTitle"), "CONGRATULATIONS");
+    EXPECT_EQ(label("MessageContent"), "YOU FINISH THE FIRST CHAPTER");
+}
+
+TEST_F(BootTest, OtherMessageIdsChangeNothingAndRestartNothing) {
+    for (int id : {1, -1, 7}) hubGet<Messages>().ShowMessage(id);
+    t.run().seconds(6);
+    EXPECT_EQ(label("MessageTitle"), "");
+    EXPECT_TRUE(trace.events("game.restart").empty());
+}
+
+TEST_F(BootTest, ShowingTheMessageTwiceRestartsOnce) {
+    hubGet<Messages>().ShowMessage(0);
+    t.run().seconds(1);
+    hubGet<Messages>().ShowMessage(0);
+    t.run().seconds(7);
+    EXPECT_EQ(trace.events("game.restart").size(), 1u) << "the first restart takes the second with it";
+}
+
+TEST_F(BootTest, ThePauseMenuFreezesTimeAudioAndControl) {
+    Menu_Game& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
+    auto& controller = t.world().requireWithTag("Player").getComponent<FirstPersonController>();
+    menu.Menu_Active = true;
+    hubGet<FPSPlayer>().ATCPlayer(true);
+
+    menu.Pause();
+    EXPECT_TRUE(menu.canvas->activeInHierarchy());
+    EXPECT_EQ(t.world().time().timeScale(), 0.0f);
+    EXPECT_TRUE(audio::paused());
+    EXPECT_FALSE(controller.enabled());
+
+    // With the menu open, a subtitle stays and a delayed fade waits.
+    hubGet<Subtitles>().GetSubtitle(0, 0);
+    t.run().seconds(10);
+    EXPECT_TRUE(trace.events("subtitle.show").empty());
+
+    menu.Pause();
+    EXPECT_FALSE(menu.canvas->activeInHierarchy());
+    EXPECT_EQ(t.world().time().timeScale(), 1.0f);
+    EXPECT_FALSE(audio::paused());
+    EXPECT_TRUE(controller.enabled());
+}
+
+TEST_F(BootTest, ClosingTheMenuGivesControlBackEvenIfItWasOff) {
+    Menu_Game& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
+    auto& controller = t.world().requireWithTag("Player").getComponent<FirstPersonController>();
+    menu.Menu_Active = true;
+    hubGet<FPSPlayer>().ATCPlayer(false);
+    menu.Pause();
+    menu.Pause();
+    EXPECT_TRUE(controller.enabled());
+}
+
+TEST_F(BootTest, AnUnavailableMenuIgnoresThePress) {
+    Menu_Game& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
+    menu.Menu_Active = false;
+    menu.Pause();
+    EXPECT_FALSE(menu.canvas->activeInHierarchy());
+    EXPECT_EQ(t.world().time().timeScale(), 1.0f);
+    EXPECT_TRUE(trace.events("pause.open").empty());
+}
+
+TEST_F(BootTest, TheMenuButtonAndEscapeGoThroughTheRealInputPath) {
+    Menu_Game& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
+    menu.Menu_Active = true;
+    InputEvent key;
+    key.type = InputEventType::KeyDown;
+    key.key = "Escape";
+    t.world().requireSystem<InputSystem>().feed(key);
+    t.run().frames(1);
+    EXPECT_TRUE(menu.canvas->activeInHierarchy()) << trace.joined();
+}
+
+TEST_F(BootTest, CountersShowExactlyTheDecimalNumber) {
+    UI& ui = hubGet<UI>();
+    const std::pair<int, const char*> cases[] = {{7, "7"}, {0, "0"}, {20, "20"}, {123, "123"}, {-3, "-3"}};
+    for (const auto& [value, shown] : cases) {
+        ui.UpdateKeys(value);
+        ui.UpdateSamples(value);
+        EXPECT_EQ(label("KeysCounterLabel"), shown);
+        EXPECT_EQ(label("SamplesCounterLabel"), shown);
+    }
+}
+
+} // namespace
