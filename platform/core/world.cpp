@@ -18,6 +18,7 @@ void eraseFirst(std::vector<GameObject*>& list, GameObject* object) {
 World::World(WorldSettings settings) : m_settings(settings) {
     m_time.setPhysicsStep(settings.physicsStep);
     g_current = this;
+    trace::setClock(0); // lines of this world, before its first frame, carry its own time
 }
 
 World::~World() {

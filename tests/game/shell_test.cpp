@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "game/player/first_person_controller.h"
+#include "game/player/fps_player.h"
 #include "game/presentation/subtitles.h"
 #include "game/shell/hud_counters.h"
 #include "game/shell/menu_game.h"
 #include "game/shell/messages.h"
 #include "platform/audio/audio_source.h"
+#include "platform/input/input_system.h"
 #include "platform/ui/text.h"
 #include "tests/support/captures.h"
 #include "tests/support/test_world.h"
@@ -73,17 +75,21 @@ TEST_F(BootTest, TheClosingSpeechRunsItsChainEndsTheChapterAndRestarts) {
     t.run().seconds(27);
     auto at = [&](const std::string& text) { return trace.timeOf(text) - start; };
     const double frame = 1.0 / 60;
+    // Line 2 shows at the next frame; every later step counts from it.
     EXPECT_NEAR(at("subtitle.show 2"), frame, 1e-3);
-    EXPECT_NEAR(at("subtitle.show 3"), 4.5 + 2 * frame, 0.02);
-    EXPECT_NEAR(at("subtitle.show 4"), 10 + 3 * frame, 0.03);
-    EXPECT_NEAR(at("subtitle.show 5 \"SEE OTHERS SUFFERING."), 15.5 + 4 * frame, 0.04);
+    EXPECT_NEAR(at("subtitle.clear"), 4 + frame, 1e-3);
+    EXPECT_NEAR(at("subtitle.show 3"), 4.5 + frame, 1e-3);
+    EXPECT_NEAR(at("subtitle.show 4"), 10 + frame, 1e-3);
+    EXPECT_NEAR(at("subtitle.show 5 \"SEE OTHERS SUFFERING."), 15.5 + frame, 1e-3);
     EXPECT_NE(trace.joined().find("WHERE IS THE FUN IN THAT? YOU KNOW WHAT\u2019S FUNNY."), std::string::npos);
-    EXPECT_NEAR(at("sfx.play 16"), 18.5, 0.1);
-    EXPECT_NEAR(at("message.show 0"), 21.5, 0.1);
-    EXPECT_NEAR(at("fade.start Fade GameManager solid 0.4"), 21.5, 0.1);
-    EXPECT_NEAR(at("player.control off"), 21.5, 0.1);
-    EXPECT_NEAR(at("game.restart"), 26.5, 0.1);
-    EXPECT_GT(trace.timeOf("scene.loaded Boot"), trace.timeOf("game.restart")) << trace.joined();
+    EXPECT_NEAR(at("sfx.play 16"), 18.5 + frame, 1e-3);
+    EXPECT_NEAR(at("message.show 0"), 21.5 + frame, 1e-3);
+    EXPECT_NEAR(at("fade.start Fade GameManager solid 0.4"), 21.5 + 2 * frame, 1e-3);
+    EXPECT_NEAR(at("player.control off"), 21.5 + 2 * frame, 1e-3);
+    EXPECT_NEAR(at("game.restart"), 26.5 + frame, 1e-3);
+    const auto boots = trace.events("scene.loaded Boot");
+    ASSERT_EQ(boots.size(), 2u) << trace.joined();
+    EXPECT_EQ(boots[1].substr(0, 9), trace.events("game.restart")[0].substr(0, 9)) << "reloaded at that frame's end";
     EXPECT_TRUE(t.scenes().isLoaded("MenuTitle")) << "the title screen comes up again";
 }
 
@@ -114,22 +120,28 @@ TEST_F(BootTest, ThePauseMenuFreezesTimeAudioAndControl) {
     menu.Menu_Active = true;
     hubGet<FPSPlayer>().ATCPlayer(true);
 
+    hubGet<Subtitles>().GetSubtitle(0, 0);
+    hubGet<Subtitles>().GetSubtitle(1, 1);
+    t.run().frames(1);
+
     menu.Pause();
     EXPECT_TRUE(menu.canvas->activeInHierarchy());
     EXPECT_EQ(t.world().time().timeScale(), 0.0f);
     EXPECT_TRUE(audio::paused());
     EXPECT_FALSE(controller.enabled());
 
-    // With the menu open, a subtitle stays and a delayed fade waits.
-    hubGet<Subtitles>().GetSubtitle(0, 0);
+    // With the menu open, a subtitle stays and a line waiting its turn waits on.
     t.run().seconds(10);
-    EXPECT_TRUE(trace.events("subtitle.show").empty());
+    EXPECT_EQ(label("SubtitleLabel"), "A key.");
+    EXPECT_EQ(trace.events("subtitle.show").size(), 1u);
 
     menu.Pause();
     EXPECT_FALSE(menu.canvas->activeInHierarchy());
     EXPECT_EQ(t.world().time().timeScale(), 1.0f);
     EXPECT_FALSE(audio::paused());
     EXPECT_TRUE(controller.enabled());
+    t.run().seconds(1.1);
+    EXPECT_EQ(trace.events("subtitle.show").size(), 2u);
 }
 
 TEST_F(BootTest, ClosingTheMenuGivesControlBackEvenIfItWasOff) {

@@ -4,6 +4,7 @@
 
 #include "game/shell/screen_title_menu.h"
 #include "platform/input/input_script.h"
+#include "platform/input/input_system.h"
 #include "platform/ui/text.h"
 #include "tests/support/captures.h"
 #include "tests/support/test_world.h"
@@ -36,7 +37,7 @@ protected:
         std::vector<std::string> errors;
         auto script = parseInputScript("test.input", shifted, errors);
         ASSERT_TRUE(script) << errors.front();
-        ASSERT_TRUE(startInputScript(t.world(), std::move(*script), errors)) << errors.front();
+        t.world().requireSystem<InputSystem>().playScript(std::move(*script));
     }
     // Game time of the first trace line with `text`, from the title's start.
     double at(const std::string& text) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/application.h"
+#include "platform/app/deployment.h"
 
 namespace testing_support {
 
@@ -20,6 +21,8 @@ TestWorld::TestWorld(std::filesystem::path contentDir, float frameTime)
     config.headless = true;
     m_scenes = &engine::installEngine(*m_world, config);
     engine::app::clearQuit();
+    std::string error;
+    EXPECT_TRUE(engine::loadDeployment(engine::defaultDeploymentFile(), error)) << error;
 }
 
 TestWorld::~TestWorld() = default;
