@@ -44,24 +44,6 @@ void AnimationSystem::animate(float frameTime) {
 
 namespace {
 
-const char* kindName(ParamKind kind) {
-    switch (kind) {
-    case ParamKind::None: return "no argument";
-    case ParamKind::Bool: return "a bool";
-    case ParamKind::Int: return "an int";
-    case ParamKind::Float: return "a float";
-    case ParamKind::String: return "a string";
-    }
-    return "?";
-}
-
-ParamKind kindOf(const Value& v) {
-    if (std::holds_alternative<int>(v)) return ParamKind::Int;
-    if (std::holds_alternative<float>(v)) return ParamKind::Float;
-    if (std::holds_alternative<std::string>(v)) return ParamKind::String;
-    return ParamKind::None;
-}
-
 // Why no component of `object` can take `event`, or "".
 std::string eventProblem(const GameObject& object, const ClipEvent& event) {
     std::string mismatch;
@@ -72,8 +54,8 @@ std::string eventProblem(const GameObject& object, const ClipEvent& event) {
         any = true;
         const bool fits = m->param == ParamKind::None || valueFits(event.argument, m->param);
         if (!fits)
-            mismatch = c->className() + "." + event.operation + " takes " + kindName(m->param) + ", the event gives " +
-                       kindName(kindOf(event.argument));
+            mismatch = c->className() + "." + event.operation + " takes " + paramKindName(m->param) +
+                       ", the event gives " + paramKindName(paramKindOf(event.argument));
     }
     if (!any)
         return "calls \"" + event.operation + "\", which no component of " +

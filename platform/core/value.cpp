@@ -15,6 +15,14 @@ const char* paramKindName(ParamKind kind) {
     return "?";
 }
 
+ParamKind paramKindOf(const Value& value) {
+    if (std::holds_alternative<bool>(value)) return ParamKind::Bool;
+    if (std::holds_alternative<int>(value)) return ParamKind::Int;
+    if (std::holds_alternative<float>(value)) return ParamKind::Float;
+    if (std::holds_alternative<std::string>(value)) return ParamKind::String;
+    return ParamKind::None;
+}
+
 bool valueFits(const Value& value, ParamKind kind) {
     switch (kind) {
     case ParamKind::None: return std::holds_alternative<std::monostate>(value);

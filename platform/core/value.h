@@ -12,6 +12,8 @@ using Value = std::variant<std::monostate, bool, int, float, std::string>;
 enum class ParamKind { None, Bool, Int, Float, String };
 
 const char* paramKindName(ParamKind kind);
+// The kind of parameter `value` is written for (None for no value).
+ParamKind paramKindOf(const Value& value);
 // True when `value` can be passed to a parameter of `kind` (int and float convert both ways).
 bool valueFits(const Value& value, ParamKind kind);
 std::string describeValue(const Value& value);
