@@ -31,6 +31,15 @@ public:
 
     using Scope = std::unordered_map<std::string, GameObject*>;
 
+    // Builds a template's root; problems inside it name the file it is written in.
+    GameObject* buildTemplate(const TemplateEntry& tpl, Transform* parent, Scope& scope) {
+        const std::string saved = m_ctx.file;
+        m_ctx.file = tpl.file->fileName();
+        GameObject* root = build(*tpl.node, parent, scope);
+        m_ctx.file = saved;
+        return root;
+    }
+
     void setSceneIds(std::shared_ptr<IdDirectory> ids) { m_ctx.sceneIds = std::move(ids); }
     ReadContext& ctx() { return m_ctx; }
     std::vector<std::unique_ptr<GameObject>>& objects() { return m_objects; }
@@ -229,9 +238,9 @@ private:
             error(tplName, "expected a template name, got " + tplName.describe());
             return nullptr;
         }
-        const JsonNode* tpl = m_file->findTemplate(tplName.string);
+        const TemplateEntry tpl = m_file->findTemplate(tplName.string);
         if (!tpl) {
-            error(tplName, "no template named \"" + tplName.string + "\" in this file");
+            error(tplName, "no template named \"" + tplName.string + "\" in this file or its libraries");
             return nullptr;
         }
         for (const std::string& open : m_templateStack)
@@ -242,7 +251,7 @@ private:
         m_templateStack.push_back(tplName.string);
         Scope local;
         const std::size_t begin = m_ctx.deferred.size();
-        GameObject* root = build(*tpl, parent, local);
+        GameObject* root = buildTemplate(tpl, parent, local);
         m_templateStack.pop_back();
         if (!root) return nullptr;
 
@@ -325,11 +334,11 @@ std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& pa
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return parse(path.string(), text.str(), errors);
+    return parse(path.string(), text.str(), errors, path.parent_path() / "templates");
 }
 
-std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::string_view text,
-                                                  std::vector<LoadError>& errors) {
+std::shared_ptr<SceneFile> SceneFile::parseShape(std::string fileName, std::string_view text,
+                                                 std::vector<LoadError>& errors, bool isLibrary) {
     JsonParseResult parsed = parseJson(text);
     if (!parsed.ok) {
         errors.push_back(LoadError::inFile(fileName, parsed.errorLine, parsed.error));
@@ -343,25 +352,93 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
         errors.push_back(LoadError::inFile(file->m_fileName, at.line, std::move(message)));
         return nullptr;
     };
-    if (!root.isObject()) return fail(root, "a scene file is an object with \"objects\" and \"templates\"");
-    for (const auto& [key, v] : root.members)
-        if (key != "objects" && key != "templates" && key != "comment")
-            return fail(v, "unknown key \"" + key + "\" at the top of a scene file");
+    if (!root.isObject())
+        return fail(root, isLibrary ? "a template library is an object with \"templates\""
+                                    : "a scene file is an object with \"objects\" and \"templates\"");
+    for (const auto& [key, v] : root.members) {
+        const bool known = key == "templates" || key == "comment" ||
+                           (!isLibrary && (key == "objects" || key == "templateLibraries"));
+        if (!known)
+            return fail(v, "unknown key \"" + key + "\" at the top of a " +
+                               (isLibrary ? "template library" : "scene file"));
+    }
     file->m_objects = root.find("objects");
-    if (!file->m_objects || !file->m_objects->isArray()) return fail(root, "a scene file needs a list \"objects\"");
+    if (!isLibrary && (!file->m_objects || !file->m_objects->isArray()))
+        return fail(root, "a scene file needs a list \"objects\"");
     file->m_templates = root.find("templates");
     if (file->m_templates && !file->m_templates->isObject())
         return fail(*file->m_templates, "\"templates\" is an object of named object descriptions");
     return file;
 }
 
-const JsonNode* SceneFile::findTemplate(std::string_view name) const {
-    return m_templates ? m_templates->find(name) : nullptr;
+std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::string_view text,
+                                                  std::vector<LoadError>& errors,
+                                                  const std::filesystem::path& libraryDir) {
+    std::shared_ptr<SceneFile> file = parseShape(std::move(fileName), text, errors, false);
+    if (!file) return nullptr;
+    const JsonNode* libraries = file->m_root.find("templateLibraries");
+    if (!libraries) return file;
+    auto fail = [&](const JsonNode& at, std::string message) {
+        errors.push_back(LoadError::inFile(file->m_fileName, at.line, std::move(message)));
+        return nullptr;
+    };
+    if (!libraries->isArray()) return fail(*libraries, "\"templateLibraries\" is a list of library names");
+    bool ok = true;
+    for (const JsonNode& name : libraries->items) {
+        if (!name.isString() || name.string.empty()) return fail(name, "a template library is named by a string");
+        const std::filesystem::path path = libraryDir / (name.string + ".templates.json");
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            errors.push_back(LoadError::inFile(file->m_fileName, name.line,
+                                               "cannot open the template library " + path.string()));
+            ok = false;
+            continue;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        auto library = parseShape(path.string(), text.str(), errors, true);
+        if (!library) {
+            ok = false;
+            continue;
+        }
+        file->m_libraries.push_back(std::move(library));
+    }
+    if (!ok) return nullptr;
+    // One name, one template: a name written twice would make a copy depend on file order.
+    std::vector<std::pair<std::string, TemplateEntry>> seen;
+    for (const auto& [name, entry] : file->allTemplates()) {
+        for (const auto& [other, first] : seen)
+            if (other == name) {
+                errors.push_back(LoadError::inFile(entry.file->fileName(), entry.node->line,
+                                                   "the template \"" + name + "\" is also written in " +
+                                                       first.file->fileName()));
+                ok = false;
+            }
+        seen.emplace_back(name, entry);
+    }
+    return ok ? file : nullptr;
 }
 
-const std::vector<std::pair<std::string, JsonNode>>& SceneFile::templates() const {
-    static const std::vector<std::pair<std::string, JsonNode>> none;
-    return m_templates ? m_templates->members : none;
+const JsonNode& SceneFile::objects() const {
+    static const JsonNode none{JsonNode::Kind::Array};
+    return m_objects ? *m_objects : none;
+}
+
+TemplateEntry SceneFile::findTemplate(std::string_view name) const {
+    if (m_templates)
+        if (const JsonNode* node = m_templates->find(name)) return {node, this};
+    for (const auto& library : m_libraries)
+        if (TemplateEntry entry = library->findTemplate(name)) return entry;
+    return {};
+}
+
+std::vector<std::pair<std::string, TemplateEntry>> SceneFile::allTemplates() const {
+    std::vector<std::pair<std::string, TemplateEntry>> out;
+    if (m_templates)
+        for (const auto& [name, node] : m_templates->members) out.emplace_back(name, TemplateEntry{&node, this});
+    for (const auto& library : m_libraries)
+        for (auto& entry : library->allTemplates()) out.push_back(std::move(entry));
+    return out;
 }
 
 std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& file, const BuildOptions& options,
@@ -381,9 +458,9 @@ std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& fil
     {
         Builder checker(file, options, errors);
         checker.setSceneIds(ids);
-        for (const auto& [name, node] : file->templates()) {
+        for (const auto& [name, entry] : file->allTemplates()) {
             Builder::Scope local;
-            checker.build(node, nullptr, local);
+            checker.buildTemplate(entry, nullptr, local);
             checker.resolve(0, local);
             checker.resolve(0, scope);
             checker.reportUnresolved();
@@ -402,14 +479,14 @@ std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& fil
 
 std::vector<std::unique_ptr<GameObject>> ObjectTemplate::build(std::vector<LoadError>& errors) const {
     if (!m_file) throwSceneDataError("unset object template");
-    const JsonNode* node = m_file->findTemplate(m_name);
-    if (!node) throwSceneDataError("no template named \"" + m_name + "\"");
+    const TemplateEntry entry = m_file->findTemplate(m_name);
+    if (!entry) throwSceneDataError("no template named \"" + m_name + "\"");
     BuildOptions options;
     options.assets = m_assets;
     Builder builder(m_file, options, errors);
     builder.setSceneIds(m_ids);
     Builder::Scope local;
-    builder.build(*node, nullptr, local);
+    builder.buildTemplate(entry, nullptr, local);
     builder.resolve(0, local);
     // What remains names objects of the scene, some of which may have been removed since.
     for (auto& d : builder.ctx().deferred) {
@@ -433,7 +510,7 @@ public:
         const JsonNode* name = value.isObject() && value.members.size() == 1 ? value.find("template") : nullptr;
         if (!name || !name->isString()) return ctx.expected(value, *this);
         if (!ctx.sceneFile || !ctx.sceneFile->findTemplate(name->string))
-            return ctx.error(value, "no template named \"" + name->string + "\" in this file");
+            return ctx.error(value, "no template named \"" + name->string + "\" in this file or its libraries");
         *out = ObjectTemplate(ctx.sceneFile, name->string, ctx.sceneIds, ctx.assets);
     }
 };

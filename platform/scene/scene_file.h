@@ -19,24 +19,41 @@
 
 namespace engine {
 
+class SceneFile;
+
+// A template and the file it is written in (the scene itself or one of its libraries).
+struct TemplateEntry {
+    const JsonNode* node = nullptr;
+    const SceneFile* file = nullptr;
+    explicit operator bool() const { return node != nullptr; }
+};
+
 class SceneFile {
 public:
     // Reads and parses a file; null (and errors) if it cannot be read or is not JSON of the
-    // expected shape.
+    // expected shape. Template libraries it names are read from `templates/` beside it.
     static std::shared_ptr<const SceneFile> read(const std::filesystem::path& path, std::vector<LoadError>& errors);
+    // `libraryDir` holds the <name>.templates.json files that "templateLibraries" names.
     static std::shared_ptr<const SceneFile> parse(std::string fileName, std::string_view text,
-                                                  std::vector<LoadError>& errors);
+                                                  std::vector<LoadError>& errors,
+                                                  const std::filesystem::path& libraryDir = {});
 
     const std::string& fileName() const { return m_fileName; }
-    const JsonNode& objects() const { return *m_objects; }
-    const JsonNode* findTemplate(std::string_view name) const;
-    const std::vector<std::pair<std::string, JsonNode>>& templates() const;
+    const JsonNode& objects() const;
+    // The file's own templates first, then its libraries'.
+    TemplateEntry findTemplate(std::string_view name) const;
+    // Every template the file can copy, its own and its libraries', in that order.
+    std::vector<std::pair<std::string, TemplateEntry>> allTemplates() const;
 
 private:
+    static std::shared_ptr<SceneFile> parseShape(std::string fileName, std::string_view text,
+                                                 std::vector<LoadError>& errors, bool isLibrary);
+
     std::string m_fileName;
     JsonNode m_root;
     const JsonNode* m_objects = nullptr;
     const JsonNode* m_templates = nullptr;
+    std::vector<std::shared_ptr<const SceneFile>> m_libraries;
 };
 
 // The ids of one load's objects, kept so templates copied later can refer to them.

@@ -288,7 +288,7 @@ void collectNames(const JsonNode& object, const SceneFile& file, bool underCanva
     const JsonNode* source = &object;
     std::string name;
     if (const JsonNode* t = object.find("template"); t && t->isString())
-        if (const JsonNode* tpl = file.findTemplate(t->string)) source = tpl;
+        if (const TemplateEntry tpl = file.findTemplate(t->string)) source = tpl.node;
     if (const JsonNode* n = object.find("name"); n && n->isString()) name = n->string;
     else if (const JsonNode* n2 = source->find("name"); n2 && n2->isString()) name = n2->string;
     bool widget = underCanvas, canvas = false;
@@ -319,7 +319,8 @@ void UiSystem::readWidgetNames() {
         auto file = SceneFile::read(scenes->contentDir() / (scene + ".scene.json"), errors);
         if (!file) continue;
         for (const JsonNode& o : file->objects().items) collectNames(o, *file, false, 0, m_widgetNames);
-        for (const auto& [templateName, node] : file->templates()) collectNames(node, *file, false, 0, m_widgetNames);
+        for (const auto& [templateName, entry] : file->allTemplates())
+            collectNames(*entry.node, *file, false, 0, m_widgetNames);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/component_class.h"
 #include "platform/scene/scene_file.h"
+#include "tests/support/test_world.h"
 
 using namespace engine;
 
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "test.scene.json:1: object \"A\" component \"Hinge\" field \"tint\": expected a colour [r, g, b] or "
                 "[r, g, b, a], each 0..1, got a list"},
         BadCase{"unknown template", "{\"objects\": [{\"template\": \"Ghost\"}]}",
-                "test.scene.json:1: no template named \"Ghost\" in this file"},
+                "test.scene.json:1: no template named \"Ghost\" in this file or its libraries"},
         BadCase{"template that contains itself",
                 "{\"objects\": [], \"templates\": {\"Loop\": {\"name\": \"L\", \"children\": [{\"template\": "
                 "\"Loop\"}]}}}",
@@ -231,6 +232,43 @@ TEST(SceneFileTest, EveryProblemOfAFileIsReported) {
     ASSERT_EQ(errors.size(), 2u) << joinErrors(errors);
     EXPECT_EQ(errors[0].line, 2);
     EXPECT_EQ(errors[1].line, 3);
+}
+
+std::optional<BuiltScene> buildFixture(const std::string& name, std::vector<LoadError>& errors) {
+    auto file = SceneFile::read(testing_support::fixturePath("scene/libraries/" + name + ".scene.json"), errors);
+    if (!file) return std::nullopt;
+    return buildScene(file, BuildOptions{}, errors);
+}
+
+TEST(TemplateLibraryTest, AScenePlacesAndSpawnsTemplatesOfItsLibraries) {
+    std::vector<LoadError> errors;
+    auto built = buildFixture("Good", errors);
+    ASSERT_TRUE(built) << joinErrors(errors);
+    GameObject& crate = *named(*built, "Crate 1");
+    EXPECT_EQ(crate.getComponent<Hinge>().id, 4);
+    EXPECT_EQ(crate.getComponent<Hinge>().partner.get(), &crate.transform().find("Lid")->gameObject().getComponent<Hinge>());
+    EXPECT_TRUE(named(*built, "Spawner")->getComponent<Hinge>().spawn.isSet());
+}
+
+TEST(TemplateLibraryTest, ProblemsNameTheFileTheyAreWrittenIn) {
+    struct Case {
+        const char* scene;
+        const char* file;
+        int line;
+        const char* words;
+    } cases[] = {
+        {"Broken", "broken.templates.json", 4, "field \"id\": expected a whole number, got the string \"four\""},
+        {"Twice", "props.templates.json", 4, "the template \"Crate\" is also written in"},
+        {"Missing", "Missing.scene.json", 3, "cannot open the template library"},
+    };
+    for (const Case& c : cases) {
+        std::vector<LoadError> errors;
+        EXPECT_FALSE(buildFixture(c.scene, errors)) << c.scene;
+        ASSERT_FALSE(errors.empty()) << c.scene;
+        EXPECT_NE(errors[0].file.find(c.file), std::string::npos) << errors[0].text();
+        EXPECT_EQ(errors[0].line, c.line) << errors[0].text();
+        EXPECT_NE(errors[0].text().find(c.words), std::string::npos) << errors[0].text();
+    }
 }
 
 } // namespace
