@@ -23,7 +23,7 @@ int runHeadless(World& world, const AppOptions& options) {
         if (options.seconds >= 0 && world.time().unscaledTime() >= options.seconds - 1e-9) break;
         world.runFrame(kHeadlessFrame);
     }
-    return 0;
+    return app::exitCode();
 }
 
 } // namespace

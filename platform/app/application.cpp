@@ -8,14 +8,21 @@
 namespace engine::app {
 namespace {
 std::atomic<bool> g_quit{false};
+std::atomic<int> g_exitCode{0};
 std::function<void(std::string_view)> g_opener;
 } // namespace
 
-void quit() {
-    if (!g_quit.exchange(true)) trace::emit("app.quit");
+void quit(int exitCode) {
+    if (g_quit.exchange(true)) return;
+    g_exitCode = exitCode;
+    trace::emit("app.quit", exitCode ? log::concat(exitCode) : std::string());
 }
 bool quitRequested() { return g_quit.load(); }
-void clearQuit() { g_quit = false; }
+int exitCode() { return g_exitCode.load(); }
+void clearQuit() {
+    g_quit = false;
+    g_exitCode = 0;
+}
 
 void openUrl(std::string_view url) {
     trace::emit("url.opened", url);

@@ -8,9 +8,10 @@
 
 namespace engine::app {
 
-// Ends the main loop after the current frame.
-void quit();
+// Ends the main loop after the current frame; the program exits with `exitCode`.
+void quit(int exitCode = 0);
 bool quitRequested();
+int exitCode();
 void clearQuit();
 // Opens `url` in the system's browser.
 void openUrl(std::string_view url);

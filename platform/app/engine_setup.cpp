@@ -1,5 +1,8 @@
 #include "platform/app/engine_setup.h"
 
+#include "platform/app/application.h"
+#include "platform/core/log.h"
+
 #include <cstdlib>
 
 #include "platform/anim/animation_system.h"
@@ -14,7 +17,14 @@ namespace engine {
 
 namespace {
 constexpr int kHeadlessLoadFrames = 3;
+
+std::vector<WorldSetup>& worldSetups() {
+    static std::vector<WorldSetup> setups;
+    return setups;
 }
+} // namespace
+
+void addWorldSetup(WorldSetup setup) { worldSetups().push_back(std::move(setup)); }
 
 std::filesystem::path defaultContentDir() {
     if (const char* env = std::getenv("LAB_CONTENT")) return env;
@@ -44,6 +54,12 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     world.addSystem<PhysicsWorld>(readPhysicsSettings(config.contentDir));
     installNavigation(world, scenes); // agents move before the animators pose them
     installAnimation(world, scenes);
+    for (const WorldSetup& setup : worldSetups()) {
+        std::vector<std::string> errors;
+        if (setup(world, config, errors)) continue;
+        for (const std::string& e : errors) log::error(e);
+        app::quit(65);
+    }
     return scenes;
 }
 

@@ -4,6 +4,9 @@
 // build their worlds through it.
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/app/command_line.h"
 #include "platform/core/world.h"
@@ -23,5 +26,10 @@ std::filesystem::path defaultContentDir();
 std::filesystem::path defaultGeneratedDir();
 
 SceneManager& installEngine(World& world, const EngineConfig& config);
+
+// Extra set-up of every world a run makes, after the engine's (the game's tools add themselves
+// here: the autoplay bot). A setup that fails logs why and ends the run with exit code 65.
+using WorldSetup = std::function<bool(World&, const EngineConfig&, std::vector<std::string>& errors)>;
+void addWorldSetup(WorldSetup setup);
 
 } // namespace engine

@@ -1,0 +1,75 @@
+// The autoplay bot: its route format, and a run through the title screen with the real scenes
+// and the same touches a finger makes.
+#include <gtest/gtest.h>
+
+#include "platform/app/application.h"
+#include "tests/support/captures.h"
+#include "tests/support/test_world.h"
+#include "tools/autoplay/autoplay_bot.h"
+
+using namespace engine;
+using autoplay::AutoplayBot;
+using autoplay::parseRoute;
+
+namespace {
+
+TEST(RouteTest, ProblemsAreReportedWithTheirLines) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\"steps\": [\n {\"do\": \"fly\"}]}", "route.json:2: unknown step \"fly\""},
+        {"{\"steps\": [\n {\"do\": \"tap\"}]}", "route.json:2: a \"tap\" step needs \"widget\""},
+        {"{\"steps\": [\n {\"do\": \"wait\", \"seconds\": -1}]}", "route.json:2: \"seconds\" is a number >= 0"},
+        {"{\"steps\": [\n {\"do\": \"tap\", \"widget\": \"A\",\n \"colour\": 1}]}", "route.json:3: a \"tap\" step has no \"colour\""},
+        {"{\"stops\": []}", "route.json:1: a route is {\"steps\": [...]}"},
+        {"{\"steps\": [\n 7]}", "route.json:2: a step is an object whose \"do\" names what to do"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> errors;
+        EXPECT_FALSE(parseRoute("route.json", c.text, errors)) << c.text;
+        ASSERT_FALSE(errors.empty()) << c.text;
+        EXPECT_EQ(errors[0], c.error);
+    }
+}
+
+autoplay::Route route(const std::string& steps) {
+    std::vector<std::string> errors;
+    auto r = parseRoute("test.json", "{\"steps\": [" + steps + "]}", errors);
+    EXPECT_TRUE(r) << (errors.empty() ? "" : errors[0]);
+    return r ? *r : autoplay::Route{};
+}
+
+TEST(AutoplayBotTest, PlaysThroughTheTitleScreenWithTheOnScreenButtons) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t;
+    auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
+        {"do": "waitForWidget", "widget": "PlayButton", "timeout": 30},
+        {"do": "tap", "widget": "PlayButton", "after": 1.5},
+        {"do": "waitForWidget", "widget": "BtnSkip"},
+        {"do": "tap", "widget": "BtnSkip", "after": 1},
+        {"do": "waitForScene", "scene": "Lab"})"));
+    t.boot();
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 40)) << trace.joined();
+    EXPECT_FALSE(bot.failed());
+    // The taps went through the buttons themselves, not around them.
+    EXPECT_TRUE(trace.contains("button.clicked PlayButton"));
+    EXPECT_TRUE(trace.contains("button.clicked BtnSkip"));
+    EXPECT_GT(trace.timeOf("button.clicked PlayButton"), 13.5) << "not before the menu is visible";
+    EXPECT_TRUE(t.scenes().isLoaded("Lab"));
+    EXPECT_TRUE(trace.contains("autoplay.done"));
+}
+
+TEST(AutoplayBotTest, AStepThatCannotFinishEndsTheRunWithItsLine) {
+    testing_support::LogCapture log;
+    testing_support::TestWorld t;
+    auto& bot = t.world().addSystem<AutoplayBot>(route("{\"do\": \"waitForWidget\", \"widget\": \"Nowhere\", \"timeout\": 2}"));
+    t.boot();
+    t.run().seconds(3);
+    EXPECT_TRUE(bot.failed());
+    EXPECT_TRUE(app::quitRequested());
+    EXPECT_EQ(app::exitCode(), AutoplayBot::kFailureExitCode);
+    EXPECT_TRUE(log.contains("autoplay: test.json:1: step 1 (waitForWidget) did not finish in 2 s")) << log.joined();
+}
+
+} // namespace

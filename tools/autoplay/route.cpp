@@ -1,0 +1,109 @@
+#include "tools/autoplay/route.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/scene/json_node.h"
+
+namespace autoplay {
+namespace {
+
+using engine::JsonNode;
+
+struct Kind {
+    const char* name;
+    std::set<std::string> required;
+    std::set<std::string> optional;
+};
+
+const std::vector<Kind>& kinds() {
+    static const std::vector<Kind> k = {
+        {"wait", {"seconds"}, {}},
+        {"say", {"text"}, {}},
+        {"tap", {"widget"}, {}},
+        {"waitForWidget", {"widget"}, {}},
+        {"waitForScene", {"scene"}, {}},
+        {"quit", {}, {}},
+    };
+    return k;
+}
+
+} // namespace
+
+std::optional<Route> parseRoute(std::string fileName, std::string_view text, std::vector<std::string>& errors) {
+    const std::size_t before = errors.size();
+    auto fail = [&](int line, const std::string& message) {
+        errors.push_back(fileName + ":" + std::to_string(line) + ": " + message);
+    };
+    engine::JsonParseResult parsed = engine::parseJson(text);
+    if (!parsed.ok) {
+        fail(parsed.errorLine, parsed.error);
+        return std::nullopt;
+    }
+    const JsonNode* steps = parsed.root.find("steps");
+    if (!steps || !steps->isArray()) {
+        fail(parsed.root.line, "a route is {\"steps\": [...]}");
+        return std::nullopt;
+    }
+    Route route;
+    route.file = fileName;
+    for (const JsonNode& node : steps->items) {
+        Step step;
+        step.line = node.line;
+        const JsonNode* kind = node.isObject() ? node.find("do") : nullptr;
+        if (!kind || !kind->isString()) {
+            fail(node.line, "a step is an object whose \"do\" names what to do");
+            continue;
+        }
+        step.kind = kind->string;
+        const Kind* known = nullptr;
+        for (const Kind& k : kinds())
+            if (step.kind == k.name) known = &k;
+        if (!known) {
+            fail(kind->line, "unknown step \"" + step.kind + "\"");
+            continue;
+        }
+        for (const std::string& key : known->required)
+            if (!node.find(key)) fail(node.line, "a \"" + step.kind + "\" step needs \"" + key + "\"");
+        for (const auto& [key, value] : node.members) {
+            const bool common = key == "do" || key == "after" || key == "timeout" || key == "comment";
+            if (!common && !known->required.contains(key) && !known->optional.contains(key)) {
+                fail(value.line, "a \"" + step.kind + "\" step has no \"" + key + "\"");
+                continue;
+            }
+            auto readText = [&](std::string& out) {
+                if (value.isString()) out = value.string;
+                else fail(value.line, "\"" + key + "\" is a string");
+            };
+            auto number = [&](auto& out) {
+                if (value.isNumber() && value.number >= 0) out = decltype(+out)(value.number);
+                else fail(value.line, "\"" + key + "\" is a number >= 0");
+            };
+            if (key == "widget") readText(step.widget);
+            else if (key == "scene") readText(step.scene);
+            else if (key == "target") readText(step.target);
+            else if (key == "text") readText(step.text);
+            else if (key == "seconds") number(step.seconds);
+            else if (key == "after") number(step.after);
+            else if (key == "timeout") number(step.timeout);
+            else if (key == "distance") number(step.distance);
+        }
+        route.steps.push_back(std::move(step));
+    }
+    if (errors.size() != before) return std::nullopt;
+    return route;
+}
+
+std::optional<Route> readRoute(const std::filesystem::path& file, std::vector<std::string>& errors) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        errors.push_back(file.string() + ": cannot open the route");
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseRoute(file.string(), text.str(), errors);
+}
+
+} // namespace autoplay
