@@ -1,5 +1,6 @@
 #include "platform/app/command_line.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -21,22 +22,31 @@ bool parseInteger(std::string_view text, T& out) {
     return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+bool endsWithPng(std::string_view file) {
+    if (file.size() < 4) return false;
+    std::string ext(file.substr(file.size() - 4));
+    for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
 } // namespace
 
 const char* commandLineHelp() {
     return "Usage: lab [options]\n"
-           "  --windowed            play in a window (the default where there is a display)\n"
+           "  --windowed            play in a window (the default where there is a display;\n"
+           "                        with none, or no window to be had, the run goes on headless)\n"
            "  --fullscreen          play full screen\n"
-           "  --size WxH            window size in pixels (default 1280x720)\n"
+           "  --size WxH            window, or headless screen, size in pixels (default 1280x720)\n"
            "  --headless            no window and no sound card; fixed 1/60 s frames\n"
            "  --seconds S           stop after S seconds (S x 60 frames when headless)\n"
            "  --trace               print the time line of observable changes to stdout\n"
            "  --autoplay            a bot plays the chapter through the on-screen controls\n"
            "  --input FILE          replay a timed input script\n"
-           "  --screenshot T:FILE   write a PNG of the frame at game time T (repeatable)\n"
+           "  --screenshot T:FILE   write a PNG of the frame at game time T (repeatable; headless\n"
+           "                        runs draw it offscreen, SDL_VIDEODRIVER=offscreen needs no display)\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
            "  --content DIR         take the scene files from DIR\n"
-           "  --stats               show frame statistics\n"
+           "  --stats               show frame statistics (draw calls, triangles, CPU ms)\n"
            "  --help                show this text\n";
 }
 
@@ -72,8 +82,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         } else if (arg == "--size") {
             const auto x = value(v) ? v.find('x') : std::string_view::npos;
             if (x == std::string_view::npos || !parseInteger(v.substr(0, x), o.width) ||
-                !parseInteger(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64)
-                return fail("--size needs WIDTHxHEIGHT, each at least 64, for example 1280x720");
+                !parseInteger(v.substr(x + 1), o.height) || o.width < 64 || o.height < 64 || o.width > 16384 ||
+                o.height > 16384)
+                return fail("--size needs WIDTHxHEIGHT, each at least 64 and at most 16384, for example 1280x720");
         } else if (arg == "--content") {
             if (!value(v)) return fail("--content needs a folder");
             o.contentDir = std::string(v);
@@ -87,6 +98,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
                 colon + 1 >= v.size())
                 return fail("--screenshot needs TIME:FILE, for example 12.5:menu.png");
             shot.file = std::string(v.substr(colon + 1));
+            if (!endsWithPng(shot.file)) return fail("--screenshot writes PNG files: " + shot.file + " must end in .png");
             o.screenshots.push_back(shot);
         } else if (arg == "--seed") {
             if (!value(v) || !parseInteger(v, o.seed)) return fail("--seed needs a whole number");
@@ -95,6 +107,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         }
     }
     if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
+    if (o.headless && (o.windowed || o.fullscreen))
+        return fail(std::string("--headless and ") + (o.windowed ? "--windowed" : "--fullscreen") + " exclude each other");
     return {o, {}};
 }
 

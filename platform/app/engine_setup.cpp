@@ -10,6 +10,7 @@
 #include "platform/input/input_system.h"
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/render_scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 
@@ -17,6 +18,7 @@ namespace engine {
 
 namespace {
 constexpr int kHeadlessLoadFrames = 3;
+constexpr int kInterfaceLayer = 0; // overlay layer of the interface (the --stats panel goes above)
 
 std::vector<WorldSetup>& worldSetups() {
     static std::vector<WorldSetup> setups;
@@ -54,6 +56,9 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     world.addSystem<PhysicsWorld>(readPhysicsSettings(config.contentDir));
     installNavigation(world, scenes); // agents move before the animators pose them
     installAnimation(world, scenes);
+    // After the engine's systems: it draws what they prepared in the same render phase, the
+    // interface's draw list above the 3D view. World set-ups may look it up.
+    world.addSystem<RenderScene>().setOverlay(kInterfaceLayer, &ui.drawList());
     for (const WorldSetup& setup : worldSetups()) {
         std::vector<std::string> errors;
         if (setup(world, config, errors)) continue;

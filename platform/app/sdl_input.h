@@ -1,0 +1,23 @@
+#pragma once
+// SDL events to the engine's platform-neutral input events, in screen pixels (origin top left).
+// Touches come in normalised 0..1 coordinates; mouse positions in window points, which a
+// high-DPI surface has fewer of than pixels.
+
+#include <optional>
+
+#include "platform/input/input_event.h"
+
+union SDL_Event;
+
+namespace engine {
+
+struct PointerMapping {
+    int windowWidth = 1, windowHeight = 1;     // SDL window points
+    int drawableWidth = 1, drawableHeight = 1; // pixels of the surface drawn to
+};
+
+// The input event an SDL event stands for; nothing for events that are not input, key
+// repeats, mouse events SDL made from a touch, and buttons other than left, right and middle.
+std::optional<InputEvent> toInputEvent(const SDL_Event& event, const PointerMapping& mapping);
+
+} // namespace engine

@@ -1,0 +1,88 @@
+#include "platform/app/windowed_loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/app/application.h"
+#include "platform/app/sdl_video.h"
+#include "platform/core/screen.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+#include "platform/render/render_scene.h"
+
+namespace engine {
+namespace {
+
+double sdlSeconds() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+
+} // namespace
+
+WindowedLoop::WindowedLoop(World& world, GlWindow& window, RenderScene& renderer, AppLifecycle& lifecycle)
+    : m_world(world), m_window(window), m_renderer(renderer), m_lifecycle(lifecycle) {
+    resize();
+}
+
+void WindowedLoop::resize() {
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    m_window.drawableSize(dw, dh);
+    m_window.windowSize(ww, wh);
+    m_mapping = {std::max(ww, 1), std::max(wh, 1), std::max(dw, 1), std::max(dh, 1)};
+    setScreen({m_mapping.drawableWidth, m_mapping.drawableHeight, m_window.pixelsPerDp()});
+    m_renderer.setTarget({0, m_mapping.drawableWidth, m_mapping.drawableHeight});
+}
+
+void WindowedLoop::handle(const SDL_Event& e) {
+    // The life cycle sees every event through its watch; here only what the loop itself needs.
+    if (e.type == SDL_QUIT) {
+        m_closed = true;
+        return;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) m_closed = true;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resize();
+        return;
+    }
+    if (auto input = toInputEvent(e, m_mapping); input && m_inputSink) m_inputSink(*input);
+}
+
+bool WindowedLoop::step() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (m_closed || app::quitRequested()) return false;
+    if (m_duration >= 0 && m_world.time().unscaledTime() >= m_duration - 1e-9) return false;
+
+    if (m_lifecycle.stopped()) {
+        if (!m_wasStopped) trace::emit("app.stopped");
+        m_wasStopped = true;
+        m_lastTime = -1; // time away never reaches the game
+        if (!m_clock) SDL_WaitEventTimeout(nullptr, 100);
+        return true;
+    }
+    if (m_wasStopped) {
+        trace::emit("app.resumed");
+        m_wasStopped = false;
+    }
+
+    const double now = m_clock ? m_clock() : sdlSeconds();
+    const double elapsed = m_lastTime < 0 ? 1.0 / 60.0 : now - m_lastTime;
+    m_lastTime = now;
+    const float frameTime = float(std::clamp(elapsed, 0.0, double(kMaxFrameTime)));
+    if (m_beforeFrame) m_beforeFrame();
+    m_world.runFrame(frameTime);
+    ++m_frames;
+    if (m_renderer.drewThisFrame()) m_window.present();
+    if (!m_clock && !m_window.vsync()) {
+        // No vsync to pace us: sleep out the rest of a 60th of a second.
+        const double spent = sdlSeconds() - now;
+        if (spent < 1.0 / 60.0) SDL_Delay(Uint32((1.0 / 60.0 - spent) * 1000.0));
+    }
+    return true;
+}
+
+void WindowedLoop::run() {
+    while (step()) {
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,57 @@
+#include "platform/render/camera.h"
+
+#include <algorithm>
+
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/render/render_scene.h"
+#include "platform/scene/component_class.h"
+
+namespace engine {
+
+void Camera::describe(ClassBuilder<Camera>& c) {
+    c.field("fieldOfView", &Camera::m_fieldOfView)
+        .field("nearClip", &Camera::m_nearClip)
+        .field("farClip", &Camera::m_farClip)
+        .field("background", &Camera::m_background)
+        .field("depth", &Camera::m_depth);
+}
+LAB_COMPONENT(Camera);
+
+void Camera::onEnable() {
+    m_scene = RenderScene::of(world());
+    if (!m_scene) return;
+    if (m_fieldOfView < 1 || m_fieldOfView > 179) {
+        log::warning(gameObject().path(), ": Camera fieldOfView must be 1..179 degrees, not ", m_fieldOfView);
+        m_fieldOfView = std::clamp(m_fieldOfView, 1.0f, 179.0f);
+    }
+    if (m_nearClip <= 0 || m_farClip <= m_nearClip) {
+        log::warning(gameObject().path(), ": Camera needs 0 < nearClip < farClip (got ", m_nearClip, " and ", m_farClip,
+                     "); using 0.05 and 200");
+        m_nearClip = 0.05f;
+        m_farClip = 200;
+    }
+    m_handle = m_scene->addCamera(transform(), settings());
+}
+
+void Camera::onDisable() {
+    if (m_scene) m_scene->removeCamera(m_handle);
+    m_scene = nullptr;
+    m_handle = {};
+}
+
+void Camera::setSettings(const CameraDesc& d) {
+    m_fieldOfView = std::clamp(d.fieldOfView, 1.0f, 179.0f);
+    m_nearClip = d.nearClip > 0 ? d.nearClip : 0.05f;
+    m_farClip = d.farClip > m_nearClip ? d.farClip : m_nearClip * 1000;
+    m_background = d.background;
+    m_depth = d.depth;
+    if (m_scene) m_scene->setCamera(m_handle, settings());
+}
+
+void Camera::setFieldOfView(float degrees) {
+    m_fieldOfView = std::clamp(degrees, 1.0f, 179.0f);
+    if (m_scene) m_scene->setCamera(m_handle, settings());
+}
+
+} // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// One frame as the GL back end receives it: everything culled, sorted and packed on the CPU by
+// RenderScene, so the back end only uploads and draws.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/draw_list_2d.h"
+#include "platform/render/render_types.h"
+
+namespace engine {
+
+inline constexpr int kMaxLights = 8; // per frame, the flashlight included
+
+// Per-instance vertex data, laid out as the shader reads it (36 floats).
+struct InstanceRecord {
+    Mat4 model{1};     // unit mesh to world, the shape's size included
+    Vec4 normal[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}; // normal matrix columns (w unused)
+    Vec4 color{1};     // linear albedo, alpha
+    Vec4 emission{0};  // linear glow (rgb), w unused
+};
+static_assert(sizeof(InstanceRecord) == 36 * sizeof(float));
+
+struct MeshKey {
+    MeshKind kind = MeshKind::Box;
+    float capsuleAspect = 0; // capsules only
+    friend bool operator==(const MeshKey&, const MeshKey&) = default;
+    friend bool operator<(const MeshKey& a, const MeshKey& b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.capsuleAspect < b.capsuleAspect;
+    }
+};
+
+// Instances [first, first + count) of `instances` drawn in one call.
+struct DrawBatch {
+    MeshKey mesh;
+    std::shared_ptr<const ImageData> texture;
+    float textureScale = 1;
+    TextureMapping mapping = TextureMapping::Box;
+    bool blended = false;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+struct LightRecord {
+    Vec4 positionRange{0};              // world position, range (m)
+    Vec4 color{0};                      // linear colour x intensity
+    Vec4 directionCone{0, 0, 1, -2};    // spot direction, cos of the outer half-angle (-2: a point light)
+    Vec4 coneInner{-1, 0, 0, 0};        // x: cos of the inner half-angle
+};
+
+struct FramePacket {
+    int width = 0, height = 0;  // pixels of the target
+    bool hasCamera = false;
+    Mat4 view{1}, projection{1}, viewProjection{1};
+    Vec3 cameraPosition{0};
+    Color clearColor{0, 0, 0, 1};
+    EnvironmentDesc environment;
+    std::vector<InstanceRecord> instances;
+    std::vector<DrawBatch> batches;       // opaque first, then blended back to front
+    std::vector<LightRecord> lights;      // at most kMaxLights
+    std::vector<const DrawList2D*> overlays; // bottom to top
+    int culled = 0;                         // meshes left out (outside the view or in full fog)
+};
+
+} // namespace engine

@@ -1,0 +1,420 @@
+#include "platform/render/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <epoxy/gl.h>
+
+#include "platform/render/gl_shaders.h"
+#include "platform/render/mesh_builder.h"
+
+namespace engine {
+namespace {
+
+unsigned compile(GLenum stage, const std::string& source, const char* name) {
+    const GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        glDeleteShader(shader);
+        throw RenderError(std::string("the ") + name + " shader does not compile: " + log);
+    }
+    return shader;
+}
+
+unsigned link(const std::string& prefix, const char* vertex, const char* fragment, const char* name) {
+    const unsigned vs = compile(GL_VERTEX_SHADER, prefix + vertex, name);
+    const unsigned fs = compile(GL_FRAGMENT_SHADER, prefix + fragment, name);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        glDeleteProgram(program);
+        throw RenderError(std::string("the ") + name + " shaders do not link: " + log);
+    }
+    return program;
+}
+
+constexpr GLuint kInstanceFirstAttribute = 3;
+constexpr GLuint kInstanceAttributes = 9; // model (4), normal (3), colour, emission
+
+} // namespace
+
+int GlRenderer::Program::at(const char* name) {
+    if (auto it = uniforms.find(name); it != uniforms.end()) return it->second;
+    const int location = glGetUniformLocation(id, name);
+    uniforms.emplace(name, location);
+    return location;
+}
+
+GlRenderer::GlRenderer() {
+    m_gles = !epoxy_is_desktop_gl();
+    const int version = epoxy_gl_version();
+    const char* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* rendererText = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    m_description = std::string(versionText ? versionText : "?") + " (" + (rendererText ? rendererText : "?") + ")";
+    if ((m_gles && version < 30) || (!m_gles && version < 33))
+        throw RenderError("the GL context is too old for the renderer: " + m_description);
+
+    const std::string prefix = std::string(m_gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                                  : "#version 330 core\n") +
+                               "#define MAX_LIGHTS " + std::to_string(kMaxLights) + "\n";
+    m_meshProgram.id = link(prefix, shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    m_overlayProgram.id = link(prefix, shaders::kOverlayVertex, shaders::kOverlayFragment, "overlay");
+
+    glGenBuffers(1, &m_instanceBuffer);
+    glGenVertexArrays(1, &m_overlayVao);
+    glGenBuffers(1, &m_overlayVertices);
+    glGenBuffers(1, &m_overlayIndices);
+    glBindVertexArray(m_overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_overlayVertices);
+    const auto stride = GLsizei(sizeof(OverlayVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_overlayIndices);
+    glBindVertexArray(0);
+
+    glGenSamplers(1, &m_repeatSampler);
+    glSamplerParameteri(m_repeatSampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(m_repeatSampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glSamplerParameteri(m_repeatSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(m_repeatSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glGenSamplers(1, &m_clampSampler);
+    glSamplerParameteri(m_clampSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(m_clampSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(m_clampSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(m_clampSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    auto white = std::make_shared<ImageData>();
+    white->width = white->height = 1;
+    white->pixels = {255, 255, 255, 255};
+    m_white = white;
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR)
+        throw RenderError("GL error " + std::to_string(error) + " while setting up the renderer");
+}
+
+GlRenderer::~GlRenderer() {
+    for (auto& [key, m] : m_meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vertices);
+        glDeleteBuffers(1, &m.indices);
+    }
+    for (auto& [key, t] : m_textures) glDeleteTextures(1, &t.id);
+    glDeleteBuffers(1, &m_instanceBuffer);
+    glDeleteVertexArrays(1, &m_overlayVao);
+    glDeleteBuffers(1, &m_overlayVertices);
+    glDeleteBuffers(1, &m_overlayIndices);
+    glDeleteSamplers(1, &m_repeatSampler);
+    glDeleteSamplers(1, &m_clampSampler);
+    glDeleteProgram(m_meshProgram.id);
+    glDeleteProgram(m_overlayProgram.id);
+}
+
+GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
+    if (auto it = m_meshes.find(key); it != m_meshes.end()) return it->second;
+    const MeshData data = buildMesh(key.kind, key.capsuleAspect);
+    GpuMesh m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vertices);
+    glGenBuffers(1, &m.indices);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
+                 GL_STATIC_DRAW);
+    const auto stride = GLsizei(sizeof(MeshVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    for (GLuint a = 0; a < kInstanceAttributes; ++a) {
+        glEnableVertexAttribArray(kInstanceFirstAttribute + a);
+        glVertexAttribDivisor(kInstanceFirstAttribute + a, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)), data.indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    m.indexCount = int(data.indices.size());
+    return m_meshes.emplace(key, m).first->second;
+}
+
+unsigned GlRenderer::texture(const std::shared_ptr<const ImageData>& image) {
+    const ImageData& img = image ? *image : *m_white;
+    const std::shared_ptr<const ImageData>& owner = image ? image : m_white;
+    GpuTexture& t = m_textures[&img];
+    if (t.id != 0 && t.version == img.version && !t.image.expired()) return t.id;
+    if (t.id == 0) glGenTextures(1, &t.id);
+    t.image = owner;
+    t.version = img.version;
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool coverage = img.channels == 1;
+    const bool valid = img.width > 0 && img.height > 0 &&
+                       img.pixels.size() >= std::size_t(img.width) * std::size_t(img.height) * (coverage ? 1 : 4);
+    if (!valid) {
+        // A malformed image draws white rather than reading past its pixels.
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    } else if (coverage) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, img.pixels.data());
+        // Coverage images tint: white, with the coverage as alpha.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    }
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return t.id;
+}
+
+void GlRenderer::dropUnusedTextures() {
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (it->second.image.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target) {
+    FrameStats stats;
+    ++m_frame;
+    if ((m_frame & 63) == 0) dropUnusedTextures();
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1);
+    glClearDepthf(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (frame.hasCamera) drawMeshes(frame, stats);
+    drawOverlays(frame, stats);
+    glBindVertexArray(0);
+    return stats;
+}
+
+void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
+    if (frame.instances.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW); // left-handed axes: outward faces wind clockwise on screen
+    glDisable(GL_BLEND);
+
+    const std::size_t bytes = frame.instances.size() * sizeof(InstanceRecord);
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+    if (bytes > m_instanceCapacity) m_instanceCapacity = std::max(bytes, m_instanceCapacity * 2);
+    // Orphan the old storage so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_instanceCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), frame.instances.data());
+
+    Program& p = m_meshProgram;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.at("uViewProjection"), 1, GL_FALSE, &frame.viewProjection[0][0]);
+    glUniform3fv(p.at("uCameraPosition"), 1, &frame.cameraPosition[0]);
+    const EnvironmentDesc& env = frame.environment;
+    auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };
+    const float ambient = std::max(env.ambientIntensity, 0.0f);
+    glUniform3f(p.at("uAmbient"), linear(env.ambient.r) * ambient, linear(env.ambient.g) * ambient,
+                linear(env.ambient.b) * ambient);
+    glUniform3f(p.at("uFogColor"), linear(env.fogColor.r), linear(env.fogColor.g), linear(env.fogColor.b));
+    glUniform3f(p.at("uFog"), env.fogStart, std::max(env.fogEnd, env.fogStart + 1e-3f), env.fog ? 1.0f : 0.0f);
+    const int lightCount = int(std::min<std::size_t>(frame.lights.size(), kMaxLights));
+    glUniform1i(p.at("uLightCount"), lightCount);
+    stats.lights = lightCount;
+    if (lightCount > 0) {
+        Vec4 positions[kMaxLights], colors[kMaxLights], cones[kMaxLights];
+        float inner[kMaxLights];
+        for (int i = 0; i < lightCount; ++i) {
+            positions[i] = frame.lights[i].positionRange;
+            colors[i] = frame.lights[i].color;
+            cones[i] = frame.lights[i].directionCone;
+            inner[i] = frame.lights[i].coneInner.x;
+        }
+        glUniform4fv(p.at("uLightPositionRange"), lightCount, &positions[0][0]);
+        glUniform4fv(p.at("uLightColor"), lightCount, &colors[0][0]);
+        glUniform4fv(p.at("uLightDirectionCone"), lightCount, &cones[0][0]);
+        glUniform1fv(p.at("uLightConeInner"), lightCount, inner);
+    }
+    glUniform1i(p.at("uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, m_repeatSampler);
+
+    bool blending = false;
+    const auto stride = GLsizei(sizeof(InstanceRecord));
+    for (const DrawBatch& batch : frame.batches) {
+        if (batch.count == 0) continue;
+        if (batch.blended != blending) {
+            blending = batch.blended;
+            if (blending) {
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            }
+        }
+        // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
+        if (batch.mesh.kind == MeshKind::Plane)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        GpuMesh& m = mesh(batch.mesh);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+        const std::size_t base = std::size_t(batch.first) * sizeof(InstanceRecord);
+        for (GLuint a = 0; a < kInstanceAttributes; ++a)
+            glVertexAttribPointer(kInstanceFirstAttribute + a, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + a * sizeof(Vec4)));
+        glUniform1i(p.at("uTextured"), batch.texture ? 1 : 0);
+        glUniform1f(p.at("uTextureScale"), batch.textureScale);
+        glUniform1i(p.at("uMapping"), batch.mapping == TextureMapping::Mesh ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, texture(batch.texture));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
+        ++stats.drawCalls;
+        stats.triangles += std::int64_t(m.indexCount / 3) * batch.count;
+        stats.instances += int(batch.count);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindSampler(0, 0);
+}
+
+void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {
+    std::size_t quadCount = 0;
+    for (const DrawList2D* list : frame.overlays) quadCount += list->quads.size();
+    if (quadCount == 0 || frame.width <= 0 || frame.height <= 0) return;
+
+    m_overlayScratch.clear();
+    m_overlayScratch.reserve(quadCount * 4);
+    struct Run {
+        const std::shared_ptr<const ImageData>* image;
+        std::size_t firstQuad, quads;
+    };
+    std::vector<Run> runs;
+    for (const DrawList2D* list : frame.overlays)
+        for (const Quad2D& q : list->quads) {
+            const Color& c = q.color;
+            m_overlayScratch.push_back({q.min.x, q.min.y, q.uvMin.x, q.uvMin.y, c.r, c.g, c.b, c.a});
+            m_overlayScratch.push_back({q.max.x, q.min.y, q.uvMax.x, q.uvMin.y, c.r, c.g, c.b, c.a});
+            m_overlayScratch.push_back({q.max.x, q.max.y, q.uvMax.x, q.uvMax.y, c.r, c.g, c.b, c.a});
+            m_overlayScratch.push_back({q.min.x, q.max.y, q.uvMin.x, q.uvMax.y, c.r, c.g, c.b, c.a});
+            const std::size_t index = m_overlayScratch.size() / 4 - 1;
+            // Quads in order; a new call only where the image changes.
+            if (!runs.empty() && runs.back().image->get() == q.image.get())
+                ++runs.back().quads;
+            else
+                runs.push_back({&q.image, index, 1});
+        }
+
+    glBindVertexArray(m_overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_overlayVertices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_overlayScratch.size() * sizeof(OverlayVertex)), m_overlayScratch.data(),
+                 GL_STREAM_DRAW);
+    if (quadCount > m_overlayQuadCapacity) {
+        m_overlayQuadCapacity = std::max(quadCount, m_overlayQuadCapacity * 2);
+        std::vector<std::uint32_t> indices;
+        indices.reserve(m_overlayQuadCapacity * 6);
+        for (std::uint32_t q = 0; q < m_overlayQuadCapacity; ++q)
+            for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + i);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                     GL_STATIC_DRAW);
+    }
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Program& p = m_overlayProgram;
+    glUseProgram(p.id);
+    glUniform2f(p.at("uScreen"), float(frame.width), float(frame.height));
+    glUniform1i(p.at("uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, m_clampSampler);
+    for (const Run& run : runs) {
+        glBindTexture(GL_TEXTURE_2D, texture(*run.image));
+        glDrawElements(GL_TRIANGLES, GLsizei(run.quads * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(run.firstQuad * 6 * sizeof(std::uint32_t)));
+        ++stats.drawCalls;
+        stats.triangles += std::int64_t(run.quads) * 2;
+    }
+    glBindSampler(0, 0);
+    glDisable(GL_BLEND);
+}
+
+std::vector<std::uint8_t> GlRenderer::readPixels(const RenderTarget& target) {
+    std::vector<std::uint8_t> pixels(std::size_t(std::max(target.width, 0)) * std::size_t(std::max(target.height, 0)) * 4);
+    if (pixels.empty()) return pixels;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows run bottom to top; images run top to bottom.
+    const std::size_t row = std::size_t(target.width) * 4;
+    std::vector<std::uint8_t> swap(row);
+    for (int y = 0; y < target.height / 2; ++y) {
+        std::uint8_t* a = pixels.data() + std::size_t(y) * row;
+        std::uint8_t* b = pixels.data() + std::size_t(target.height - 1 - y) * row;
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255; // a screenshot is opaque
+    return pixels;
+}
+
+OffscreenTarget::OffscreenTarget(int width, int height) : m_width(width), m_height(height) {
+    glGenFramebuffers(1, &m_framebuffer);
+    glGenRenderbuffers(1, &m_color);
+    glGenRenderbuffers(1, &m_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &m_framebuffer);
+        glDeleteRenderbuffers(1, &m_color);
+        glDeleteRenderbuffers(1, &m_depth);
+        throw RenderError("cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
+                          " offscreen framebuffer (status " + std::to_string(status) + ")");
+    }
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    glDeleteFramebuffers(1, &m_framebuffer);
+    glDeleteRenderbuffers(1, &m_color);
+    glDeleteRenderbuffers(1, &m_depth);
+}
+
+} // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+// The GL back end: draws a FramePacket with GLES 3.0 (or desktop GL 3.3 core: the same shaders
+// under another #version line). Needs a current context for its whole life; the app makes it
+// after the context and destroys it before. Unit meshes and textures are uploaded on first use
+// and kept; textures whose image is gone are freed.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/render/frame_packet.h"
+#include "platform/render/render_types.h"
+
+namespace engine {
+
+class RenderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class GlRenderer {
+public:
+    // Throws RenderError (shaders that do not build, a context older than GLES 3.0 / GL 3.3).
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Clears `target`, draws the 3D view and then the overlays. CPU time is measured by the caller.
+    FrameStats draw(const FramePacket& frame, const RenderTarget& target);
+    // The target's pixels, RGBA8, rows top to bottom (waits for the GPU).
+    std::vector<std::uint8_t> readPixels(const RenderTarget& target);
+    // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
+    const std::string& description() const { return m_description; }
+    bool isGles() const { return m_gles; }
+
+private:
+    struct GpuMesh {
+        unsigned vao = 0, vertices = 0, indices = 0;
+        int indexCount = 0;
+    };
+    struct GpuTexture {
+        std::weak_ptr<const ImageData> image;
+        std::uint64_t version = 0;
+        unsigned id = 0;
+    };
+    struct Program {
+        unsigned id = 0;
+        std::map<std::string, int, std::less<>> uniforms;
+        int at(const char* name);
+    };
+
+    GpuMesh& mesh(const MeshKey& key);
+    unsigned texture(const std::shared_ptr<const ImageData>& image);
+    void dropUnusedTextures();
+    void drawMeshes(const FramePacket& frame, FrameStats& stats);
+    void drawOverlays(const FramePacket& frame, FrameStats& stats);
+
+    bool m_gles = true;
+    std::string m_description;
+    Program m_meshProgram;
+    Program m_overlayProgram;
+    std::map<MeshKey, GpuMesh> m_meshes;
+    std::map<const ImageData*, GpuTexture> m_textures;
+    std::shared_ptr<const ImageData> m_white;
+    unsigned m_instanceBuffer = 0;
+    std::size_t m_instanceCapacity = 0; // bytes
+    unsigned m_overlayVao = 0, m_overlayVertices = 0, m_overlayIndices = 0;
+    std::size_t m_overlayQuadCapacity = 0;
+    unsigned m_repeatSampler = 0, m_clampSampler = 0;
+    struct OverlayVertex {
+        float x, y, u, v, r, g, b, a;
+    };
+    std::vector<OverlayVertex> m_overlayScratch;
+    std::uint64_t m_frame = 0;
+};
+
+// A framebuffer of its own (colour and depth), for rendering with no window or at a size of
+// its own. Needs a current context.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height); // throws RenderError
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+    RenderTarget target() const { return {m_framebuffer, m_width, m_height}; }
+
+private:
+    unsigned m_framebuffer = 0, m_color = 0, m_depth = 0;
+    int m_width, m_height;
+};
+
+} // namespace engine

@@ -1,0 +1,140 @@
+#pragma once
+// Shader sources shared by GLES 3.0 and desktop GL 3.3 core; the renderer puts the #version
+// line (and precision for GLES) in front. Colours are lit in linear light and written back
+// with a 2.2 gamma.
+
+namespace engine::shaders {
+
+inline constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iNormal0;
+layout(location = 8) in vec4 iNormal1;
+layout(location = 9) in vec4 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmission;
+
+uniform mat4 uViewProjection;
+uniform float uTextureScale;
+uniform int uMapping; // 0: box mapping in metres, 1: the mesh's uv
+
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vEmission;
+
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal;
+    if (uMapping == 0) {
+        // Project along the mesh's own dominant axis, in metres, so texels keep their size
+        // however the box is stretched, and follow it when it moves.
+        vec3 size = vec3(length(iModel0.xyz), length(iModel1.xyz), length(iModel2.xyz));
+        vec3 p = aPosition * size;
+        vec3 n = abs(aNormal);
+        vec2 uv = (n.x >= n.y && n.x >= n.z) ? vec2(p.z, -p.y) : ((n.y >= n.z) ? p.xz : vec2(p.x, -p.y));
+        vUv = uv * uTextureScale;
+    } else {
+        vUv = aUv * uTextureScale;
+    }
+    vColor = iColor;
+    vEmission = iEmission.rgb;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vEmission;
+
+uniform vec3 uCameraPosition;
+uniform vec3 uAmbient;   // linear
+uniform vec3 uFogColor;  // linear
+uniform vec3 uFog;       // start, end (m), 1 on / 0 off
+uniform int uLightCount;
+uniform vec4 uLightPositionRange[MAX_LIGHTS];
+uniform vec4 uLightColor[MAX_LIGHTS];
+uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle, -2 for a point
+uniform float uLightConeInner[MAX_LIGHTS];
+uniform sampler2D uTexture;
+uniform int uTextured;
+
+layout(location = 0) out vec4 fragColor;
+
+void main() {
+    vec3 albedo = vColor.rgb;
+    float alpha = vColor.a;
+    if (uTextured == 1) {
+        vec4 t = texture(uTexture, vUv);
+        albedo *= pow(t.rgb, vec3(2.2));
+        alpha *= t.a;
+    }
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n; // planes and open shapes seen from behind
+    vec3 toEye = uCameraPosition - vWorld;
+    float eyeDistance = length(toEye);
+    vec3 v = toEye / max(eyeDistance, 1e-4);
+
+    vec3 diffuse = uAmbient;
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < MAX_LIGHTS; ++i) {
+        if (i >= uLightCount) break;
+        vec3 l = uLightPositionRange[i].xyz - vWorld;
+        float d = length(l);
+        float range = uLightPositionRange[i].w;
+        if (d >= range) continue;
+        l /= max(d, 1e-4);
+        // Inverse square, windowed to reach exactly zero at the range.
+        float x = d / range;
+        float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
+        float attenuation = window * window / (1.0 + d * d);
+        vec4 cone = uLightDirectionCone[i];
+        if (cone.w > -1.5) attenuation *= smoothstep(cone.w, uLightConeInner[i], dot(-l, cone.xyz));
+        float ndl = max(dot(n, l), 0.0);
+        vec3 c = uLightColor[i].rgb * attenuation * ndl;
+        diffuse += c;
+        specular += c * pow(max(dot(n, normalize(l + v)), 0.0), 24.0);
+    }
+    vec3 color = albedo * diffuse + specular * 0.2 + vEmission;
+    float fog = uFog.z * clamp((eyeDistance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    color = mix(color, uFogColor, fog);
+    // A little dither so dark gradients do not band.
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)) + (noise - 0.5) / 255.0, alpha);
+}
+)";
+
+inline constexpr const char* kOverlayVertex = R"(
+layout(location = 0) in vec2 aPosition; // pixels, origin top left
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kOverlayFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTexture, vUv); }
+)";
+
+} // namespace engine::shaders

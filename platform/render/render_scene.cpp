@@ -1,0 +1,412 @@
+#include "platform/render/render_scene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
+#include "platform/core/transform.h"
+#include "platform/core/world.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/screenshot.h"
+#include "platform/render/stats_overlay.h"
+
+namespace engine {
+namespace {
+
+float toLinear(float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); }
+Vec4 linearColor(const Color& c, float scale = 1, float alpha = 1) {
+    return {toLinear(c.r) * scale, toLinear(c.g) * scale, toLinear(c.b) * scale, alpha};
+}
+
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        // Gribb and Hartmann: each plane is a sum or difference of rows of the matrix.
+        const Vec4 r0{m[0][0], m[1][0], m[2][0], m[3][0]};
+        const Vec4 r1{m[0][1], m[1][1], m[2][1], m[3][1]};
+        const Vec4 r2{m[0][2], m[1][2], m[2][2], m[3][2]};
+        const Vec4 r3{m[0][3], m[1][3], m[2][3], m[3][3]};
+        planes[0] = r3 + r0;
+        planes[1] = r3 - r0;
+        planes[2] = r3 + r1;
+        planes[3] = r3 - r1;
+        planes[4] = r3 + r2;
+        planes[5] = r3 - r2;
+        for (auto& p : planes) p /= std::max(glm::length(Vec3(p)), 1e-12f);
+    }
+    bool sees(Vec3 centre, float radius) const {
+        for (const auto& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+};
+
+// Smooth noise in 0..1 over time, one curve per seed.
+float flickerNoise(double x, std::uint32_t seed) {
+    auto h = [seed](std::int64_t i) {
+        std::uint32_t v = std::uint32_t(i) * 0x9e3779b1u ^ seed * 0x85ebca6bu;
+        v ^= v >> 15;
+        v *= 0x2c1b3c6du;
+        v ^= v >> 12;
+        return float(v & 0xffff) / 65535.0f;
+    };
+    const double f = std::floor(x);
+    const float t = float(x - f);
+    const float s = t * t * (3 - 2 * t);
+    return h(std::int64_t(f)) + (h(std::int64_t(f) + 1) - h(std::int64_t(f))) * s;
+}
+
+} // namespace
+
+bool RenderScene::BucketKey::operator<(const BucketKey& b) const {
+    const BucketKey& a = *this;
+    if (a.blended != b.blended) return b.blended; // opaque buckets first
+    if (!(a.mesh == b.mesh)) return a.mesh < b.mesh;
+    if (a.texture != b.texture) return std::less<const ImageData*>()(a.texture, b.texture);
+    if (a.textureScale != b.textureScale) return a.textureScale < b.textureScale;
+    return a.mapping < b.mapping;
+}
+
+RenderScene::RenderScene() = default;
+RenderScene::~RenderScene() = default;
+
+RenderScene* RenderScene::of(World& world) { return world.system<RenderScene>(); }
+
+// --- meshes
+
+MeshHandle RenderScene::addMesh(const Transform& transform, const MeshShape& shape, const MaterialDesc& material) {
+    MeshEntry entry;
+    entry.transform = &transform;
+    entry.shape = shape;
+    entry.material = material;
+    const MeshHandle h = m_meshes.add(std::move(entry));
+    MeshEntry& m = *m_meshes.get(h);
+    m.record.color = linearColor(material.color, 1, material.color.a);
+    m.record.emission = linearColor(material.emission, std::max(material.emissionIntensity, 0.0f));
+    place(h.index, m);
+    return h;
+}
+
+void RenderScene::setShape(MeshHandle handle, const MeshShape& shape) {
+    MeshEntry* m = m_meshes.get(handle);
+    if (!m) return;
+    unplace(*m);
+    m->shape = shape;
+    m->shapeChanged = true;
+    place(handle.index, *m);
+}
+
+void RenderScene::setMaterial(MeshHandle handle, const MaterialDesc& material) {
+    MeshEntry* m = m_meshes.get(handle);
+    if (!m) return;
+    unplace(*m);
+    m->material = material;
+    m->record.color = linearColor(material.color, 1, material.color.a);
+    m->record.emission = linearColor(material.emission, std::max(material.emissionIntensity, 0.0f));
+    place(handle.index, *m);
+}
+
+void RenderScene::removeMesh(MeshHandle handle) {
+    if (MeshEntry* m = m_meshes.get(handle)) unplace(*m);
+    m_meshes.remove(handle);
+}
+
+void RenderScene::place(std::uint32_t index, MeshEntry& m) {
+    BucketKey key;
+    key.mesh.kind = m.shape.kind;
+    key.mesh.capsuleAspect = m.shape.kind == MeshKind::Capsule ? capsuleAspectOf(m.shape.size) : 0;
+    key.texture = m.material.texture.get();
+    key.textureScale = m.material.texture ? m.material.textureScale : 1;
+    key.mapping = m.material.texture ? m.material.mapping : TextureMapping::Box;
+    key.blended = m.material.color.a < 1;
+    auto [it, added] = m_bucketOf.try_emplace(key, std::uint32_t(m_buckets.size()));
+    if (added) m_buckets.push_back({key, m.material.texture, {}});
+    Bucket& b = m_buckets[it->second];
+    if (!b.texture) b.texture = m.material.texture; // a bucket emptied earlier may have let go of it
+    m.bucket = it->second;
+    m.bucketSlot = std::uint32_t(b.meshes.size());
+    b.meshes.push_back(index);
+}
+
+void RenderScene::unplace(MeshEntry& m) {
+    Bucket& b = m_buckets[m.bucket];
+    const std::uint32_t moved = b.meshes.back();
+    b.meshes[m.bucketSlot] = moved;
+    m_meshes.at(moved).bucketSlot = m.bucketSlot;
+    b.meshes.pop_back();
+    if (b.meshes.empty()) b.texture.reset();
+}
+
+void RenderScene::refresh(MeshEntry& m) {
+    const std::uint64_t version = m.transform->version();
+    if (version == m.version && !m.shapeChanged) return;
+    m.version = version;
+    m.shapeChanged = false;
+    Vec3 size = glm::max(m.shape.size, Vec3(1e-4f));
+    if (m.shape.kind == MeshKind::Plane) size.y = 1;
+    const Mat4 model = m.transform->localToWorld() * glm::scale(Mat4(1), size);
+    m.record.model = model;
+    const glm::mat3 linear(model);
+    const float det = glm::determinant(linear);
+    const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : glm::mat3(1);
+    for (int c = 0; c < 3; ++c) m.record.normal[c] = Vec4(normal[c], 0);
+    m.centre = Vec3(model[3]);
+    m.radius = 0.5f * std::sqrt(glm::dot(Vec3(model[0]), Vec3(model[0])) + glm::dot(Vec3(model[1]), Vec3(model[1])) +
+                                glm::dot(Vec3(model[2]), Vec3(model[2])));
+}
+
+// --- lights, cameras, environment
+
+LightHandle RenderScene::addLight(const Transform& transform, const LightDesc& light) {
+    return m_lights.add({&transform, light, ++m_lightSeed});
+}
+
+void RenderScene::setLight(LightHandle handle, const LightDesc& light) {
+    if (LightEntry* l = m_lights.get(handle)) l->desc = light;
+}
+
+void RenderScene::removeLight(LightHandle handle) { m_lights.remove(handle); }
+
+CameraHandle RenderScene::addCamera(const Transform& transform, const CameraDesc& camera) {
+    return m_cameras.add({&transform, camera, ++m_order});
+}
+
+void RenderScene::setCamera(CameraHandle handle, const CameraDesc& camera) {
+    if (CameraEntry* c = m_cameras.get(handle)) c->desc = camera;
+}
+
+void RenderScene::removeCamera(CameraHandle handle) { m_cameras.remove(handle); }
+
+EnvironmentHandle RenderScene::addEnvironment(const EnvironmentDesc& environment) {
+    return m_environments.add({environment, ++m_order});
+}
+
+void RenderScene::setEnvironment(EnvironmentHandle handle, const EnvironmentDesc& environment) {
+    if (EnvironmentEntry* e = m_environments.get(handle)) e->desc = environment;
+}
+
+void RenderScene::removeEnvironment(EnvironmentHandle handle) { m_environments.remove(handle); }
+
+const EnvironmentDesc& RenderScene::environment() const {
+    static const EnvironmentDesc fallback;
+    const EnvironmentEntry* best = nullptr;
+    const_cast<RenderScene*>(this)->m_environments.forEach([&](std::uint32_t, EnvironmentEntry& e) {
+        if (!best || e.order > best->order) best = &e;
+    });
+    return best ? best->desc : fallback;
+}
+
+const RenderScene::CameraEntry* RenderScene::mainCamera() const {
+    const CameraEntry* best = nullptr;
+    const_cast<RenderScene*>(this)->m_cameras.forEach([&](std::uint32_t, CameraEntry& c) {
+        if (!best || c.desc.depth > best->desc.depth || (c.desc.depth == best->desc.depth && c.order > best->order))
+            best = &c;
+    });
+    return best;
+}
+
+void RenderScene::setOverlay(int layer, const DrawList2D* list) {
+    if (list)
+        m_overlays[layer] = list;
+    else
+        m_overlays.erase(layer);
+}
+
+// --- the frame
+
+const FramePacket& RenderScene::buildPacket(int width, int height, double time) {
+    FramePacket& p = m_packet;
+    p.width = width;
+    p.height = height;
+    p.instances.clear();
+    p.batches.clear();
+    p.lights.clear();
+    p.overlays.clear();
+    p.culled = 0;
+    p.environment = environment();
+    const EnvironmentDesc& env = p.environment;
+    const CameraEntry* camera = mainCamera();
+    p.hasCamera = camera != nullptr && width > 0 && height > 0;
+    if (p.hasCamera) {
+        const CameraDesc& c = camera->desc;
+        const Vec3 eye = camera->transform->position();
+        const Quat rotation = camera->transform->rotation();
+        p.cameraPosition = eye;
+        p.view = glm::lookAtLH(eye, eye + rotation * kForward, rotation * kUp);
+        const float fov = glm::radians(std::clamp(c.fieldOfView, 1.0f, 179.0f));
+        const float nearClip = std::max(c.nearClip, 1e-3f);
+        const float farClip = std::max(c.farClip, nearClip * 1.001f);
+        p.projection = glm::perspectiveLH(fov, float(width) / float(height), nearClip, farClip);
+        p.viewProjection = p.projection * p.view;
+        p.clearColor = env.fog ? env.fogColor : c.background;
+        p.clearColor.a = 1;
+
+        const Frustum frustum(p.viewProjection);
+        const float fogEnd = env.fog ? std::max(env.fogEnd, env.fogStart + 1e-3f) : 0;
+        const Vec3 viewAxis = rotation * kForward;
+        m_blended.clear();
+        for (std::uint32_t bi = 0; bi < m_buckets.size(); ++bi) {
+            Bucket& b = m_buckets[bi];
+            if (b.meshes.empty()) continue;
+            const auto first = std::uint32_t(p.instances.size());
+            for (std::uint32_t index : b.meshes) {
+                MeshEntry& m = m_meshes.at(index);
+                refresh(m);
+                // Beyond the end of the fog a surface is the fog's colour, like the background.
+                const bool fogged = env.fog && glm::distance(m.centre, eye) - m.radius > fogEnd;
+                if (fogged || !frustum.sees(m.centre, m.radius)) {
+                    ++p.culled;
+                    continue;
+                }
+                if (b.key.blended)
+                    m_blended.emplace_back(glm::dot(m.centre - eye, viewAxis), index);
+                else
+                    p.instances.push_back(m.record);
+            }
+            const auto count = std::uint32_t(p.instances.size()) - first;
+            if (count > 0)
+                p.batches.push_back({b.key.mesh, b.texture, b.key.textureScale, b.key.mapping, false, first, count});
+        }
+        // Blended meshes back to front; neighbours from one bucket still share a call.
+        std::sort(m_blended.begin(), m_blended.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [depth, index] : m_blended) {
+            const MeshEntry& m = m_meshes.at(index);
+            const Bucket& b = m_buckets[m.bucket];
+            if (!p.batches.empty() && p.batches.back().blended && p.batches.back().mesh == b.key.mesh &&
+                p.batches.back().texture == b.texture && p.batches.back().textureScale == b.key.textureScale &&
+                p.batches.back().mapping == b.key.mapping) {
+                ++p.batches.back().count;
+            } else {
+                p.batches.push_back({b.key.mesh, b.texture, b.key.textureScale, b.key.mapping, true,
+                                     std::uint32_t(p.instances.size()), 1});
+            }
+            p.instances.push_back(m.record);
+        }
+        selectLights(time);
+    } else {
+        p.clearColor = Color{0, 0, 0, 1};
+    }
+    for (const auto& [layer, list] : m_overlays) p.overlays.push_back(list);
+    if (m_showStats) {
+        buildStatsOverlay();
+        p.overlays.push_back(&m_statsList);
+    }
+    return p;
+}
+
+void RenderScene::selectLights(double time) {
+    FramePacket& p = m_packet;
+    const Frustum frustum(p.viewProjection);
+    const EnvironmentDesc& env = p.environment;
+    m_lightOrder.clear();
+    m_lights.forEach([&](std::uint32_t index, LightEntry& l) {
+        const LightDesc& d = l.desc;
+        if (d.intensity <= 0 || d.range <= 0) return;
+        const Vec3 pos = l.transform->position();
+        const float distance = glm::distance(pos, p.cameraPosition);
+        if (env.fog && distance - d.range > env.fogEnd) return;
+        if (!frustum.sees(pos, d.range)) return;
+        // Nearest first: the light whose reach is closest to the camera matters most.
+        m_lightOrder.emplace_back(std::max(0.0f, distance - d.range), index);
+    });
+    std::sort(m_lightOrder.begin(), m_lightOrder.end(), [this](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return m_lights.at(a.second).desc.intensity > m_lights.at(b.second).desc.intensity;
+    });
+    for (const auto& [reachDistance, index] : m_lightOrder) {
+        if (int(p.lights.size()) == kMaxLights) break;
+        const LightEntry& l = m_lights.at(index);
+        const LightDesc& d = l.desc;
+        float intensity = d.intensity;
+        if (d.flicker > 0) {
+            const float n = flickerNoise(time * std::max(d.flickerRate, 0.0f), l.seed);
+            const float dip = std::clamp((n - 0.55f) / 0.25f, 0.0f, 1.0f);
+            intensity *= 1 - std::clamp(d.flicker, 0.0f, 1.0f) * dip;
+        }
+        LightRecord r;
+        r.positionRange = Vec4(l.transform->position(), d.range);
+        r.color = linearColor(d.color, intensity);
+        if (d.kind == LightKind::Spot) {
+            const float half = glm::radians(std::clamp(d.spotAngle, 1.0f, 170.0f)) * 0.5f;
+            const float inner = half * (1 - std::clamp(d.spotSoftness, 0.0f, 1.0f));
+            r.directionCone = Vec4(glm::normalize(l.transform->forward()), std::cos(half));
+            r.coneInner = Vec4(std::max(std::cos(inner), std::cos(half) + 1e-4f), 0, 0, 0);
+        } else {
+            r.directionCone = Vec4(0, 0, 1, -2);
+            r.coneInner = Vec4(-1, 0, 0, 0);
+        }
+        p.lights.push_back(r);
+    }
+}
+
+std::optional<Vec2> RenderScene::worldToScreen(Vec3 point, int width, int height) const {
+    const CameraEntry* camera = mainCamera();
+    if (!camera || width <= 0 || height <= 0) return std::nullopt;
+    const Vec3 eye = camera->transform->position();
+    const Quat rotation = camera->transform->rotation();
+    const Mat4 view = glm::lookAtLH(eye, eye + rotation * kForward, rotation * kUp);
+    const float nearClip = std::max(camera->desc.nearClip, 1e-3f);
+    const Mat4 projection =
+        glm::perspectiveLH(glm::radians(std::clamp(camera->desc.fieldOfView, 1.0f, 179.0f)), float(width) / float(height),
+                           nearClip, std::max(camera->desc.farClip, nearClip * 1.001f));
+    const Vec4 clip = projection * view * Vec4(point, 1);
+    if (clip.w <= 1e-6f) return std::nullopt;
+    const Vec3 ndc = Vec3(clip) / clip.w;
+    return Vec2((ndc.x * 0.5f + 0.5f) * float(width), (0.5f - ndc.y * 0.5f) * float(height));
+}
+
+void RenderScene::requestScreenshot(double time, std::filesystem::path file) {
+    m_shots.push_back({time, std::move(file)});
+    std::stable_sort(m_shots.begin(), m_shots.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+}
+
+void RenderScene::attachDevice(GlRenderer* device, const RenderTarget& target) {
+    m_device = device;
+    m_target = target;
+}
+
+void RenderScene::setTarget(const RenderTarget& target) { m_target = target; }
+
+void RenderScene::buildStatsOverlay() {
+    m_statsList.clear();
+    appendStatsText(m_statsList, m_stats, Vec2(8, 8));
+}
+
+void RenderScene::render() {
+    m_drew = false;
+    if (!m_device) return;
+    const double time = world().time().time();
+    const bool shotDue = !m_shots.empty() && m_shots.front().time <= time + 1e-9;
+    if (!m_presenting && !shotDue) return;
+
+    const auto start = std::chrono::steady_clock::now();
+    const FramePacket& packet = buildPacket(m_target.width, m_target.height, time);
+    FrameStats stats = m_device->draw(packet, m_target);
+    stats.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_stats = stats;
+    m_totalCpuMs += stats.cpuMs;
+    ++m_framesDrawn;
+    m_drew = true;
+    if (shotDue) takeScreenshots(time);
+}
+
+void RenderScene::takeScreenshots(double time) {
+    const std::vector<std::uint8_t> pixels = m_device->readPixels(m_target);
+    while (!m_shots.empty() && m_shots.front().time <= time + 1e-9) {
+        const PendingShot shot = m_shots.front();
+        m_shots.erase(m_shots.begin());
+        std::string error;
+        if (writePng(shot.file, m_target.width, m_target.height, pixels, error)) {
+            trace::emit("screenshot", shot.file.string());
+            log::info("screenshot ", shot.file.string(), " (", m_target.width, "x", m_target.height, ")");
+        } else {
+            log::error("cannot write the screenshot ", shot.file.string(), ": ", error);
+        }
+    }
+}
+
+} // namespace engine

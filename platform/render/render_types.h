@@ -1,0 +1,96 @@
+#pragma once
+// What components tell the renderer: shapes, materials, lights, cameras and the environment.
+// Colours are as authored (sRGB, 0..1); lighting happens in linear light. Units: metres,
+// degrees, seconds.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "platform/core/math.h"
+#include "platform/render/draw_list_2d.h"
+#include "platform/render/mesh_builder.h"
+
+namespace engine {
+
+// How a material's texture is laid on the mesh.
+enum class TextureMapping : std::uint8_t {
+    Box,  // projected along the mesh's own axes, in metres: texels keep their size on any box
+    Mesh, // the mesh's uv, 0..1 over each face (a poster, a sign)
+};
+
+struct MeshShape {
+    MeshKind kind = MeshKind::Box;
+    Vec3 size{1, 1, 1}; // bounding box in metres before the object's scale [Limit: > 0]
+};
+
+struct MaterialDesc {
+    Color color{1, 1, 1, 1};        // albedo; alpha < 1 is drawn blended, after opaque meshes
+    Color emission{0, 0, 0, 1};     // glow added after lighting (alpha unused)
+    float emissionIntensity = 1;    // multiplies emission [Limit: >= 0]
+    std::shared_ptr<const ImageData> texture; // null: untextured
+    float textureScale = 1;         // repeats per metre (Box) or per face (Mesh) [Limit: > 0]
+    TextureMapping mapping = TextureMapping::Box;
+};
+
+enum class LightKind : std::uint8_t { Point, Spot };
+
+struct LightDesc {
+    LightKind kind = LightKind::Point;
+    Color color{1, 1, 1, 1};
+    float intensity = 1;     // brightness at 1 m [Limit: >= 0]
+    float range = 8;         // metres; nothing is lit beyond it [Limit: > 0]
+    float spotAngle = 50;    // full cone, degrees [Limit: 1..170]; spots shine along +z
+    float spotSoftness = 0.4f; // share of the cone's edge that fades out, 0..1
+    float flicker = 0;       // 0 steady .. 1 drops to black at its dips
+    float flickerRate = 8;   // dips per second, roughly
+};
+
+struct CameraDesc {
+    float fieldOfView = 60;      // vertical, degrees [Limit: 1..179]
+    float nearClip = 0.05f;      // metres [Limit: > 0]
+    float farClip = 200;         // metres [Limit: > nearClip]
+    Color background{0, 0, 0, 1}; // clear colour where there is no fog
+    int depth = 0;               // the enabled camera with the highest depth is the main one
+};
+
+struct EnvironmentDesc {
+    Color ambient{0.06f, 0.06f, 0.07f, 1}; // light reaching every surface
+    float ambientIntensity = 1;            // [Limit: >= 0]
+    bool fog = false;
+    Color fogColor{0.02f, 0.02f, 0.03f, 1}; // also the clear colour while fog is on
+    float fogStart = 4;                     // metres from the camera: no fog nearer
+    float fogEnd = 30;                      // metres: only fog from here on [Limit: > fogStart]
+};
+
+struct RenderTarget {
+    unsigned framebuffer = 0; // 0: the window
+    int width = 0;            // pixels
+    int height = 0;
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    std::int64_t triangles = 0;
+    int instances = 0;     // meshes drawn after culling
+    int lights = 0;        // lights used this frame
+    double cpuMs = 0;      // building and submitting the frame on the CPU
+};
+
+// A handle into one of the renderer's tables; components keep it between onEnable and
+// onDisable. Default-made handles refer to nothing.
+template <class Tag>
+struct RenderHandle {
+    std::uint32_t index = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t generation = 0;
+    explicit operator bool() const { return index != std::numeric_limits<std::uint32_t>::max(); }
+    friend bool operator==(const RenderHandle&, const RenderHandle&) = default;
+};
+
+using MeshHandle = RenderHandle<struct MeshTag>;
+using LightHandle = RenderHandle<struct LightTag>;
+using CameraHandle = RenderHandle<struct CameraTag>;
+using EnvironmentHandle = RenderHandle<struct EnvironmentTag>;
+using TextHandle = RenderHandle<struct TextTag>;
+
+} // namespace engine

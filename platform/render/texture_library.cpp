@@ -1,0 +1,184 @@
+#include "platform/render/texture_library.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+constexpr int kSize = 128; // pixels per repeat
+
+std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+    std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+
+float random01(std::uint32_t x, std::uint32_t y, std::uint32_t seed) { return float(hash(x, y, seed) & 0xffffff) / float(0xffffff); }
+
+// Value noise with `cellsU` x `cellsV` lattice cells per repeat, wrapping so the pattern tiles.
+float valueNoise(float u, float v, int cellsU, int cellsV, std::uint32_t seed) {
+    const float x = u * float(cellsU), y = v * float(cellsV);
+    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    const float fx = x - float(x0), fy = y - float(y0);
+    auto at = [&](int i, int j) {
+        return random01(std::uint32_t(((i % cellsU) + cellsU) % cellsU), std::uint32_t(((j % cellsV) + cellsV) % cellsV),
+                        seed);
+    };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return a + (b - a) * sy;
+}
+
+float fractalNoise(float u, float v, int baseCells, int octaves, std::uint32_t seed) {
+    float sum = 0, weight = 0, amplitude = 1;
+    int cells = baseCells;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amplitude * valueNoise(u, v, cells, cells, seed + std::uint32_t(o));
+        weight += amplitude;
+        amplitude *= 0.5f;
+        cells *= 2;
+    }
+    return sum / weight;
+}
+
+using Shader = std::function<Color(float u, float v, int x, int y)>;
+
+std::shared_ptr<ImageData> paint(const Shader& shader, int size = kSize) {
+    auto image = std::make_shared<ImageData>();
+    image->width = image->height = size;
+    image->channels = 4;
+    image->pixels.resize(std::size_t(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const Color c = shader((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size), x, y);
+            std::uint8_t* p = &image->pixels[(std::size_t(y) * size + x) * 4];
+            p[0] = std::uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255 + 0.5f);
+            p[1] = std::uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255 + 0.5f);
+            p[2] = std::uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
+            p[3] = std::uint8_t(std::clamp(c.a, 0.0f, 1.0f) * 255 + 0.5f);
+        }
+    return image;
+}
+
+Color grey(float g) { return {g, g, g, 1}; }
+
+// Distance from (u, v) to the nearest line of a grid with `n` lines per repeat, in repeats.
+float gridDistance(float u, float v, int nu, int nv) {
+    const float du = std::abs(u * float(nu) - std::round(u * float(nu))) / float(nu);
+    const float dv = std::abs(v * float(nv) - std::round(v * float(nv))) / float(nv);
+    return std::min(du, dv);
+}
+
+std::shared_ptr<ImageData> make(std::string_view name) {
+    if (name == "white") return paint([](float, float, int, int) { return grey(1); }, 4);
+    if (name == "checker")
+        return paint([](float u, float v, int, int) { return grey(((int(u * 8) + int(v * 8)) & 1) ? 0.9f : 0.35f); });
+    if (name == "noise") return paint([](float u, float v, int, int) { return grey(0.35f + 0.65f * fractalNoise(u, v, 4, 4, 11)); });
+    if (name == "concrete")
+        return paint([](float u, float v, int x, int y) {
+            float g = 0.62f + 0.3f * (fractalNoise(u, v, 8, 4, 21) - 0.5f);
+            if (random01(std::uint32_t(x), std::uint32_t(y), 22) > 0.985f) g *= 0.55f; // pits
+            return grey(g);
+        });
+    if (name == "grime")
+        return paint([](float u, float v, int, int) {
+            // Stains stretched down the wall: noise sampled with little vertical variation.
+            const float stain = valueNoise(u, v, 12, 2, 31) * 0.7f + valueNoise(u, v, 24, 4, 33) * 0.3f;
+            const float blotch = fractalNoise(u, v, 3, 3, 32);
+            return grey(std::clamp(0.95f - 0.55f * std::max(0.0f, stain - 0.45f) * 2.2f - 0.25f * blotch, 0.2f, 1.0f));
+        });
+    if (name == "metal")
+        return paint([](float u, float v, int, int y) {
+            // Brushed: fine streaks along u, barely changing across it.
+            const float streak = random01(0, std::uint32_t(y), 41) * 0.12f + valueNoise(u, v, 2, 64, 42) * 0.1f;
+            return grey(0.62f + streak + 0.08f * (fractalNoise(u, v, 4, 2, 43) - 0.5f));
+        });
+    if (name == "tiles")
+        return paint([](float u, float v, int, int) {
+            const float d = gridDistance(u, v, 4, 4);
+            if (d < 0.008f) return grey(0.18f); // grout
+            const int tile = int(u * 4) + 4 * int(v * 4);
+            const float tint = 0.82f + 0.1f * random01(std::uint32_t(tile), 0, 51);
+            const float bevel = d < 0.02f ? 0.9f : 1.0f;
+            return grey((tint + 0.06f * (fractalNoise(u, v, 16, 2, 52) - 0.5f)) * bevel);
+        });
+    if (name == "panels")
+        return paint([](float u, float v, int, int) {
+            const float du = std::abs(u * 2 - std::round(u * 2)) / 2, dv = std::abs(v - std::round(v));
+            if (std::min(du, dv) < 0.006f) return grey(0.15f); // seams
+            // A bolt near each corner of each panel.
+            const float pu = std::fmod(u * 2, 1.0f), pv = v;
+            for (float cu : {0.06f, 0.94f})
+                for (float cv : {0.06f, 0.94f})
+                    if ((pu - cu) * (pu - cu) + (pv - cv) * (pv - cv) * 4 < 0.0009f) return grey(0.45f);
+            return grey(0.75f + 0.12f * (fractalNoise(u, v, 8, 3, 61) - 0.5f));
+        });
+    if (name == "grid")
+        return paint([](float u, float v, int, int) { return grey(gridDistance(u, v, 8, 8) < 0.004f ? 0.3f : 0.85f); });
+    if (name == "stripes")
+        return paint([](float u, float v, int, int) {
+            const bool yellow = int(std::floor((u + v) * 4)) % 2 == 0;
+            const float wear = 0.85f + 0.15f * fractalNoise(u, v, 8, 3, 71);
+            return yellow ? Color{0.95f * wear, 0.75f * wear, 0.1f * wear, 1} : grey(0.08f * wear);
+        });
+    return nullptr;
+}
+
+std::mutex g_mutex;
+std::map<std::string, std::shared_ptr<const ImageData>, std::less<>> g_cache;
+
+} // namespace
+
+const std::vector<std::string>& generatedTextureNames() {
+    static const std::vector<std::string> names = {"tiles", "panels", "concrete", "noise", "grime",
+                                                    "metal", "grid",   "stripes",  "checker", "white"};
+    return names;
+}
+
+bool isGeneratedTexture(std::string_view name) {
+    const auto& names = generatedTextureNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::shared_ptr<const ImageData> generatedTexture(std::string_view name) {
+    if (!isGeneratedTexture(name)) return nullptr;
+    std::lock_guard lock(g_mutex);
+    if (auto it = g_cache.find(name); it != g_cache.end()) return it->second;
+    std::shared_ptr<const ImageData> image = make(name);
+    g_cache.emplace(std::string(name), image);
+    return image;
+}
+
+namespace {
+
+class TextureNameCodec final : public FieldCodec {
+public:
+    std::string expected() const override {
+        std::string list;
+        for (const auto& n : generatedTextureNames()) list += (list.empty() ? "" : ", ") + n;
+        return "the name of a generated texture (" + list + ") or \"\"";
+    }
+    void read(const JsonNode& value, void* field, ReadContext& ctx) const override {
+        if (value.isString() && (value.string.empty() || isGeneratedTexture(value.string)))
+            static_cast<TextureName*>(field)->name = value.string;
+        else
+            ctx.expected(value, *this);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<const FieldCodec> FieldTraits<TextureName>::codec() {
+    static auto c = std::make_shared<TextureNameCodec>();
+    return c;
+}
+
+} // namespace engine

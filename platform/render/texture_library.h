@@ -1,0 +1,44 @@
+#pragma once
+// Textures made in code, by name: no image files ship with the game. Each is generated once, on
+// first use (from any thread), and shared. Patterns tile seamlessly; most are grey so that a
+// material's colour tints them.
+//
+//   tiles     floor or wall tiles, 4 x 4 per repeat, dark grout
+//   panels    wall panels, 2 x 1 per repeat, seams and bolts
+//   concrete  mottled grey with pits
+//   noise     smooth grey value noise
+//   grime     stains and streaks running down
+//   metal     brushed steel
+//   grid      thin lines, 8 x 8 per repeat
+//   stripes   yellow and black hazard stripes
+//   checker   8 x 8 squares (for checking mapping)
+//   white     plain white
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/draw_list_2d.h"
+#include "platform/scene/field_codec.h"
+
+namespace engine {
+
+// The texture called `name`, or null if there is no such pattern.
+std::shared_ptr<const ImageData> generatedTexture(std::string_view name);
+const std::vector<std::string>& generatedTextureNames();
+bool isGeneratedTexture(std::string_view name);
+
+// A scene field naming a generated texture; the loader rejects unknown names with the list of
+// known ones. Empty: no texture.
+struct TextureName {
+    std::string name;
+    friend bool operator==(const TextureName&, const TextureName&) = default;
+};
+
+template <>
+struct FieldTraits<TextureName> {
+    static std::shared_ptr<const FieldCodec> codec();
+};
+
+} // namespace engine
