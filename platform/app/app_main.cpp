@@ -10,6 +10,7 @@
 #include "platform/app/application.h"
 #include "platform/app/command_line.h"
 #include "platform/app/deployment.h"
+#include "platform/app/driver_startup.h"
 #include "platform/app/engine_setup.h"
 #include "platform/app/offscreen_gl.h"
 #include "platform/app/sdl_video.h"
@@ -61,6 +62,8 @@ std::optional<WindowedPlatform> openWindow(const AppOptions& options) {
     }
     try {
         p.renderer = std::make_unique<GlRenderer>();
+        DriverStartup startup;
+        p.renderer->warmUp();
     } catch (const RenderError& e) {
         std::fprintf(stderr, "lab: cannot draw in the window (%s); running headless\n", e.what());
         return std::nullopt;

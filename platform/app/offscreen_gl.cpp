@@ -1,5 +1,6 @@
 #include "platform/app/offscreen_gl.h"
 
+#include "platform/app/driver_startup.h"
 #include "platform/app/sdl_video.h"
 
 namespace engine {
@@ -21,6 +22,8 @@ std::unique_ptr<OffscreenGl> OffscreenGl::create(int width, int height, std::str
     try {
         gl->m_renderer = std::make_unique<GlRenderer>();
         gl->m_target = std::make_unique<OffscreenTarget>(width, height);
+        DriverStartup startup;
+        gl->m_renderer->warmUp();
     } catch (const RenderError& e) {
         error = e.what();
         return nullptr;

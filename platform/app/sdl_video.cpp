@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/app/driver_startup.h"
+
 namespace engine {
 
 std::unique_ptr<SdlVideo> SdlVideo::start(bool offscreen, std::string& error) {
@@ -15,7 +17,10 @@ std::unique_ptr<SdlVideo> SdlVideo::start(bool offscreen, std::string& error) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // An environment variable outranks this hint, so SDL_VIDEODRIVER still has the last word.
     if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    const int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    const int result = [] {
+        DriverStartup startup;
+        return SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }();
     if (offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (result != 0) {
         error = SDL_GetError();
@@ -72,6 +77,7 @@ SDL_Window* tryContext(const WindowSpec& spec, bool gles, void*& context, std::s
 
 std::unique_ptr<GlWindow> GlWindow::create(const WindowSpec& spec, std::string& error) {
     std::unique_ptr<GlWindow> w(new GlWindow());
+    DriverStartup startup;
     std::string esError, coreError;
     w->m_window = tryContext(spec, true, w->m_context, esError);
     if (!w->m_window) {

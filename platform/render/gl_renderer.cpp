@@ -368,6 +368,24 @@ void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {
     glDisable(GL_BLEND);
 }
 
+void GlRenderer::warmUp() {
+    const OffscreenTarget target(4, 4);
+    FramePacket frame;
+    frame.width = frame.height = 4;
+    frame.hasCamera = true;
+    frame.viewProjection = Mat4(0.1f);
+    frame.viewProjection[3][3] = 1;
+    InstanceRecord instance;
+    frame.instances.push_back(instance);
+    frame.batches.push_back({MeshKey{}, nullptr, 1, TextureMapping::Box, false, 0, 1});
+    DrawList2D overlay;
+    overlay.quads.push_back({{0, 0}, {2, 2}, {0, 0}, {1, 1}, {1, 1, 1, 0.5f}, nullptr});
+    frame.overlays.push_back(&overlay);
+    draw(frame, target.target());
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 std::vector<std::uint8_t> GlRenderer::readPixels(const RenderTarget& target) {
     std::vector<std::uint8_t> pixels(std::size_t(std::max(target.width, 0)) * std::size_t(std::max(target.height, 0)) * 4);
     if (pixels.empty()) return pixels;

@@ -31,6 +31,9 @@ public:
 
     // Clears `target`, draws the 3D view and then the overlays. CPU time is measured by the caller.
     FrameStats draw(const FramePacket& frame, const RenderTarget& target);
+    // Draws one small frame of each kind offscreen and waits for it, so the driver compiles
+    // its shaders and starts its threads now rather than in the game's first frame.
+    void warmUp();
     // The target's pixels, RGBA8, rows top to bottom (waits for the GPU).
     std::vector<std::uint8_t> readPixels(const RenderTarget& target);
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "platform/app/app_lifecycle.h"
+#include "platform/app/driver_startup.h"
 #include "platform/app/sdl_video.h"
 #include "platform/app/windowed_loop.h"
 #include "platform/core/screen.h"
@@ -30,6 +31,10 @@ protected:
         window = GlWindow::create(spec, error);
         ASSERT_TRUE(window) << error;
         renderer = std::make_unique<GlRenderer>();
+        {
+            DriverStartup startup;
+            renderer->warmUp();
+        }
         world.boot();
         scene = RenderScene::of(world.world());
         scene->attachDevice(renderer.get(), {0, 320, 180});

@@ -15,6 +15,7 @@ struct ShapeCase {
     MeshKind kind;
     float aspect;
     bool closed; // a solid around its centre (the plane is a sheet)
+    friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MeshShapes : public ::testing::TestWithParam<ShapeCase> {};
