@@ -394,9 +394,9 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
             ok = false;
             continue;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        auto library = parseShape(path.string(), text.str(), errors, true);
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        auto library = parseShape(path.string(), contents.str(), errors, true);
         if (!library) {
             ok = false;
             continue;
