@@ -103,7 +103,7 @@ Canvas panel() {
     c.paint([&](vec2 p) { return fill(roundedBox(p, centre, half, 24)); },
             [&](vec2 p) {
                 const float grain = fractal(p / 24.0f, 4) * 0.05f;
-                return vec4(0.05f + grain, 0.055f + grain, 0.06f + grain, 0.94f);
+                return vec4(0.05f + grain, 0.055f + grain, 0.06f + grain, 1.0f);
             });
     c.paint([&](vec2 p) { return stroke(roundedBox(p, centre, half, 24), 3); },
             [](vec2) { return vec4(0.45f, 0.08f, 0.07f, 1); });
