@@ -21,14 +21,16 @@ bool nearlyEqual(Vec3 a, Vec3 b, float eps = 1e-6f) {
 }
 bool nearlyEqual(Quat a, Quat b, float eps = 1e-6f) { return std::abs(std::abs(glm::dot(a, b)) - 1.0f) <= eps; }
 
-bool sameShape(const ColliderShape& a, const ColliderShape& b) {
-    return a.kind == b.kind && a.center == b.center && a.halfExtents == b.halfExtents && a.radius == b.radius &&
-           a.height == b.height && a.axis == b.axis && a.vertices == b.vertices && a.triangles == b.triangles &&
-           (a.kind != ColliderShape::Kind::Mesh ||
-            (a.vertices->size() == b.vertices->size() && a.triangles->size() == b.triangles->size()));
+// Mesh contents are compared by size and storage: edits in place need PhysicsWorld::refresh.
+bool sameShape(const ColliderProxy& p, const ColliderShape& b) {
+    const ColliderShape& a = p.built;
+    if (a.kind != b.kind || a.center != b.center || a.halfExtents != b.halfExtents || a.radius != b.radius ||
+        a.height != b.height || a.axis != b.axis)
+        return false;
+    if (b.kind != ColliderShape::Kind::Mesh) return true;
+    return p.builtMesh == MeshStamp{b.vertices->data(), b.vertices->size(), b.triangles->data(), b.triangles->size()};
 }
 
-// Mesh data compared by content only when its size changed, so keep what was built from.
 float shapeVolume(const ColliderShape& s) {
     switch (s.kind) {
     case ColliderShape::Kind::Box:
@@ -54,6 +56,9 @@ std::string where(const Collider& c) {
 const btCollisionObject* objectOf(const btBroadphaseProxy* proxy) {
     return static_cast<const btCollisionObject*>(proxy->m_clientObject);
 }
+
+// Penetration that counts as overlapping a trigger: resting contact (about 0) does not.
+constexpr float kOverlap = 1e-3f;
 
 int childIndexOf(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
     if (!info || !object->getCollisionShape()->isCompound() || info->m_shapePart != -1) return -1;
@@ -184,6 +189,9 @@ bool Backend::rebuildShape(ColliderProxy& p) {
     const Vec3 scale = worldScale(t);
     const std::string oldProblem = p.problem;
     p.built = raw;
+    p.builtMesh = raw.kind == ColliderShape::Kind::Mesh
+                      ? MeshStamp{raw.vertices->data(), raw.vertices->size(), raw.triangles->data(), raw.triangles->size()}
+                      : MeshStamp{};
     p.builtScale = scale;
     p.builtTrigger = p.role != ColliderProxy::Role::Controller && c.isTrigger;
     p.placed = placeShape(raw, t);
@@ -280,7 +288,7 @@ void Backend::placeStandalone(ColliderProxy& p) {
 }
 
 bool Backend::shapeChanged(const ColliderProxy& p, const ColliderShape& now, Vec3 scale) const {
-    return !sameShape(p.built, now) || !nearlyEqual(p.builtScale, scale, 1e-5f);
+    return !sameShape(p, now) || !nearlyEqual(p.builtScale, scale, 1e-5f);
 }
 
 void Backend::syncCollider(ColliderProxy& p) {
@@ -294,7 +302,7 @@ void Backend::syncCollider(ColliderProxy& p) {
     const Transform& t = c.transform();
     const ColliderShape now = c.shape();
     const bool moved = t.version() != p.syncedVersion;
-    if (!moved && sameShape(p.built, now)) return;
+    if (!moved && sameShape(p, now)) return;
     const Vec3 scale = moved ? worldScale(t) : p.builtScale;
     if (shapeChanged(p, now, scale)) {
         if (p.role == ColliderProxy::Role::BodyPart) {
@@ -626,12 +634,14 @@ void Backend::testTrigger(ColliderProxy& trigger) {
         }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
                                  const btCollisionObjectWrapper* b, int, int indexB) override {
-            if (cp.getDistance() > 0) return 0;
+            if (cp.getDistance() > -kOverlap) return 0;
             const bool aIsTrigger = a->getCollisionObject() == trigger->object.get();
             const btCollisionObjectWrapper* other = aIsTrigger ? b : a;
             ColliderProxy* q = self->resolve(other->getCollisionObject(), other->getCollisionShape(),
                                              aIsTrigger ? indexB : indexA);
-            if (q && q != trigger && !q->isTrigger() && &q->collider->gameObject() != &trigger->collider->gameObject())
+            // Not the volume's own object, nor the body it rides on.
+            if (q && q != trigger && !q->isTrigger() && &q->collider->gameObject() != &trigger->collider->gameObject() &&
+                (!trigger->body || q->body != trigger->body))
                 found.push_back(q);
             return 0;
         }
@@ -829,6 +839,8 @@ std::optional<RaycastHit> Backend::sphereCast(Vec3 origin, float radius, Vec3 di
         const Backend* self;
         const btCollisionObject* probe;
         std::vector<ColliderProxy*> inside;
+        // Every group: the broadphase groups are about simulation pairs, not queries.
+        bool needsCollision(btBroadphaseProxy* proxy) const override { return objectOf(proxy) != probe; }
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
                                  const btCollisionObjectWrapper* b, int, int indexB) override {
             if (cp.getDistance() > -1e-3f) return 0;

@@ -28,6 +28,15 @@ enum Owner : int { kColliderOwner = 1, kBodyOwner = 2 };
 
 struct BodyProxy;
 
+// Which mesh data a shape was built from.
+struct MeshStamp {
+    const void* vertices = nullptr;
+    std::size_t vertexCount = 0;
+    const void* triangles = nullptr;
+    std::size_t indexCount = 0;
+    friend bool operator==(const MeshStamp&, const MeshStamp&) = default;
+};
+
 struct ColliderProxy {
     enum class Role { Standalone, BodyPart, Controller };
 
@@ -42,6 +51,7 @@ struct ColliderProxy {
 
     // What the Bullet shape was built from, to notice field changes.
     ColliderShape built;
+    MeshStamp builtMesh;
     Vec3 builtScale{1};
     bool builtTrigger = false;
     std::string problem;                  // why there is no shape ("" when there is one)
@@ -98,7 +108,9 @@ public:
     void removeBody(Rigidbody& rb);
     // Takes a collider's changed fields and transform now instead of at the next step.
     void refresh(Collider& collider) {
-        if (collider.m_proxy) syncCollider(*collider.m_proxy);
+        if (!collider.m_proxy) return;
+        collider.m_proxy->built.kind = ColliderShape::Kind::None; // rebuilt whatever changed
+        syncCollider(*collider.m_proxy);
     }
     std::size_t colliderCount() const { return m_colliders.size(); }
     std::size_t bodyCount() const { return m_bodies.size(); }

@@ -46,7 +46,8 @@ public:
         : m_backend(backend), m_self(self), m_shape(static_cast<btConvexShape*>(self.shape.get())),
           m_skin(cc.skinWidth > 1e-4f ? cc.skinWidth : 1e-4f),
           m_walkable(std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f))) - 1e-4f),
-          m_stepOffset(std::max(0.0f, cc.stepOffset)) {}
+          m_stepOffset(std::max(0.0f, cc.stepOffset)),
+          m_halfHeight(std::max(self.placed.shape.height * 0.5f, self.placed.shape.radius)) {}
 
     int flags = 0;
     std::vector<Touch> touches;
@@ -92,6 +93,35 @@ public:
         return cb.best;
     }
 
+    // Whether the surface just inside a contact is walkable ground: a step's top behind the edge
+    // the capsule touches, rather than a steep face.
+    bool groundUnder(const SweepHit& h) const {
+        Vec3 inward(-h.normal.x, 0, -h.normal.z);
+        if (glm::length(inward) < 1e-4f) return false;
+        inward = glm::normalize(inward);
+        const Vec3 from = h.point + inward * 0.02f + kUpAxis * 0.05f;
+        const Vec3 to = from - kUpAxis * 0.1f;
+        struct Callback : btCollisionWorld::ClosestRayResultCallback {
+            const ColliderProxy* self;
+            Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return o != self->object.get() && !(proxy->m_collisionFilterGroup & kTriggerGroup);
+            }
+        } cb(bt(from), bt(to));
+        cb.self = &m_self;
+        m_backend.m_world->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
+        return cb.hasHit() && cb.m_hitNormalWorld.normalized().y() >= m_walkable;
+    }
+
+    // Ground the capsule can stand on: a walkable slope, or the edge of a step no higher than
+    // stepOffset above where the move began.
+    bool walkable(const SweepHit& h) const {
+        if (h.normal.y >= m_walkable) return true;
+        if (h.normal.y <= 0.01f || h.point.y - (m_feet - m_skin) > m_stepOffset + 1e-4f) return false;
+        return groundUnder(h);
+    }
+
     // Moves `pos` by `move` as far as it goes, sliding along what it meets. Returns true when
     // a wall (not walkable ground) stopped or deflected the horizontal part.
     bool slide(Vec3& pos, Vec3 move, Part part, int& outFlags, std::vector<Touch>& outTouches) const {
@@ -108,11 +138,14 @@ public:
                 pos += move;
                 break;
             }
-            // Stop where the gap to the surface, measured along its normal, is the skin.
+            // Stop where the gap to the surface, measured along its normal, is the skin; closer
+            // than that already (after climbing an edge), step back out to it.
             const float approach = std::max(-glm::dot(dir, h.normal), 1e-3f);
-            const float travel = std::clamp(h.distance - m_skin / approach, 0.0f, len);
+            const float gap = h.distance * approach;
+            const float travel = std::clamp((gap - m_skin) / approach, 0.0f, len);
             pos += dir * travel;
-            const bool walkable = h.normal.y >= m_walkable;
+            if (gap < m_skin) pos += h.normal * (m_skin - gap);
+            const bool walkable = this->walkable(h);
             outTouches.push_back({h.proxy, h.point, h.normal, dir, len - travel});
             if (part == Part::Up)
                 outFlags |= kCollidedAbove;
@@ -125,9 +158,11 @@ public:
 
             if (part == Part::Down && walkable) break; // landed
             Vec3 n = h.normal;
+            // Anything steeper than a walkable slope in the way, a step's edge included, is
+            // worth trying to step over.
+            if (part == Part::Side && h.normal.y < m_walkable) blockedByWall = true;
             if (part == Part::Side && !walkable) {
                 // A wall or a slope too steep to climb: slide along it without rising.
-                blockedByWall = true;
                 const Vec3 flat(n.x, 0, n.z);
                 if (glm::length(flat) > 1e-4f) n = glm::normalize(flat);
             }
@@ -194,6 +229,7 @@ public:
 
     // Runs the whole move from `pos`.
     void run(Vec3& pos, Vec3 delta, bool wasGrounded) {
+        m_feet = pos.y - m_halfHeight;
         const float vertical = delta.y;
         const Vec3 horizontal(delta.x, 0, delta.z);
         if (vertical > 0) slide(pos, kUpAxis * vertical, Part::Up, flags, touches);
@@ -214,10 +250,11 @@ public:
                 high.y += lift;
                 slide(high, horizontal, Part::Side, highFlags, highTouches);
                 const SweepHit ground = sweep(high, -kUpAxis, lift + m_skin);
-                if (ground.hit && ground.normal.y >= m_walkable) {
+                if (ground.hit && walkable(ground)) {
                     high.y -= std::max(0.0f, ground.distance - m_skin);
                     auto progress = [&](Vec3 p) { return glm::length(Vec3(p.x - start.x, 0, p.z - start.z)); };
-                    if (progress(high) > progress(flat) + 1e-4f) {
+                    // Only a real step up counts: the far side is higher and it got further.
+                    if (high.y > start.y + 1e-3f && progress(high) > progress(flat) + 1e-4f) {
                         pos = high;
                         flags |= highFlags;
                         touches.insert(touches.end(), highTouches.begin(), highTouches.end());
@@ -242,6 +279,8 @@ private:
     float m_skin;
     float m_walkable; // cosine of the slope limit
     float m_stepOffset;
+    float m_halfHeight;
+    float m_feet = 0; // height of the capsule's bottom when the move began, a skin above the ground
 };
 
 int Backend::moveController(CharacterController& cc, Vec3 delta, float dt, Vec3& velocity) {
