@@ -60,10 +60,6 @@ const btCollisionObject* objectOf(const btBroadphaseProxy* proxy) {
 // Penetration that counts as overlapping a trigger: resting contact (about 0) does not.
 constexpr float kOverlap = 1e-3f;
 
-int childIndexOf(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
-    if (!info || !object->getCollisionShape()->isCompound() || info->m_shapePart != -1) return -1;
-    return info->m_triangleIndex;
-}
 
 } // namespace
 
@@ -273,18 +269,21 @@ void Backend::addToWorld(ColliderProxy& p) {
     o.setWorldTransform(pose(p.placed.position, p.placed.rotation));
     m_world->addCollisionObject(&o, group, mask);
     p.inWorld = true;
+    m_treeDirty = true;
 }
 
 void Backend::removeFromWorld(ColliderProxy& p) {
     if (!p.inWorld) return;
     m_world->removeCollisionObject(p.object.get());
     p.inWorld = false;
+    m_treeDirty = true;
 }
 
 void Backend::placeStandalone(ColliderProxy& p) {
     if (!p.inWorld) return;
     p.object->setWorldTransform(pose(p.placed.position, p.placed.rotation));
     m_world->updateSingleAabb(p.object.get());
+    treeMoved(p);
 }
 
 bool Backend::shapeChanged(const ColliderProxy& p, const ColliderShape& now, Vec3 scale) const {
@@ -298,6 +297,10 @@ void Backend::syncCollider(ColliderProxy& p) {
         unbind(p);
         bind(p);
         return;
+    }
+    if (const int layer = c.gameObject().layer(); layer != p.layer) {
+        p.layer = layer;
+        if (!m_treeDirty && p.item >= 0) m_tree.items()[p.item].layerBit = 1u << layer;
     }
     const Transform& t = c.transform();
     const ColliderShape now = c.shape();
@@ -381,6 +384,7 @@ void Backend::removeBodyFromWorld(BodyProxy& b) {
     if (!b.inWorld) return;
     m_world->removeRigidBody(b.body.get());
     b.inWorld = false;
+    m_treeDirty = true;
 }
 
 void Backend::addBodyToWorld(BodyProxy& b) {
@@ -389,6 +393,7 @@ void Backend::addBodyToWorld(BodyProxy& b) {
     // addRigidBody hands out the world's gravity; a body without gravity takes none.
     b.body->setGravity(b.useGravity ? bt(m_settings.gravity) : btVector3(0, 0, 0));
     b.inWorld = true;
+    m_treeDirty = true;
     if (!b.kinematic) b.body->activate(true);
 }
 
@@ -450,8 +455,10 @@ void Backend::rebuildBody(BodyProxy& b) {
     b.centerOfMass = totalVolume > 0 ? weighted / totalVolume : Vec3(0);
 
     auto compound = std::make_unique<btCompoundShape>(true, int(b.parts.size()));
-    for (ColliderProxy* p : b.parts)
+    for (ColliderProxy* p : b.parts) {
+        p->childIndex = p->shape ? compound->getNumChildShapes() : -1;
         if (p->shape) compound->addChildShape(pose(p->partPosition - b.centerOfMass, p->partRotation), p->shape.get());
+    }
     b.body->setCollisionShape(compound.get());
     b.compound = std::move(compound);
     applyBodyFields(b);
@@ -469,6 +476,7 @@ void Backend::rebuildBody(BodyProxy& b) {
 void Backend::setKinematic(BodyProxy& b, bool kinematic) {
     b.rb->isKinematic = kinematic;
     if (kinematic == b.kinematic) return;
+    m_treeDirty = true;
     removeBodyFromWorld(b);
     applyBodyFields(b);
     const btTransform tf = bodyTransformFromObject(b);
@@ -548,6 +556,7 @@ void Backend::syncBody(BodyProxy& b) {
     if (b.inWorld) m_world->updateSingleAabb(b.body.get());
     b.syncedVersion = t.version();
     b.movedStamp = m_stamp;
+    bodyMoved(b);
 }
 
 bool Backend::isDynamic(const ColliderProxy& p) const {
@@ -584,6 +593,7 @@ void Backend::step(float seconds) {
         t.setPositionAndRotation(vec(tf.getOrigin()) - r * b.centerOfMass, r);
         b.syncedVersion = t.version();
         b.movedStamp = m_stamp;
+        bodyMoved(b);
     }
 }
 
@@ -734,43 +744,96 @@ bool Backend::wantsTriggers(QueryTriggers triggers) const {
            (triggers == QueryTriggers::UseGlobal && m_settings.queriesHitTriggers);
 }
 
-float Backend::rayLength(Vec3 origin, Vec3 direction, float maxDistance) const {
-    // Nothing lies beyond the world's bounds, so an unlimited ray stops at their far corner.
-    btVector3 lo, hi;
-    m_broadphase->getBroadphaseAabb(lo, hi);
-    float far = 0;
-    for (int i = 0; i < 8; ++i) {
-        const Vec3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
-        far = std::max(far, glm::dot(corner - origin, direction));
+// --- the query tree
+
+bool Backend::fillItem(QueryItem& item, ColliderProxy& p) const {
+    btTransform tf;
+    if (p.role == ColliderProxy::Role::BodyPart) {
+        if (!p.body || !p.body->inWorld || p.childIndex < 0) return false;
+        tf = p.body->body->getWorldTransform() * p.body->compound->getChildTransform(p.childIndex);
+        item.object = p.body->body.get();
+    } else {
+        if (!p.inWorld) return false;
+        tf = p.object->getWorldTransform();
+        item.object = p.object.get();
     }
-    return std::min(maxDistance, far + 1.0f);
+    item.proxy = &p;
+    item.layerBit = 1u << p.collider->gameObject().layer();
+    item.trigger = p.builtTrigger;
+    item.movable = p.role == ColliderProxy::Role::BodyPart && !p.body->kinematic;
+    item.bulletShape = p.shape.get();
+    item.transform = tf;
+    const Vec3 position = vec(tf.getOrigin());
+    const Quat rotation = quat(tf.getRotation());
+    const ColliderShape& s = p.placed.shape;
+    switch (s.kind) {
+    case ColliderShape::Kind::Box:
+        item.shape = QueryItem::Shape::Box;
+        item.center = position;
+        item.inverse = glm::conjugate(rotation);
+        item.toLocal = glm::mat3_cast(item.inverse);
+        item.half = s.halfExtents;
+        item.upAxis = -1;
+        for (int k = 0; k < 3; ++k) {
+            Vec3 axis(0);
+            axis[k] = 1;
+            if (std::abs((rotation * axis).y) > 1.0f - 1e-5f) item.upAxis = k;
+        }
+        break;
+    case ColliderShape::Kind::Sphere:
+        item.shape = QueryItem::Shape::Sphere;
+        item.center = position;
+        item.radius = s.radius;
+        break;
+    case ColliderShape::Kind::Capsule: {
+        item.shape = QueryItem::Shape::Capsule;
+        Vec3 axis(0);
+        axis[std::clamp(s.axis, 0, 2)] = 1;
+        const Vec3 core = rotation * axis * std::max(0.0f, s.height * 0.5f - s.radius);
+        item.center = position;
+        item.a = position - core;
+        item.b = position + core;
+        item.radius = s.radius;
+        break;
+    }
+    default:
+        item.shape = QueryItem::Shape::Other;
+        break;
+    }
+    QueryTree::computeBox(item);
+    return true;
 }
 
-namespace {
-
-// Which colliders a query may report: layers, triggers, the ones it started inside.
-struct QueryFilter {
-    std::uint32_t mask = 0xffffffffu;
-    bool triggers = false;
-    const std::vector<ColliderProxy*>* skip = nullptr;
-    bool passesBroad(const btBroadphaseProxy* proxy) const {
-        if (!triggers && (proxy->m_collisionFilterGroup & kTriggerGroup)) return false;
-        const btCollisionObject* o = objectOf(proxy);
-        if (o->getUserIndex() == kColliderOwner) {
-            const auto* p = static_cast<const ColliderProxy*>(o->getUserPointer());
-            if (!(mask & (1u << p->collider->gameObject().layer()))) return false;
-        }
-        return true;
+void Backend::ensureTree() {
+    if (!m_treeDirty) return;
+    auto& items = m_tree.items();
+    items.clear();
+    for (auto& p : m_colliders) {
+        p->item = -1;
+        p->layer = p->collider->gameObject().layer();
+        QueryItem item;
+        if (!p->shape || !fillItem(item, *p)) continue;
+        items.push_back(item);
     }
-    bool passes(const ColliderProxy* p) const {
-        if (!p || (!triggers && p->isTrigger())) return false;
-        if (!(mask & (1u << p->collider->gameObject().layer()))) return false;
-        if (skip && std::find(skip->begin(), skip->end(), p) != skip->end()) return false;
-        return true;
-    }
-};
+    m_tree.build();
+    m_treeDirty = false;
+    m_refits = 0;
+}
 
-} // namespace
+void Backend::treeMoved(ColliderProxy& p) {
+    if (m_treeDirty || p.item < 0) return;
+    if (!fillItem(m_tree.items()[p.item], p)) {
+        m_treeDirty = true;
+        return;
+    }
+    m_tree.refit(p.item);
+    // Refitting loosens the tree; now and then it is built again.
+    if (++m_refits > std::max<std::size_t>(256, m_tree.items().size() * 4)) m_treeDirty = true;
+}
+
+void Backend::bodyMoved(BodyProxy& b) {
+    for (ColliderProxy* p : b.parts) treeMoved(*p);
+}
 
 std::optional<RaycastHit> Backend::raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t mask,
                                            QueryTriggers triggers) {
@@ -779,40 +842,19 @@ std::optional<RaycastHit> Backend::raycast(Vec3 origin, Vec3 direction, float ma
         !(maxDistance > 0))
         return std::nullopt;
     syncForQuery();
-    const Vec3 dir = direction / dirLength;
-    const float length = rayLength(origin, dir, maxDistance);
-    if (!(length > 0)) return std::nullopt;
-
-    struct Callback : btCollisionWorld::RayResultCallback {
-        const Backend* self;
-        QueryFilter filter;
-        Vec3 origin;
-        ColliderProxy* hit = nullptr;
-        btVector3 normal;
-        bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.passesBroad(proxy); }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            ColliderProxy* p = self->resolve(r.m_collisionObject, nullptr, childIndexOf(r.m_collisionObject, r.m_localShapeInfo));
-            if (!filter.passes(p) || containsPoint(p->placed, origin)) return m_closestHitFraction;
-            m_closestHitFraction = r.m_hitFraction;
-            m_collisionObject = r.m_collisionObject;
-            hit = p;
-            normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            return r.m_hitFraction;
-        }
-    } cb;
-    cb.self = this;
-    cb.filter.mask = mask;
-    cb.filter.triggers = wantsTriggers(triggers);
-    cb.origin = origin;
-    m_world->rayTest(bt(origin), bt(origin + dir * length), cb);
-    if (!cb.hit) return std::nullopt;
+    ensureTree();
+    QueryHit h;
+    QueryFilter filter;
+    filter.layers = mask;
+    filter.triggers = wantsTriggers(triggers);
+    const bool found = m_tree.raycast(origin, direction / dirLength, maxDistance, filter, h);
+    if (!found) return std::nullopt;
     RaycastHit hit;
-    hit.collider = cb.hit->collider;
-    hit.object = hitObject(*cb.hit);
-    hit.distance = cb.m_closestHitFraction * length;
-    hit.point = origin + dir * hit.distance;
-    hit.normal = glm::normalize(vec(cb.normal));
+    hit.collider = h.proxy->collider;
+    hit.object = hitObject(*h.proxy);
+    hit.distance = h.t;
+    hit.point = h.point;
+    hit.normal = h.normal;
     return hit;
 }
 
@@ -823,69 +865,19 @@ std::optional<RaycastHit> Backend::sphereCast(Vec3 origin, float radius, Vec3 di
         !std::isfinite(origin.x + origin.y + origin.z) || !(maxDistance >= 0))
         return std::nullopt;
     syncForQuery();
-    const Vec3 dir = direction / dirLength;
-    const float length = std::min(maxDistance, rayLength(origin, dir, maxDistance) + radius);
-
+    ensureTree();
+    QueryHit h;
     QueryFilter filter;
-    filter.mask = mask;
+    filter.layers = mask;
     filter.triggers = wantsTriggers(triggers);
-
-    // Colliders the sphere starts inside are not hits.
-    btSphereShape sphere(radius);
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(pose(origin, Quat(1, 0, 0, 0)));
-    struct Overlaps : btCollisionWorld::ContactResultCallback {
-        const Backend* self;
-        const btCollisionObject* probe;
-        std::vector<ColliderProxy*> inside;
-        // Every group: the broadphase groups are about simulation pairs, not queries.
-        bool needsCollision(btBroadphaseProxy* proxy) const override { return objectOf(proxy) != probe; }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
-                                 const btCollisionObjectWrapper* b, int, int indexB) override {
-            if (cp.getDistance() > -1e-3f) return 0;
-            const bool aIsProbe = a->getCollisionObject() == probe;
-            const btCollisionObjectWrapper* other = aIsProbe ? b : a;
-            if (ColliderProxy* q = self->resolve(other->getCollisionObject(), other->getCollisionShape(),
-                                                 aIsProbe ? indexB : indexA))
-                inside.push_back(q);
-            return 0;
-        }
-    } overlaps;
-    overlaps.self = this;
-    overlaps.probe = &probe;
-    overlaps.m_closestDistanceThreshold = 0;
-    m_world->contactTest(&probe, overlaps);
-    filter.skip = &overlaps.inside;
-
-    struct Callback : btCollisionWorld::ConvexResultCallback {
-        const Backend* self;
-        QueryFilter filter;
-        ColliderProxy* hit = nullptr;
-        btVector3 normal, point;
-        bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.passesBroad(proxy); }
-        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-            ColliderProxy* p = self->resolve(r.m_hitCollisionObject, nullptr,
-                                             childIndexOf(r.m_hitCollisionObject, r.m_localShapeInfo));
-            if (!filter.passes(p)) return m_closestHitFraction;
-            m_closestHitFraction = r.m_hitFraction;
-            hit = p;
-            normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            point = r.m_hitPointLocal; // world space, despite the name
-            return r.m_hitFraction;
-        }
-    } cb;
-    cb.self = this;
-    cb.filter = filter;
-    m_world->convexSweepTest(&sphere, pose(origin, Quat(1, 0, 0, 0)), pose(origin + dir * length, Quat(1, 0, 0, 0)), cb);
-    if (!cb.hit) return std::nullopt;
+    const bool found = m_tree.sphereCast(origin, radius, direction / dirLength, maxDistance, filter, h);
+    if (!found) return std::nullopt;
     RaycastHit hit;
-    hit.collider = cb.hit->collider;
-    hit.object = hitObject(*cb.hit);
-    hit.distance = cb.m_closestHitFraction * length;
-    hit.point = vec(cb.point);
-    hit.normal = glm::normalize(vec(cb.normal));
+    hit.collider = h.proxy->collider;
+    hit.object = hitObject(*h.proxy);
+    hit.distance = h.t;
+    hit.point = h.point;
+    hit.normal = h.normal;
     return hit;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/physics_settings.h"
+#include "platform/physics/query_tree.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/shape_geometry.h"
 
@@ -69,6 +70,9 @@ struct ColliderProxy {
     std::uint64_t testedStamp = 0;
 
     std::size_t slot = 0;                 // index in Backend::m_colliders
+    int item = -1;                        // in the query tree
+    int layer = 0;                        // of the object, when the tree last looked
+    int childIndex = -1;                  // body parts: child of the body's compound
     bool isTrigger() const { return builtTrigger; }
 };
 
@@ -176,9 +180,14 @@ private:
     std::uint64_t movedStampOf(const ColliderProxy& p) const;
     void deliver();
 
+    // --- the query tree
+    void ensureTree();
+    void treeMoved(ColliderProxy& p);
+    void bodyMoved(BodyProxy& b);
+    bool fillItem(QueryItem& item, ColliderProxy& p) const;
+
     ColliderProxy* resolve(const btCollisionObject* object, const btCollisionShape* shape, int childIndex) const;
     GameObject* hitObject(ColliderProxy& p) const;
-    float rayLength(Vec3 origin, Vec3 direction, float maxDistance) const;
     bool wantsTriggers(QueryTriggers triggers) const;
 
     PhysicsSettings m_settings;
@@ -194,6 +203,9 @@ private:
     std::uint64_t m_stamp = 1;
     std::uint64_t m_frame = 0;
     std::uint64_t m_syncedFrame = ~0ull;
+    QueryTree m_tree;
+    bool m_treeDirty = true;
+    std::size_t m_refits = 0;
     std::vector<TriggerEntry> m_entries;
     std::vector<HitEntry> m_hits;
     bool m_delivering = false;

@@ -11,6 +11,7 @@
 
 #include "platform/core/game_object.h"
 #include "platform/physics/bullet_backend.h"
+#include "platform/physics/query_geometry.h"
 
 namespace engine::physics_detail {
 namespace {
@@ -43,54 +44,33 @@ public:
     };
 
     ControllerMove(Backend& backend, ColliderProxy& self, const CharacterController& cc)
-        : m_backend(backend), m_self(self), m_shape(static_cast<btConvexShape*>(self.shape.get())),
+        : m_backend(backend), m_self(self),
           m_skin(cc.skinWidth > 1e-4f ? cc.skinWidth : 1e-4f),
           m_walkable(std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f))) - 1e-4f),
           m_stepOffset(std::max(0.0f, cc.stepOffset)),
-          m_halfHeight(std::max(self.placed.shape.height * 0.5f, self.placed.shape.radius)) {}
+          m_halfHeight(std::max(self.placed.shape.height * 0.5f, self.placed.shape.radius)),
+          m_radius(self.placed.shape.radius), m_halfCore(m_halfHeight - m_radius) {}
 
     int flags = 0;
     std::vector<Touch> touches;
 
+    // Everything but triggers and the controller itself, on every layer.
+    QueryFilter solid() const {
+        QueryFilter f;
+        f.exclude = &m_self;
+        return f;
+    }
+
     SweepHit sweep(Vec3 from, Vec3 dir, float length) const {
-        struct Callback : btCollisionWorld::ConvexResultCallback {
-            const Backend* backend;
-            const ColliderProxy* self;
-            Vec3 dir;
-            SweepHit best;
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                return o != self->object.get() && !(proxy->m_collisionFilterGroup & kTriggerGroup);
-            }
-            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-                const btVector3 n = normalInWorldSpace
-                                        ? r.m_hitNormalLocal
-                                        : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-                // Surfaces the move leaves or runs along do not stop it.
-                if (n.dot(bt(dir)) > -1e-4f) return m_closestHitFraction;
-                int child = -1;
-                if (r.m_localShapeInfo && r.m_hitCollisionObject->getCollisionShape()->isCompound() &&
-                    r.m_localShapeInfo->m_shapePart == -1)
-                    child = r.m_localShapeInfo->m_triangleIndex;
-                ColliderProxy* p = backend->resolve(r.m_hitCollisionObject, nullptr, child);
-                if (!p || p == self || p->isTrigger()) return m_closestHitFraction;
-                m_closestHitFraction = r.m_hitFraction;
-                best.hit = true;
-                best.distance = r.m_hitFraction; // scaled by the caller
-                best.normal = glm::normalize(vec(n));
-                best.point = vec(r.m_hitPointLocal);
-                best.proxy = p;
-                return r.m_hitFraction;
-            }
-        } cb;
-        cb.backend = &m_backend;
-        cb.self = &m_self;
-        cb.dir = dir;
-        const btTransform a(btQuaternion::getIdentity(), bt(from));
-        const btTransform b(btQuaternion::getIdentity(), bt(from + dir * length));
-        m_backend.m_world->convexSweepTest(m_shape, a, b, cb);
-        cb.best.distance *= length;
-        return cb.best;
+        QueryHit h;
+        SweepHit out;
+        if (!m_backend.m_tree.capsuleCast(from, m_halfCore, m_radius, dir, length, solid(), h)) return out;
+        out.hit = true;
+        out.distance = h.t;
+        out.normal = h.normal;
+        out.point = h.point;
+        out.proxy = h.proxy;
+        return out;
     }
 
     // Whether the surface just inside a contact is walkable ground: a step's top behind the edge
@@ -100,18 +80,9 @@ public:
         if (glm::length(inward) < 1e-4f) return false;
         inward = glm::normalize(inward);
         const Vec3 from = h.point + inward * 0.02f + kUpAxis * 0.05f;
-        const Vec3 to = from - kUpAxis * 0.1f;
-        struct Callback : btCollisionWorld::ClosestRayResultCallback {
-            const ColliderProxy* self;
-            Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                return o != self->object.get() && !(proxy->m_collisionFilterGroup & kTriggerGroup);
-            }
-        } cb(bt(from), bt(to));
-        cb.self = &m_self;
-        m_backend.m_world->rayTest(cb.m_rayFromWorld, cb.m_rayToWorld, cb);
-        return cb.hasHit() && cb.m_hitNormalWorld.normalized().y() >= m_walkable;
+        QueryHit ground;
+        if (!m_backend.m_tree.raycast(from, -kUpAxis, 0.1f, solid(), ground)) return false;
+        return ground.normal.y >= m_walkable;
     }
 
     // Ground the capsule can stand on: a walkable slope, or the edge of a step no higher than
@@ -192,7 +163,39 @@ public:
 
     // Pushes the capsule out of static colliders and other controllers it overlaps (a door
     // shut on it, standing up under a low ceiling). Dynamic bodies are pushed by the world.
+    // Whether anything the capsule may be pushed out of overlaps it at `pos`. Exact for boxes
+    // standing square to the vertical, spheres and upright capsules; other shapes are left to
+    // Bullet's contact test.
+    bool mayOverlap(Vec3 pos) const {
+        const Vec3 reach(m_radius, m_halfCore + m_radius, m_radius);
+        std::vector<int> near;
+        m_backend.m_tree.overlapping({pos - reach, pos + reach}, near);
+        for (int index : near) {
+            const QueryItem& item = m_backend.m_tree.item(index);
+            if (item.proxy == &m_self || item.trigger || item.movable) continue;
+            constexpr float kSlack = 1e-4f;
+            if (item.shape == QueryItem::Shape::Box && item.upAxis >= 0) {
+                Vec3 grown = item.half;
+                grown[item.upAxis] += m_halfCore;
+                const Vec3 local = item.inverse * (pos - item.center);
+                if (glm::length(local - closestOnBox(local, grown)) < m_radius - kSlack) return true;
+            } else if (item.shape == QueryItem::Shape::Sphere ||
+                       (item.shape == QueryItem::Shape::Capsule &&
+                        std::abs(item.b.y - item.a.y) >= glm::length(item.b - item.a) * (1 - 1e-5f))) {
+                Vec3 a = item.shape == QueryItem::Shape::Sphere ? item.center : item.a;
+                Vec3 b = item.shape == QueryItem::Shape::Sphere ? item.center : item.b;
+                if (a.y > b.y) std::swap(a, b);
+                const Vec3 q = closestOnSegment(pos, a - kUpAxis * m_halfCore, b + kUpAxis * m_halfCore);
+                if (glm::length(pos - q) < m_radius + item.radius - kSlack) return true;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void recover(Vec3& pos) const {
+        if (!mayOverlap(pos)) return;
         btCollisionObject& me = *m_self.object;
         for (int i = 0; i < 4; ++i) {
             me.setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(pos)));
@@ -275,11 +278,12 @@ public:
 private:
     Backend& m_backend;
     ColliderProxy& m_self;
-    btConvexShape* m_shape;
     float m_skin;
     float m_walkable; // cosine of the slope limit
     float m_stepOffset;
     float m_halfHeight;
+    float m_radius;
+    float m_halfCore; // half the length of the capsule's straight part
     float m_feet = 0; // height of the capsule's bottom when the move began, a skin above the ground
 };
 
@@ -297,6 +301,7 @@ int Backend::moveController(CharacterController& cc, Vec3 delta, float dt, Vec3&
         velocity = Vec3(0);
         return kCollidedNone;
     }
+    ensureTree();
     const Vec3 start = p->placed.position;
     Vec3 pos = start;
     ControllerMove move(*this, *p, cc);
@@ -311,6 +316,7 @@ int Backend::moveController(CharacterController& cc, Vec3 delta, float dt, Vec3&
     }
     p->placed.position = pos;
     p->syncedVersion = t.version();
+    treeMoved(*p);
     velocity = dt > 0 ? (pos - start) / dt : Vec3(0);
 
     // One hit per collider per move, in the order they were touched.

@@ -5,10 +5,7 @@
 
 namespace engine::physics {
 namespace {
-PhysicsWorld* current() {
-    World* world = World::currentOrNull();
-    return world ? PhysicsWorld::of(*world) : nullptr;
-}
+PhysicsWorld* current() { return PhysicsWorld::current(); }
 } // namespace
 
 std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask,

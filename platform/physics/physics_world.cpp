@@ -5,12 +5,34 @@
 
 namespace engine {
 
+namespace {
+// Queries come often; the lookup of the running world's physics is kept. A physics world
+// that goes away clears it, so a new world at the same address cannot see a stale one.
+const World* g_cachedWorld = nullptr;
+PhysicsWorld* g_cachedPhysics = nullptr;
+} // namespace
+
 PhysicsWorld::PhysicsWorld(PhysicsSettings settings)
     : m_backend(std::make_unique<physics_detail::Backend>(settings)) {}
 
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() {
+    if (g_cachedPhysics == this) {
+        g_cachedWorld = nullptr;
+        g_cachedPhysics = nullptr;
+    }
+}
 
 PhysicsWorld* PhysicsWorld::of(const World& world) { return world.system<PhysicsWorld>(); }
+
+PhysicsWorld* PhysicsWorld::current() {
+    const World* world = World::currentOrNull();
+    if (!world) return nullptr;
+    if (world != g_cachedWorld || !g_cachedPhysics) {
+        g_cachedWorld = world;
+        g_cachedPhysics = of(*world);
+    }
+    return g_cachedPhysics;
+}
 
 Vec3 PhysicsWorld::gravity() const { return m_backend->settings().gravity; }
 void PhysicsWorld::setGravity(Vec3 gravity) { m_backend->setGravity(gravity); }

@@ -34,6 +34,8 @@ public:
 
     // The physics world of `world`, or null when it has none.
     static PhysicsWorld* of(const World& world);
+    // The physics world of World::currentOrNull(), remembered between calls.
+    static PhysicsWorld* current();
 
     Vec3 gravity() const;
     void setGravity(Vec3 gravity);

@@ -1,0 +1,109 @@
+#pragma once
+// What queries search: every collider in the physics world as an item with its world box and
+// an exact description (box, sphere, capsule) when it has one, in a bounding-volume tree
+// walked nearest first. Boxes, spheres and capsules are tested exactly here; meshes and shapes
+// an exact test does not cover go to Bullet one object at a time. The tree follows the Bullet
+// objects: it is rebuilt when colliders come and go and refitted when they move.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace engine::physics_detail {
+
+struct ColliderProxy;
+
+struct Aabb {
+    Vec3 lo{0}, hi{0};
+    void grow(const Aabb& o) {
+        lo = glm::min(lo, o.lo);
+        hi = glm::max(hi, o.hi);
+    }
+};
+
+struct QueryItem {
+    enum class Shape { Box, Sphere, Capsule, Other };
+    ColliderProxy* proxy = nullptr;
+    Shape shape = Shape::Other;
+    Aabb box;
+    Vec3 center{0};
+    Quat inverse{1, 0, 0, 0};  // world to the shape's frame (boxes)
+    glm::mat3 toLocal{1};      // the same rotation as a matrix, for the ray test
+    Vec3 half{0};              // box half extents
+    float radius = 0;          // sphere, capsule
+    Vec3 a{0}, b{0};           // capsule core segment, world
+    int upAxis = -1;           // box axis that points along world up, if any
+    std::uint32_t layerBit = 1;  // of the collider's object's layer
+    bool trigger = false;
+    bool movable = false;      // a dynamic body's part: pushed by the world, not pushed out of
+    const btCollisionObject* object = nullptr;
+    const btCollisionShape* bulletShape = nullptr;
+    btTransform transform;     // the shape's world transform in Bullet
+};
+
+struct QueryHit {
+    ColliderProxy* proxy = nullptr;
+    float t = 0;               // distance along the (unit) direction
+    Vec3 point{0};             // on the surface hit, world
+    Vec3 normal{0};            // unit, out of the surface hit
+};
+
+// Which items a query may report.
+struct QueryFilter {
+    std::uint32_t layers = 0xffffffffu;
+    bool triggers = false;
+    const ColliderProxy* exclude = nullptr;
+};
+
+class QueryTree {
+public:
+    using Accept = QueryFilter;
+
+    std::vector<QueryItem>& items() { return m_items; }
+    // Builds the tree over items() as they are now. Items are reordered to lie in the order
+    // the tree visits them; each one's proxy learns its new index.
+    void build();
+    // Item `index` moved: its box is recomputed and the tree refitted.
+    void refit(int index);
+    static void computeBox(QueryItem& item);
+    bool empty() const { return m_nodes.empty(); }
+
+    // Nearest hit of a ray (unit dir) within maxT. A ray that starts inside an item ignores it.
+    bool raycast(Vec3 origin, Vec3 dir, float maxT, const Accept& accept, QueryHit& hit) const;
+    // Nearest hit of a sphere swept along dir. Items the sphere starts inside are skipped.
+    bool sphereCast(Vec3 origin, float radius, Vec3 dir, float maxT, const Accept& accept, QueryHit& hit) const;
+    // Nearest hit of an upright capsule (core half length `halfCore`, radius) swept along dir.
+    // Hits whose normal does not face the motion are left out.
+    bool capsuleCast(Vec3 origin, float halfCore, float radius, Vec3 dir, float maxT, const Accept& accept,
+                     QueryHit& hit) const;
+    // Items whose boxes overlap `box`.
+    void overlapping(const Aabb& box, std::vector<int>& out) const;
+
+    const QueryItem& item(int i) const { return m_items[i]; }
+
+private:
+    struct Node {
+        Aabb box;
+        int left = -1, right = -1; // children, or -1 for a leaf
+        int first = 0, count = 0;  // leaf: items m_order[first, first + count)
+        int parent = -1;
+    };
+    int buildRange(int first, int count, int parent);
+    template <class Visit>
+    void walk(Vec3 origin, Vec3 dir, Vec3 grow, float& limit, Visit&& visit) const;
+
+    bool accepts(const QueryItem& item, const QueryFilter& filter) const;
+
+    std::vector<QueryItem> m_items;
+    // Items as large as a good part of the world (floors, long walls) are tested first, on
+    // their own: they often end a ray early, and inside the tree they would swell every box.
+    std::vector<int> m_large;
+    std::vector<Node> m_nodes;
+    std::vector<int> m_order;
+    std::vector<int> m_leafOf; // item -> leaf node
+};
+
+} // namespace engine::physics_detail
