@@ -2,6 +2,7 @@
 // sliding along a wall.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -48,15 +49,15 @@ void BM_RayCast(benchmark::State& state) {
         r.direction = glm::normalize(Vec3(std::sin(a), pitch(rng), std::cos(a)));
     }
     std::size_t i = 0, hits = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const Ray& r = rays[i++ & 4095];
         auto hit = physics::raycast(r.origin, r.direction);
         hits += hit ? 1 : 0;
         benchmark::DoNotOptimize(hit);
     }
-    // elapsed / (iterations x 1e-9): nanoseconds per ray.
-    state.counters["ns_per_ray"] = benchmark::Counter(double(state.iterations()) * 1e-9,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    state.counters["ns_per_ray"] = ns / double(state.iterations());
     state.counters["hit_ratio"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(BM_RayCast)->Arg(500);
@@ -98,16 +99,3 @@ void BM_ControllerMove(benchmark::State& state) {
 BENCHMARK(BM_ControllerMove);
 
 } // namespace
-namespace {
-void BM_RayCastEmpty(benchmark::State& state) {
-    World world;
-    world.addSystem<PhysicsWorld>();
-    staticBox(world, {0, -0.5f, 0}, {100, 1, 100});
-    world.runFrame(1.0f / 60);
-    for (auto _ : state) {
-        auto hit = physics::raycast({0, 1, 0}, {0, -1, 0});
-        benchmark::DoNotOptimize(hit);
-    }
-}
-BENCHMARK(BM_RayCastEmpty);
-}

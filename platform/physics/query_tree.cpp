@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/game_object.h"
@@ -22,6 +24,19 @@ Vec3 inverseOf(Vec3 dir) {
     Vec3 inv;
     for (int i = 0; i < 3; ++i) inv[i] = std::abs(dir[i]) > 1e-20f ? 1.0f / dir[i] : std::copysign(1e30f, dir[i]);
     return inv;
+}
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef std::int32_t I4 __attribute__((vector_size(16)));
+
+inline F4 splat(float v) { return F4{v, v, v, v}; }
+inline F4 vmin(F4 a, F4 b) {
+    const I4 m = a < b;
+    return F4((I4(a) & m) | (I4(b) & ~m));
+}
+inline F4 vmax(F4 a, F4 b) {
+    const I4 m = a > b;
+    return F4((I4(a) & m) | (I4(b) & ~m));
 }
 
 // A ray (or a swept shape's centre) prepared for box tests.
@@ -47,7 +62,8 @@ float reach(const QueryItem& item, Vec3 origin, float limit) {
     return glm::length((item.box.lo + item.box.hi) * 0.5f - origin) + glm::length(item.box.hi - item.box.lo) + 1.0f;
 }
 
-bool isVertical(Vec3 axis) { return std::abs(axis.y) > 1.0f - 1e-5f; }
+// Whether a capsule's core runs straight up (a point counts).
+bool isVertical(Vec3 core) { return std::abs(core.y) >= glm::length(core) * (1.0f - 1e-5f); }
 
 // Bullet's own sweep of one object, for the shapes not tested exactly here.
 bool bulletSweep(const btConvexShape* cast, Vec3 origin, Vec3 dir, float maxT, const QueryItem& item, bool skipStart,
@@ -112,7 +128,8 @@ void QueryTree::build() {
     m_nodes.clear();
     m_large.clear();
     m_order.clear();
-    m_leafOf.assign(m_items.size(), -1);
+    m_wide.clear();
+    m_slotOf.clear();
     if (m_items.empty()) return;
     Aabb world = m_items[0].box;
     for (const QueryItem& item : m_items) world.grow(item.box);
@@ -138,11 +155,70 @@ void QueryTree::build() {
     const int inTree = int(m_order.size());
     for (int i = 0; i < inTree; ++i) m_order[i] = i;
     for (std::size_t j = 0; j < m_large.size(); ++j) m_large[j] = inTree + int(j);
-    m_leafOf.assign(m_items.size(), -1);
-    for (int n = 0; n < int(m_nodes.size()); ++n)
-        if (m_nodes[n].left < 0)
-            for (int i = m_nodes[n].first; i < m_nodes[n].first + m_nodes[n].count; ++i) m_leafOf[i] = n;
+    m_wide.clear();
+    m_slotOf.assign(m_items.size(), {-1, -1});
+    if (!m_nodes.empty()) collapse(0, -1, -1);
+    m_nodes.clear();
     for (int i = 0; i < int(m_items.size()); ++i) m_items[i].proxy->item = i;
+}
+
+void QueryTree::setSlot(Wide& w, int slot, const Aabb& box) {
+    for (int a = 0; a < 3; ++a) {
+        w.lo[a][slot] = box.lo[a];
+        w.hi[a][slot] = box.hi[a];
+    }
+}
+
+Aabb QueryTree::slotBox(const Wide& w, int slot) const {
+    return {{w.lo[0][slot], w.lo[1][slot], w.lo[2][slot]}, {w.hi[0][slot], w.hi[1][slot], w.hi[2][slot]}};
+}
+
+int QueryTree::collapse(int node, int parent, int parentSlot) {
+    auto area = [](const Aabb& b) {
+        const Vec3 d = b.hi - b.lo;
+        return d.x * d.y + d.y * d.z + d.z * d.x;
+    };
+    // Open the largest inner node among the slots until there are four.
+    std::vector<int> slots;
+    if (m_nodes[node].left < 0)
+        slots.push_back(node);
+    else
+        slots = {m_nodes[node].left, m_nodes[node].right};
+    while (slots.size() < 4) {
+        int open = -1;
+        for (int i = 0; i < int(slots.size()); ++i)
+            if (m_nodes[slots[i]].left >= 0 && (open < 0 || area(m_nodes[slots[i]].box) > area(m_nodes[slots[open]].box)))
+                open = i;
+        if (open < 0) break;
+        const Node& n = m_nodes[slots[open]];
+        slots[open] = n.left;
+        slots.push_back(n.right);
+    }
+    const int index = int(m_wide.size());
+    m_wide.push_back({});
+    {
+        Wide& w = m_wide[index];
+        w.parent = parent;
+        w.parentSlot = parentSlot;
+        for (int s = 0; s < 4; ++s) {
+            w.child[s] = -1;
+            w.count[s] = 0;
+            setSlot(w, s, {Vec3(0), Vec3(0)});
+        }
+    }
+    for (int s = 0; s < int(slots.size()); ++s) {
+        const Node& n = m_nodes[slots[s]];
+        setSlot(m_wide[index], s, n.box);
+        if (n.left < 0) {
+            m_wide[index].child[s] = n.first;
+            m_wide[index].count[s] = n.count;
+            for (int i = n.first; i < n.first + n.count; ++i) m_slotOf[i] = {index, s};
+        } else {
+            const int child = collapse(slots[s], index, s);
+            m_wide[index].child[s] = child;
+        }
+    }
+    return index;
 }
 
 bool QueryTree::accepts(const QueryItem& item, const QueryFilter& filter) const {
@@ -163,7 +239,7 @@ int QueryTree::buildRange(int first, int count, int parent) {
     }
     m_nodes[index].box = box;
     m_nodes[index].parent = parent;
-    constexpr int kLeafSize = 2;
+    constexpr int kLeafSize = 1;
     const Vec3 spread = centres.hi - centres.lo;
     if (count <= kLeafSize || std::max({spread.x, spread.y, spread.z}) <= 0) {
         m_nodes[index].first = first;
@@ -244,18 +320,20 @@ int QueryTree::buildRange(int first, int count, int parent) {
 
 void QueryTree::refit(int index) {
     computeBox(m_items[index]);
-    if (index >= int(m_leafOf.size())) return;
-    int node = m_leafOf[index];
-    if (node < 0) return;
-    {
-        Node& leaf = m_nodes[node];
-        leaf.box = m_items[m_order[leaf.first]].box;
-        for (int i = leaf.first + 1; i < leaf.first + leaf.count; ++i) leaf.box.grow(m_items[m_order[i]].box);
-    }
-    for (node = m_nodes[node].parent; node >= 0; node = m_nodes[node].parent) {
-        Node& n = m_nodes[node];
-        n.box = m_nodes[n.left].box;
-        n.box.grow(m_nodes[n.right].box);
+    if (index >= int(m_slotOf.size())) return;
+    auto [node, slot] = m_slotOf[index];
+    if (node < 0) return; // a large item: not in the tree
+    Wide* w = &m_wide[node];
+    Aabb box = m_items[w->child[slot]].box;
+    for (int i = w->child[slot] + 1; i < w->child[slot] + w->count[slot]; ++i) box.grow(m_items[i].box);
+    setSlot(*w, slot, box);
+    while (w->parent >= 0) {
+        Aabb all = slotBox(*w, 0);
+        for (int s = 1; s < 4; ++s)
+            if (w->child[s] >= 0) all.grow(slotBox(*w, s));
+        const int parentSlot = w->parentSlot;
+        w = &m_wide[w->parent];
+        setSlot(*w, parentSlot, all);
     }
 }
 
@@ -267,39 +345,64 @@ template <class Visit>
     probe.grow = grow;
     for (int index : m_large)
         if (enter(m_items[index].box, probe, limit) <= limit) visit(index);
-    if (m_nodes.empty()) return;
+    if (m_wide.empty()) return;
     // Node and entry distance on separate stacks: a pair written as two stores and read back
     // as one load stalls the processor.
     int nodes[64];
     float entries[64];
     int top = 0;
-    const float t0 = enter(m_nodes[0].box, probe, limit);
-    if (t0 == kInf) return;
     nodes[top] = 0;
-    entries[top++] = t0;
+    entries[top++] = 0;
     while (top > 0) {
         --top;
         if (entries[top] > limit) continue;
-        const Node& n = m_nodes[nodes[top]];
-        if (n.left < 0) {
-            for (int i = n.first; i < n.first + n.count; ++i) visit(m_order[i]);
-            continue;
+        const Wide& w = m_wide[nodes[top]];
+        // All four slabs at once, on four-wide vectors (GCC and Clang, any target).
+        F4 t0 = splat(0), t1 = splat(limit);
+        for (int a = 0; a < 3; ++a) {
+            F4 lo, hi;
+            std::memcpy(&lo, w.lo[a], sizeof lo);
+            std::memcpy(&hi, w.hi[a], sizeof hi);
+            const F4 l = (lo - splat(probe.grow[a])) * splat(probe.invDir[a]) - splat(probe.scaledOrigin[a]);
+            const F4 h = (hi + splat(probe.grow[a])) * splat(probe.invDir[a]) - splat(probe.scaledOrigin[a]);
+            t0 = vmax(t0, vmin(l, h));
+            t1 = vmin(t1, vmax(l, h));
         }
-        float tl = enter(m_nodes[n.left].box, probe, limit);
-        float tr = enter(m_nodes[n.right].box, probe, limit);
-        int nl = n.left, nr = n.right;
-        if (tl > tr) {
-            std::swap(tl, tr);
-            std::swap(nl, nr);
+        // The slots entered, nearest first: keys of (distance, slot) through a sorting network.
+        // Distances are not negative, so their bits order like the numbers.
+        I4 children;
+        std::memcpy(&children, w.child, sizeof children);
+        const I4 entered = (t0 <= t1) & (children >= I4{0, 0, 0, 0});
+        const I4 bits = I4(t0);
+        std::uint64_t key[4];
+        for (int s = 0; s < 4; ++s)
+            key[s] = (std::uint64_t(std::uint32_t(bits[s])) << 32 | std::uint32_t(s)) |
+                     std::uint64_t(std::int64_t(~entered[s])); // a miss sorts last
+
+        auto order = [&](int i, int j) {
+            const std::uint64_t a = std::min(key[i], key[j]), b = std::max(key[i], key[j]);
+            key[i] = a;
+            key[j] = b;
+        };
+        order(0, 1);
+        order(2, 3);
+        order(0, 2);
+        order(1, 3);
+        order(1, 2);
+        int n = 0;
+        while (n < 4 && key[n] != ~0ull) ++n;
+        for (int k = 0; k < n; ++k) {
+            const int s = int(key[k] & 3);
+            if (w.count[s] > 0 && t0[s] <= limit)
+                for (int i = w.child[s]; i < w.child[s] + w.count[s]; ++i) visit(i);
         }
-        // Far child below the near one on the stack, so the near one is looked at first.
-        if (tr != kInf && top < 64) {
-            nodes[top] = nr;
-            entries[top++] = tr;
-        }
-        if (tl != kInf && top < 64) {
-            nodes[top] = nl;
-            entries[top++] = tl;
+        // Nodes go on the stack farthest first, so the nearest is taken next.
+        for (int k = n - 1; k >= 0; --k) {
+            const int s = int(key[k] & 3);
+            if (w.count[s] == 0 && t0[s] <= limit && top < 64) {
+                nodes[top] = w.child[s];
+                entries[top++] = t0[s];
+            }
         }
     }
 }
@@ -496,21 +599,20 @@ void QueryTree::overlapping(const Aabb& box, std::vector<int>& out) const {
     };
     for (int index : m_large)
         if (overlaps(m_items[index].box)) out.push_back(index);
-    if (m_nodes.empty()) return;
+    if (m_wide.empty()) return;
     int stack[64];
     int top = 0;
     stack[top++] = 0;
     while (top > 0) {
-        const Node& n = m_nodes[stack[--top]];
-        if (!overlaps(n.box)) continue;
-        if (n.left < 0) {
-            for (int i = n.first; i < n.first + n.count; ++i)
-                if (overlaps(m_items[m_order[i]].box)) out.push_back(m_order[i]);
-            continue;
-        }
-        if (top < 63) {
-            stack[top++] = n.left;
-            stack[top++] = n.right;
+        const Wide& w = m_wide[stack[--top]];
+        for (int s = 0; s < 4; ++s) {
+            if (w.child[s] < 0 || !overlaps(slotBox(w, s))) continue;
+            if (w.count[s] > 0) {
+                for (int i = w.child[s]; i < w.child[s] + w.count[s]; ++i)
+                    if (overlaps(m_items[i].box)) out.push_back(i);
+            } else if (top < 64) {
+                stack[top++] = w.child[s];
+            }
         }
     }
 }

@@ -69,7 +69,7 @@ public:
     // Item `index` moved: its box is recomputed and the tree refitted.
     void refit(int index);
     static void computeBox(QueryItem& item);
-    bool empty() const { return m_nodes.empty(); }
+    bool empty() const { return m_wide.empty() && m_large.empty(); }
 
     // Nearest hit of a ray (unit dir) within maxT. A ray that starts inside an item ignores it.
     bool raycast(Vec3 origin, Vec3 dir, float maxT, const Accept& accept, QueryHit& hit) const;
@@ -91,7 +91,18 @@ private:
         int first = 0, count = 0;  // leaf: items m_order[first, first + count)
         int parent = -1;
     };
+    // Four children a node: one test looks at all four boxes, and the tree is half as deep.
+    struct Wide {
+        alignas(16) float lo[3][4]; // [axis][slot]
+        alignas(16) float hi[3][4];
+        int child[4];        // a node, or the first item of a leaf; -1 for an empty slot
+        int count[4];        // items of a leaf slot, 0 for a node
+        int parent = -1, parentSlot = -1;
+    };
     int buildRange(int first, int count, int parent);
+    int collapse(int node, int parent, int parentSlot);
+    void setSlot(Wide& w, int slot, const Aabb& box);
+    Aabb slotBox(const Wide& w, int slot) const;
     template <class Visit>
     void walk(Vec3 origin, Vec3 dir, Vec3 grow, float& limit, Visit&& visit) const;
 
@@ -101,9 +112,10 @@ private:
     // Items as large as a good part of the world (floors, long walls) are tested first, on
     // their own: they often end a ray early, and inside the tree they would swell every box.
     std::vector<int> m_large;
-    std::vector<Node> m_nodes;
+    std::vector<Node> m_nodes; // the binary tree the wide one is made from
     std::vector<int> m_order;
-    std::vector<int> m_leafOf; // item -> leaf node
+    std::vector<Wide> m_wide;
+    std::vector<std::pair<int, int>> m_slotOf; // item -> (wide node, slot)
 };
 
 } // namespace engine::physics_detail
