@@ -268,6 +268,9 @@ void Backend::addToWorld(ColliderProxy& p) {
     }
     o.setWorldTransform(pose(p.placed.position, p.placed.rotation));
     m_world->addCollisionObject(&o, group, mask);
+    // Not a body: Bullet need not refresh its box every step (moves refresh it) and it never
+    // keeps a pair awake by itself.
+    o.forceActivationState(ISLAND_SLEEPING);
     p.inWorld = true;
     m_treeDirty = true;
 }

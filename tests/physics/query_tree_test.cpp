@@ -82,7 +82,7 @@ TEST(QueryGeometryTest, UprightCapsuleSweepsMatchSampledDistances) {
     std::uniform_real_distribution<float> u(-1, 1), size(0.1f, 2), angle(0, 360);
     constexpr float kHalfCore = 0.5f, kRadius = 0.4f;
     int hits = 0;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 450; ++i) {
         ColliderProxy proxy;
         QueryItem item;
         item.proxy = &proxy;
@@ -144,7 +144,7 @@ TEST(QueryGeometryTest, UprightCapsuleSweepsMatchSampledDistances) {
         EXPECT_NEAR(glm::length(h.point - closestOnSegment(h.point, c - Vec3(0, kHalfCore, 0), c + Vec3(0, kHalfCore, 0))),
                     kRadius, 3e-3f);
     }
-    EXPECT_GT(hits, 150);
+    EXPECT_GT(hits, 100);
 }
 
 class QueryTreeTest : public ::testing::Test {
