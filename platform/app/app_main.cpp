@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,18 @@ struct WindowedPlatform {
 std::optional<WindowedPlatform> openWindow(const AppOptions& options) {
     WindowedPlatform p;
     std::string why;
+#if defined(__linux__) && !defined(__ANDROID__)
+    // With neither an X nor a Wayland display (and no driver asked for) there is nothing to
+    // show a window on; asking SDL would only have it probe, and complain, first.
+    const auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return !v || !*v;
+    };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "lab: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running headless\n");
+        return std::nullopt;
+    }
+#endif
     p.video = SdlVideo::start(false, why);
     if (!p.video) {
         std::fprintf(stderr, "lab: no display (%s); running headless\n", why.c_str());

@@ -35,6 +35,8 @@ struct MeshKey {
 // Instances [first, first + count) of `instances` drawn in one call.
 struct DrawBatch {
     MeshKey mesh;
+    std::shared_ptr<const MeshData> geometry; // instead of the unit mesh: a text's glyphs
+    std::uint64_t geometryVersion = 0;
     std::shared_ptr<const ImageData> texture;
     float textureScale = 1;
     TextureMapping mapping = TextureMapping::Box;

@@ -116,6 +116,11 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.vertices);
         glDeleteBuffers(1, &m.indices);
     }
+    for (auto& [key, g] : m_geometry) {
+        glDeleteVertexArrays(1, &g.mesh.vao);
+        glDeleteBuffers(1, &g.mesh.vertices);
+        glDeleteBuffers(1, &g.mesh.indices);
+    }
     for (auto& [key, t] : m_textures) glDeleteTextures(1, &t.id);
     glDeleteBuffers(1, &m_instanceBuffer);
     glDeleteVertexArrays(1, &m_overlayVao);
@@ -127,9 +132,38 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(m_overlayProgram.id);
 }
 
-GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
-    if (auto it = m_meshes.find(key); it != m_meshes.end()) return it->second;
-    const MeshData data = buildMesh(key.kind, key.capsuleAspect);
+GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch) {
+    if (batch.geometry) {
+        GpuGeometry& g = m_geometry[batch.geometry.get()];
+        if (g.mesh.vao != 0 && g.version == batch.geometryVersion && !g.data.expired()) return g.mesh;
+        if (g.mesh.vao != 0) {
+            glDeleteVertexArrays(1, &g.mesh.vao);
+            glDeleteBuffers(1, &g.mesh.vertices);
+            glDeleteBuffers(1, &g.mesh.indices);
+        }
+        g.data = batch.geometry;
+        g.version = batch.geometryVersion;
+        g.mesh = upload(*batch.geometry);
+        return g.mesh;
+    }
+    if (auto it = m_meshes.find(batch.mesh); it != m_meshes.end()) return it->second;
+    return m_meshes.emplace(batch.mesh, upload(buildMesh(batch.mesh.kind, batch.mesh.capsuleAspect))).first->second;
+}
+
+void GlRenderer::dropUnusedGeometry() {
+    for (auto it = m_geometry.begin(); it != m_geometry.end();) {
+        if (it->second.data.expired()) {
+            glDeleteVertexArrays(1, &it->second.mesh.vao);
+            glDeleteBuffers(1, &it->second.mesh.vertices);
+            glDeleteBuffers(1, &it->second.mesh.indices);
+            it = m_geometry.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+GlRenderer::GpuMesh GlRenderer::upload(const MeshData& data) {
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vertices);
@@ -154,7 +188,7 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
                  GL_STATIC_DRAW);
     glBindVertexArray(0);
     m.indexCount = int(data.indices.size());
-    return m_meshes.emplace(key, m).first->second;
+    return m;
 }
 
 unsigned GlRenderer::texture(const std::shared_ptr<const ImageData>& image) {
@@ -202,7 +236,10 @@ void GlRenderer::dropUnusedTextures() {
 FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target) {
     FrameStats stats;
     ++m_frame;
-    if ((m_frame & 63) == 0) dropUnusedTextures();
+    if ((m_frame & 63) == 0) {
+        dropUnusedTextures();
+        dropUnusedGeometry();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
     glDisable(GL_SCISSOR_TEST);
@@ -281,11 +318,11 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
             }
         }
         // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
-        if (batch.mesh.kind == MeshKind::Plane)
+        if (batch.mesh.kind == MeshKind::Plane && !batch.geometry)
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
-        GpuMesh& m = mesh(batch.mesh);
+        GpuMesh& m = mesh(batch);
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
         const std::size_t base = std::size_t(batch.first) * sizeof(InstanceRecord);
@@ -377,7 +414,9 @@ void GlRenderer::warmUp() {
     frame.viewProjection[3][3] = 1;
     InstanceRecord instance;
     frame.instances.push_back(instance);
-    frame.batches.push_back({MeshKey{}, nullptr, 1, TextureMapping::Box, false, 0, 1});
+    DrawBatch batch;
+    batch.count = 1;
+    frame.batches.push_back(batch);
     DrawList2D overlay;
     overlay.quads.push_back({{0, 0}, {2, 2}, {0, 0}, {1, 1}, {1, 1, 1, 0.5f}, nullptr});
     frame.overlays.push_back(&overlay);

@@ -56,7 +56,9 @@ private:
         int at(const char* name);
     };
 
-    GpuMesh& mesh(const MeshKey& key);
+    GpuMesh& mesh(const DrawBatch& batch);
+    static GpuMesh upload(const MeshData& data);
+    void dropUnusedGeometry();
     unsigned texture(const std::shared_ptr<const ImageData>& image);
     void dropUnusedTextures();
     void drawMeshes(const FramePacket& frame, FrameStats& stats);
@@ -67,6 +69,12 @@ private:
     Program m_meshProgram;
     Program m_overlayProgram;
     std::map<MeshKey, GpuMesh> m_meshes;
+    struct GpuGeometry {
+        std::weak_ptr<const MeshData> data;
+        std::uint64_t version = 0;
+        GpuMesh mesh;
+    };
+    std::map<const MeshData*, GpuGeometry> m_geometry;
     std::map<const ImageData*, GpuTexture> m_textures;
     std::shared_ptr<const ImageData> m_white;
     unsigned m_instanceBuffer = 0;

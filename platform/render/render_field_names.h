@@ -29,4 +29,14 @@ struct EnumNames<TextureMapping> {
                                                                         {"Mesh", TextureMapping::Mesh}};
 };
 
+template <>
+struct EnumNames<TextAnchor> {
+    static constexpr std::pair<const char*, TextAnchor> values[] = {
+        {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
+        {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
+        {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
+        {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+        {"LowerRight", TextAnchor::LowerRight}};
+};
+
 } // namespace engine

@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/core/transform.h"
@@ -13,6 +14,7 @@
 #include "platform/render/gl_renderer.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/stats_overlay.h"
+#include "platform/ui/font.h"
 
 namespace engine {
 namespace {
@@ -58,6 +60,29 @@ float flickerNoise(double x, std::uint32_t seed) {
     const float t = float(x - f);
     const float s = t * t * (3 - 2 * t);
     return h(std::int64_t(f)) + (h(std::int64_t(f) + 1) - h(std::int64_t(f))) * s;
+}
+
+constexpr int kTextPixels = 64; // glyphs are rasterised at this size, whatever the text's size in metres
+
+DrawBatch batchOf(const MeshKey& mesh, const std::shared_ptr<const ImageData>& texture, float scale,
+                  TextureMapping mapping, bool blended, std::uint32_t first, std::uint32_t count) {
+    DrawBatch b;
+    b.mesh = mesh;
+    b.texture = texture;
+    b.textureScale = scale;
+    b.mapping = mapping;
+    b.blended = blended;
+    b.first = first;
+    b.count = count;
+    return b;
+}
+
+void fillRecord(InstanceRecord& r, const Mat4& model) {
+    r.model = model;
+    const glm::mat3 linear(model);
+    const float det = glm::determinant(linear);
+    const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : glm::mat3(1);
+    for (int c = 0; c < 3; ++c) r.normal[c] = Vec4(normal[c], 0);
 }
 
 } // namespace
@@ -149,14 +174,93 @@ void RenderScene::refresh(MeshEntry& m) {
     Vec3 size = glm::max(m.shape.size, Vec3(1e-4f));
     if (m.shape.kind == MeshKind::Plane) size.y = 1;
     const Mat4 model = m.transform->localToWorld() * glm::scale(Mat4(1), size);
-    m.record.model = model;
-    const glm::mat3 linear(model);
-    const float det = glm::determinant(linear);
-    const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : glm::mat3(1);
-    for (int c = 0; c < 3; ++c) m.record.normal[c] = Vec4(normal[c], 0);
+    fillRecord(m.record, model);
     m.centre = Vec3(model[3]);
     m.radius = 0.5f * std::sqrt(glm::dot(Vec3(model[0]), Vec3(model[0])) + glm::dot(Vec3(model[1]), Vec3(model[1])) +
                                 glm::dot(Vec3(model[2]), Vec3(model[2])));
+}
+
+// --- text
+
+TextHandle RenderScene::addText(const Transform& transform, const TextDesc& text) {
+    TextEntry e;
+    e.transform = &transform;
+    e.desc = text;
+    return m_texts.add(std::move(e));
+}
+
+void RenderScene::setText(TextHandle handle, const TextDesc& text) {
+    if (TextEntry* e = m_texts.get(handle)) {
+        e->desc = text;
+        e->dirty = true;
+    }
+}
+
+void RenderScene::removeText(TextHandle handle) { m_texts.remove(handle); }
+
+const MeshData* RenderScene::textGeometry(TextHandle handle) {
+    TextEntry* e = m_texts.get(handle);
+    if (!e) return nullptr;
+    layout(*e);
+    return e->geometry.get();
+}
+
+void RenderScene::layout(TextEntry& t) {
+    const std::uint64_t generation = Fonts::generation();
+    if (!t.dirty && t.fontGeneration == generation && (!t.atlas || t.atlas->height == t.atlasHeight)) return;
+    t.dirty = false;
+    t.fontGeneration = generation;
+    ++t.version;
+    const TextDesc& d = t.desc;
+    std::vector<TextRun> runs(1);
+    runs[0].text = decodeUtf8(d.text);
+    runs[0].bold = d.bold;
+    TextLayoutOptions options;
+    options.pixelSize = kTextPixels;
+    const TextLayout layout = layoutText(Fonts::shared(), runs, options);
+    if (layout.fontMissing && !t.fontMissing) {
+        const std::string why = Fonts::shared().error(d.bold ? FontStyle::Bold : FontStyle::Regular);
+        log::error(t.transform->gameObject().path(), ": TextMesh \"", d.text, "\" is not drawn: ",
+                   why.empty() ? "no font" : why);
+    }
+    t.fontMissing = layout.fontMissing;
+    auto geometry = std::make_shared<MeshData>();
+    t.atlas.reset();
+    t.atlasHeight = 0;
+    const float scale = std::max(d.fontSize, 1e-4f) / float(kTextPixels); // metres per pixel
+    const int column = int(d.anchor) % 3, row = int(d.anchor) / 3;
+    const float top = row == 0 ? 0 : row == 1 ? layout.size.y * 0.5f : layout.size.y;
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (const PlacedGlyph& g : layout.glyphs) {
+        if (!g.atlas) continue;
+        // One atlas per text: a text is one style, so its glyphs share one.
+        if (!t.atlas) {
+            t.atlas = g.atlas->image();
+            t.atlasHeight = t.atlas->height;
+        }
+        if (g.atlas->image() != t.atlas) continue;
+        const float lineWidth = layout.lineWidths[std::size_t(g.line)];
+        const float left = column == 0 ? 0 : column == 1 ? -lineWidth * 0.5f : -lineWidth;
+        const Vec2 size = g.max - g.min;
+        const Vec2 atlasSize = g.atlas->imageSize();
+        const Vec2 uv0 = Vec2(float(g.atlasX), float(g.atlasY)) / atlasSize;
+        const Vec2 uv1 = (Vec2(float(g.atlasX), float(g.atlasY)) + size) / atlasSize;
+        const float x0 = (left + g.min.x) * scale, x1 = (left + g.max.x) * scale;
+        const float y0 = (top - g.min.y) * scale, y1 = (top - g.max.y) * scale; // pixels run down, y up
+        const Vec3 n{0, 0, -1}; // read from in front: the side towards -z
+        const auto first = std::uint32_t(geometry->vertices.size());
+        geometry->vertices.push_back({{x0, y0, 0}, n, {uv0.x, uv0.y}});
+        geometry->vertices.push_back({{x1, y0, 0}, n, {uv1.x, uv0.y}});
+        geometry->vertices.push_back({{x1, y1, 0}, n, {uv1.x, uv1.y}});
+        geometry->vertices.push_back({{x0, y1, 0}, n, {uv0.x, uv1.y}});
+        // Clockwise seen from -z, the way the renderer keeps front faces.
+        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) geometry->indices.push_back(first + i);
+        lo = glm::min(lo, Vec3(x0, y1, 0));
+        hi = glm::max(hi, Vec3(x1, y0, 0));
+    }
+    t.geometry = geometry;
+    t.centre = geometry->vertices.empty() ? Vec3(0) : (lo + hi) * 0.5f;
+    t.radius = geometry->vertices.empty() ? 0 : glm::length(hi - lo) * 0.5f;
 }
 
 // --- lights, cameras, environment
@@ -263,26 +367,53 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
                     continue;
                 }
                 if (b.key.blended)
-                    m_blended.emplace_back(glm::dot(m.centre - eye, viewAxis), index);
+                    m_blended.push_back({glm::dot(m.centre - eye, viewAxis), index, false});
                 else
                     p.instances.push_back(m.record);
             }
             const auto count = std::uint32_t(p.instances.size()) - first;
             if (count > 0)
-                p.batches.push_back({b.key.mesh, b.texture, b.key.textureScale, b.key.mapping, false, first, count});
+                p.batches.push_back(batchOf(b.key.mesh, b.texture, b.key.textureScale, b.key.mapping, false, first, count));
         }
-        // Blended meshes back to front; neighbours from one bucket still share a call.
-        std::sort(m_blended.begin(), m_blended.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [depth, index] : m_blended) {
-            const MeshEntry& m = m_meshes.at(index);
+        // Texts: laid out if they changed, culled like meshes, drawn blended (glyph edges).
+        m_texts.forEach([&](std::uint32_t index, TextEntry& t) {
+            layout(t);
+            if (!t.geometry || t.geometry->indices.empty()) return;
+            const Mat4& model = t.transform->localToWorld();
+            const Vec3 centre = Vec3(model * Vec4(t.centre, 1));
+            const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+            const float radius = t.radius * scale;
+            if ((env.fog && glm::distance(centre, eye) - radius > fogEnd) || !frustum.sees(centre, radius)) {
+                ++p.culled;
+                return;
+            }
+            m_blended.push_back({glm::dot(centre - eye, viewAxis), index, true});
+        });
+        // Blended things back to front; neighbours from one mesh bucket still share a call.
+        std::sort(m_blended.begin(), m_blended.end(), [](const Blended& a, const Blended& b) { return a.depth > b.depth; });
+        for (const Blended& item : m_blended) {
+            if (item.text) {
+                TextEntry& t = m_texts.at(item.index);
+                InstanceRecord r;
+                fillRecord(r, t.transform->localToWorld());
+                r.color = linearColor(t.desc.color, 1, t.desc.color.a);
+                r.emission = linearColor(t.desc.emission, std::max(t.desc.emissionIntensity, 0.0f));
+                DrawBatch batch = batchOf({}, t.atlas, 1, TextureMapping::Mesh, true, std::uint32_t(p.instances.size()), 1);
+                batch.geometry = t.geometry;
+                batch.geometryVersion = t.version;
+                p.batches.push_back(std::move(batch));
+                p.instances.push_back(r);
+                continue;
+            }
+            const MeshEntry& m = m_meshes.at(item.index);
             const Bucket& b = m_buckets[m.bucket];
-            if (!p.batches.empty() && p.batches.back().blended && p.batches.back().mesh == b.key.mesh &&
-                p.batches.back().texture == b.texture && p.batches.back().textureScale == b.key.textureScale &&
-                p.batches.back().mapping == b.key.mapping) {
+            if (!p.batches.empty() && p.batches.back().blended && !p.batches.back().geometry &&
+                p.batches.back().mesh == b.key.mesh && p.batches.back().texture == b.texture &&
+                p.batches.back().textureScale == b.key.textureScale && p.batches.back().mapping == b.key.mapping) {
                 ++p.batches.back().count;
             } else {
-                p.batches.push_back({b.key.mesh, b.texture, b.key.textureScale, b.key.mapping, true,
-                                     std::uint32_t(p.instances.size()), 1});
+                p.batches.push_back(batchOf(b.key.mesh, b.texture, b.key.textureScale, b.key.mapping, true,
+                                            std::uint32_t(p.instances.size()), 1));
             }
             p.instances.push_back(m.record);
         }

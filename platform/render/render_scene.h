@@ -47,6 +47,15 @@ public:
     void setCamera(CameraHandle handle, const CameraDesc& camera);
     void removeCamera(CameraHandle handle);
 
+    // --- world-space text, laid out with the interface's fonts when it changes (and again
+    // should the font atlas grow or the fonts be replaced)
+    TextHandle addText(const Transform& transform, const TextDesc& text);
+    void setText(TextHandle handle, const TextDesc& text);
+    void removeText(TextHandle handle);
+    // The glyph quads of a text in its object's space, metres; null for a handle that is gone
+    // or a text whose font cannot be read.
+    const MeshData* textGeometry(TextHandle handle);
+
     // --- environment (ambient light, fog): the latest added wins; removing it restores the one before
     EnvironmentHandle addEnvironment(const EnvironmentDesc& environment);
     void setEnvironment(EnvironmentHandle handle, const EnvironmentDesc& environment);
@@ -119,6 +128,19 @@ private:
         EnvironmentDesc desc;
         std::uint64_t order = 0;
     };
+    struct TextEntry {
+        const Transform* transform = nullptr;
+        TextDesc desc;
+        std::shared_ptr<MeshData> geometry;
+        std::shared_ptr<const ImageData> atlas;
+        std::uint64_t version = 0;        // bumps with every rebuild of the geometry
+        std::uint64_t fontGeneration = 0; // of the fonts it was laid out with
+        int atlasHeight = 0;              // the atlas grows downwards: uvs change
+        bool dirty = true;
+        bool fontMissing = false;
+        Vec3 centre{0};                   // of the glyphs, object space
+        float radius = 0;
+    };
     struct BucketKey {
         MeshKey mesh;
         const ImageData* texture = nullptr;
@@ -133,6 +155,7 @@ private:
         std::vector<std::uint32_t> meshes; // mesh slot indices
     };
 
+    void layout(TextEntry& text);
     void place(std::uint32_t index, MeshEntry& mesh);
     void unplace(MeshEntry& mesh);
     void refresh(MeshEntry& mesh);
@@ -145,6 +168,7 @@ private:
     SlotTable<LightEntry, LightTag> m_lights;
     SlotTable<CameraEntry, CameraTag> m_cameras;
     SlotTable<EnvironmentEntry, EnvironmentTag> m_environments;
+    SlotTable<TextEntry, TextTag> m_texts;
     std::uint64_t m_order = 0;
     std::uint32_t m_lightSeed = 0;
     std::vector<Bucket> m_buckets;
@@ -152,7 +176,12 @@ private:
     std::map<int, const DrawList2D*> m_overlays;
 
     FramePacket m_packet;
-    std::vector<std::pair<float, std::uint32_t>> m_blended; // view depth, mesh slot
+    struct Blended {
+        float depth;         // along the view axis
+        std::uint32_t index; // mesh or text slot
+        bool text;
+    };
+    std::vector<Blended> m_blended;
     std::vector<std::pair<float, std::uint32_t>> m_lightOrder;
 
     GlRenderer* m_device = nullptr;

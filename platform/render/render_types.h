@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "platform/core/math.h"
 #include "platform/render/draw_list_2d.h"
@@ -61,6 +62,27 @@ struct EnvironmentDesc {
     Color fogColor{0.02f, 0.02f, 0.03f, 1}; // also the clear colour while fog is on
     float fogStart = 4;                     // metres from the camera: no fog nearer
     float fogEnd = 30;                      // metres: only fog from here on [Limit: > fogStart]
+};
+
+// Where a world-space text sits relative to its object: the text's upper left corner, its
+// centre, ... (UpperLeft .. LowerRight).
+enum class TextAnchor : std::uint8_t {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+};
+
+// World-space text on its object's x-y plane, read from in front (from -z looking along +z):
+// lines run along +x and down -y. It is lit like any surface (a code on a dark whiteboard
+// needs a light or the flashlight) unless it glows.
+struct TextDesc {
+    std::string text;                    // UTF-8; "\n" breaks lines
+    float fontSize = 0.2f;               // metres from one em to the next [Limit: > 0]
+    Color color{0.1f, 0.1f, 0.12f, 1};
+    Color emission{0, 0, 0, 1};          // glow added after lighting
+    float emissionIntensity = 1;
+    TextAnchor anchor = TextAnchor::MiddleCenter;
+    bool bold = false;
 };
 
 struct RenderTarget {
