@@ -48,6 +48,29 @@ bool loadDeployment(const std::filesystem::path& file, std::string& error) {
         if (!read(*ads, "appId", d.adAppId) || !read(*ads, "interstitialAdUnitId", d.interstitialAdUnitId) ||
             !read(*ads, "rewardedAdUnitId", d.rewardedAdUnitId))
             return false;
+        if (const JsonNode* local = ads->find("local")) {
+            const std::pair<const char*, double*> numbers[] = {{"latency", &d.localAds.latency},
+                                                               {"fillRate", &d.localAds.fillRate},
+                                                               {"rewardedSeconds", &d.localAds.rewardedSeconds},
+                                                               {"interstitialSeconds", &d.localAds.interstitialSeconds}};
+            for (const auto& [key, out] : numbers) {
+                const JsonNode* v = local->find(key);
+                if (!v) continue;
+                std::string problem = v->isNumber() ? checkLocalAdSetting(key, v->number) : "is a number";
+                if (!problem.empty()) {
+                    error = file.string() + ":" + std::to_string(v->line) + ": \"ads.local." + key + "\" " + problem;
+                    return false;
+                }
+                *out = v->number;
+            }
+            if (const JsonNode* v = local->find("seed")) {
+                if (!v->isNumber() || !v->integral || v->number < 0) {
+                    error = file.string() + ":" + std::to_string(v->line) + ": \"ads.local.seed\" is a whole number, 0 or more";
+                    return false;
+                }
+                d.localAds.seed = std::uint64_t(v->number);
+            }
+        }
     }
     g_deployment = std::move(d);
     return true;

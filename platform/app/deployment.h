@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/ads/local_ad_settings.h"
+
 namespace engine {
 
 struct Deployment {
@@ -13,6 +15,7 @@ struct Deployment {
     std::string adAppId;
     std::string interstitialAdUnitId;
     std::string rewardedAdUnitId;
+    LocalAdSettings localAds; // "ads": {"local": {...}}: the built-in ad service
 };
 
 const Deployment& deployment();

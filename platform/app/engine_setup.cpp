@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include "platform/ads/local_ad_service.h"
 #include "platform/anim/animation_system.h"
+#include "platform/app/deployment.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
 #include "platform/nav/navigation_system.h"
@@ -56,6 +58,12 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     world.addSystem<PhysicsWorld>(readPhysicsSettings(config.contentDir));
     installNavigation(world, scenes); // agents move before the animators pose them
     installAnimation(world, scenes);
+    installLocalAds(world, {config.headless, [] {
+                                LocalAdSettings s = deployment().localAds;
+                                applyAdEnvironment(s);
+                                return s;
+                            },
+                            config.options.seed});
     // After the engine's systems: it draws what they prepared in the same render phase, the
     // interface's draw list above the 3D view. World set-ups may look it up.
     world.addSystem<RenderScene>().setOverlay(kInterfaceLayer, &ui.drawList());

@@ -326,7 +326,7 @@ void UiSystem::readWidgetNames() {
 
 bool UiSystem::isKnownWidget(std::string_view name) {
     if (!m_namesRead) readWidgetNames();
-    if (m_widgetNames.contains(std::string(name))) return true;
+    if (m_widgetNames.contains(std::string(name)) || m_runtimeWidgetNames.contains(std::string(name))) return true;
     layout();
     for (const Element& e : m_elements)
         if (e.object->name() == name) return true;

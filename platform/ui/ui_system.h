@@ -57,6 +57,8 @@ public:
     // WidgetLocator
     std::optional<Vec2> widgetCentre(std::string_view name) override;
     bool isKnownWidget(std::string_view name) override;
+    // A widget that services build at run time (no scene file holds it), for input scripts.
+    void addKnownWidget(std::string name) { m_runtimeWidgetNames.insert(std::move(name)); }
 
     // Registration by the components.
     std::uint64_t nextCanvasSequence() { return ++m_canvasSequence; }
@@ -94,6 +96,7 @@ private:
     UiTextures m_textures;
     bool m_namesRead = false;
     std::unordered_set<std::string> m_widgetNames;
+    std::unordered_set<std::string> m_runtimeWidgetNames;
 };
 
 } // namespace engine

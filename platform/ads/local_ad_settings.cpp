@@ -1,0 +1,59 @@
+#include "platform/ads/local_ad_settings.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+std::string checkLocalAdSetting(std::string_view key, double value) {
+    if (!std::isfinite(value)) return "is not a finite number";
+    if (key == "fillRate") return value < 0 || value > 1 ? "is a share of loads, from 0 to 1" : "";
+    return value < 0 ? "is a number of seconds, 0 or more" : "";
+}
+
+namespace {
+
+bool parseNumber(const char* text, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0;
+}
+
+void readSeconds(const char* variable, std::string_view key, double& field) {
+    const char* text = std::getenv(variable);
+    if (!text) return;
+    double value = 0;
+    if (!parseNumber(text, value)) {
+        log::warning(variable, "=\"", text, "\" is not a number; the setting keeps ", field);
+        return;
+    }
+    if (std::string problem = checkLocalAdSetting(key, value); !problem.empty()) {
+        log::warning(variable, "=", text, ": ", problem, "; the setting keeps ", field);
+        return;
+    }
+    field = value;
+}
+
+} // namespace
+
+void applyAdEnvironment(LocalAdSettings& settings) {
+    readSeconds("LAB_ADS_LATENCY", "latency", settings.latency);
+    readSeconds("LAB_ADS_FILL_RATE", "fillRate", settings.fillRate);
+    readSeconds("LAB_ADS_REWARDED_SECONDS", "rewardedSeconds", settings.rewardedSeconds);
+    readSeconds("LAB_ADS_INTERSTITIAL_SECONDS", "interstitialSeconds", settings.interstitialSeconds);
+    if (const char* text = std::getenv("LAB_ADS_SEED")) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long seed = std::strtoull(text, &end, 10);
+        if (end == text || *end != '\0' || errno != 0 || *text == '-')
+            log::warning("LAB_ADS_SEED=\"", text, "\" is not a whole number 0 or more; ignored");
+        else
+            settings.seed = seed;
+    }
+}
+
+} // namespace engine
