@@ -19,8 +19,8 @@ using namespace engine;
 
 namespace {
 
-// A Lab-sized level: a 4 x 5 grid of rooms (walls, floor, ceiling, crates, pipes, lamps and
-// props), 2,000 meshes in all, 8 lights, the camera in a corridor looking down the level.
+// A Lab-sized level: a 4 x 5 grid of rooms of 8 m, 2,000 meshes in all, 8 lights (7 lamps and
+// the flashlight), the camera at one end looking down the level.
 void buildLevel(World& world, int meshes) {
     Scene& scene = world.createScene("Bench", 0);
     GameObject& settings = world.createObject("Settings", &scene);
@@ -42,9 +42,13 @@ void buildLevel(World& world, int meshes) {
     flashlight.transform().setParent(&cam.transform(), false);
     flashlight.addComponent<Light>().setSettings(torch);
 
-    const MeshKind kinds[] = {MeshKind::Box, MeshKind::Box, MeshKind::Box, MeshKind::Cylinder, MeshKind::Sphere,
-                              MeshKind::Capsule, MeshKind::Plane};
-    const char* textures[] = {"", "tiles", "panels", "", "metal", "", "concrete"};
+    // What a laboratory is made of: mostly boxes (walls, floors, doors, crates, shelves), some
+    // cylinders (pipes, barrels), a few planes, lamps (spheres) and capsules (bodies).
+    const MeshKind kinds[16] = {MeshKind::Box,      MeshKind::Box,    MeshKind::Cylinder, MeshKind::Box,
+                                MeshKind::Box,      MeshKind::Plane,  MeshKind::Box,      MeshKind::Box,
+                                MeshKind::Cylinder, MeshKind::Box,    MeshKind::Sphere,   MeshKind::Box,
+                                MeshKind::Box,      MeshKind::Capsule, MeshKind::Box,     MeshKind::Box};
+    const char* textures[7] = {"", "tiles", "panels", "", "metal", "", "concrete"};
     for (int i = 0; i < meshes; ++i) {
         const int room = i % 20;
         const float rx = float(room % 4) * 8, rz = float(room / 4) * 8;
@@ -52,7 +56,7 @@ void buildLevel(World& world, int meshes) {
         GameObject& o = world.createObject("Mesh", &scene);
         o.transform().setLocalPosition({rx + fx, fy, rz + fz});
         auto& m = o.addComponent<MeshRenderer>();
-        m.setShape(kinds[i % 7], {0.3f + float(i % 5) * 0.4f, 0.3f + float(i % 3) * 0.8f, 0.4f + float(i % 4) * 0.3f});
+        m.setShape(kinds[i % 16], {0.3f + float(i % 5) * 0.4f, 0.3f + float(i % 3) * 0.8f, 0.4f + float(i % 4) * 0.3f});
         m.setColor({0.3f + 0.1f * float(i % 5), 0.35f, 0.4f, 1});
         if (*textures[i % 7]) m.setTexture(textures[i % 7], 1);
     }

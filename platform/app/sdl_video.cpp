@@ -15,6 +15,9 @@ std::unique_ptr<SdlVideo> SdlVideo::start(bool offscreen, std::string& error) {
     // A touch must never also be a click, nor a click a touch.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A phone holds the game sideways, and its back button is a key (it opens the menu).
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     // An environment variable outranks this hint, so SDL_VIDEODRIVER still has the last word.
     if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     const int result = [] {
