@@ -1,0 +1,55 @@
+#include "game/ads/admob.h"
+
+#include "platform/ads/ad_system.h"
+#include "platform/app/deployment.h"
+#include "platform/core/world.h"
+
+namespace game {
+
+using engine::Wait::NextFrame;
+using engine::Wait::Seconds;
+
+void Admob::onStart() {
+    if (appID.empty()) appID = engine::deployment().adAppId;
+    if (adID.empty()) adID = engine::deployment().interstitialAdUnitId;
+    engine::AdSystem::of(world()).start(appID);
+    startRoutine("DelayRquestAd", 3.0f);
+}
+
+void Admob::ShowAD(float sec) { startRoutine("DelayShowAd", sec); }
+
+engine::Routine Admob::DelayShowAd(float sec) {
+    co_await Seconds(sec);
+    startRoutine("ShowAd");
+}
+
+engine::Routine Admob::DelayRquestAd(float sec) {
+    co_await Seconds(sec);
+    RequestAD();
+}
+
+void Admob::RequestAD() {
+    ad = engine::AdSystem::of(world()).createInterstitial(adID);
+    request = engine::AdRequest::makeDefault();
+    ad->load(request);
+}
+
+engine::Routine Admob::ShowAd() {
+    // Before the first request there is no interstitial yet: that waits like one still loading.
+    while (!ad || !ad->isLoaded()) co_await NextFrame();
+    ad->show();
+    startRoutine("DelayRquestAd", 7.0f);
+}
+
+void Admob::describe(engine::ClassBuilder<Admob>& c) {
+    c.field("appID", &Admob::appID)
+        .field("adID", &Admob::adID)
+        .method("ShowAD", &Admob::ShowAD)
+        .method("DelayRquestAd", &Admob::DelayRquestAd)
+        .method("DelayShowAd", &Admob::DelayShowAd)
+        .method("ShowAd", &Admob::ShowAd);
+}
+
+LAB_COMPONENT(Admob);
+
+} // namespace game
