@@ -121,6 +121,16 @@ TEST_F(BadInputTest, AMalformedSettingsFileKeepsTheDefaultsAndSaysWhere) {
     EXPECT_TRUE(near(readPhysicsSettings(dir).gravity, {0, -9.81f, 0}, 1e-6f)) << "no file: defaults, silently";
 }
 
+TEST(PhysicsSettingsTest, TheProjectsOwnFileReadsCleanly) {
+    testing_support::LogCapture logs;
+    testing_support::TestWorld tw; // the game's content folder
+    PhysicsWorld* physics = PhysicsWorld::of(tw.world());
+    ASSERT_NE(physics, nullptr) << "installEngine adds the physics world";
+    EXPECT_TRUE(near(physics->gravity(), {0, -9.81f, 0}, 1e-6f));
+    EXPECT_FALSE(physics->queriesHitTriggers());
+    EXPECT_TRUE(logs.errors().empty()) << logs.joined();
+}
+
 TEST_F(BadInputTest, WrongFieldTypesInSceneDataNameTheField) {
     std::vector<LoadError> errors;
     auto file = SceneFile::parse("bad.scene.json", R"({ "objects": [
