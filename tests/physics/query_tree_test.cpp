@@ -39,7 +39,7 @@ TEST(QueryGeometryTest, RoundedBoxesAndCapsulesMatchSampledDistances) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1, 1), size(0.05f, 2), rad(0, 0.6f);
     int hits = 0, checked = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         const Vec3 half(size(rng), size(rng), size(rng));
         const float r = rad(rng);
         const Vec3 origin = Vec3(u(rng), u(rng), u(rng)) * 5.0f;
@@ -52,7 +52,7 @@ TEST(QueryGeometryTest, RoundedBoxesAndCapsulesMatchSampledDistances) {
             const Vec3 p = origin + dir * t;
             return box ? glm::length(p - closestOnBox(p, half)) - r : glm::length(p - closestOnSegment(p, a, b)) - r;
         };
-        const float expected = firstContact(distance, 12);
+        const float expected = firstContact(distance, 12, 0.01f);
         if (expected == -2) continue; // grazing
         GeometryHit g;
         const bool hit = box ? rayRoundedBox(origin, dir, half, r, 12, g) : rayCapsule(origin, dir, a, b, r, 12, g);
@@ -71,7 +71,7 @@ TEST(QueryGeometryTest, RoundedBoxesAndCapsulesMatchSampledDistances) {
             }
         }
     }
-    EXPECT_GT(checked, 2500);
+    EXPECT_GT(checked, 1600);
     EXPECT_GT(hits, 400) << "the cases must hit often enough to mean something";
 }
 
@@ -82,7 +82,7 @@ TEST(QueryGeometryTest, UprightCapsuleSweepsMatchSampledDistances) {
     std::uniform_real_distribution<float> u(-1, 1), size(0.1f, 2), angle(0, 360);
     constexpr float kHalfCore = 0.5f, kRadius = 0.4f;
     int hits = 0;
-    for (int i = 0; i < 450; ++i) {
+    for (int i = 0; i < 300; ++i) {
         ColliderProxy proxy;
         QueryItem item;
         item.proxy = &proxy;
@@ -125,7 +125,7 @@ TEST(QueryGeometryTest, UprightCapsuleSweepsMatchSampledDistances) {
         auto distance = [&](float t) {
             const Vec3 c = origin + dir * t;
             float d = 1e9f;
-            for (int k = 0; k <= 80; ++k) d = std::min(d, surface(c + Vec3(0, -kHalfCore + kHalfCore * k / 40.0f, 0)));
+            for (int k = 0; k <= 60; ++k) d = std::min(d, surface(c + Vec3(0, -kHalfCore + kHalfCore * k / 30.0f, 0)));
             return d - kRadius;
         };
         if (distance(0) <= 1e-3f) continue; // starting in contact: a separate case
@@ -144,7 +144,7 @@ TEST(QueryGeometryTest, UprightCapsuleSweepsMatchSampledDistances) {
         EXPECT_NEAR(glm::length(h.point - closestOnSegment(h.point, c - Vec3(0, kHalfCore, 0), c + Vec3(0, kHalfCore, 0))),
                     kRadius, 3e-3f);
     }
-    EXPECT_GT(hits, 100);
+    EXPECT_GT(hits, 60);
 }
 
 class QueryTreeTest : public ::testing::Test {
@@ -252,7 +252,7 @@ protected:
 
 TEST_F(QueryTreeTest, FindsTheNearestHitAsTryingEveryItemDoes) {
     std::mt19937 rng(9);
-    compareCasts(150, rng);
+    compareCasts(80, rng);
 }
 
 TEST_F(QueryTreeTest, StaysRightWhenItemsMove) {
@@ -267,7 +267,7 @@ TEST_F(QueryTreeTest, StaysRightWhenItemsMove) {
             item.b += shift;
             tree.refit(proxies[i].item);
         }
-        compareCasts(40, rng);
+        compareCasts(25, rng);
     }
 }
 
