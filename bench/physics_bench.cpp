@@ -1,15 +1,14 @@
 // Physics: ray casts through a static world of boxes, and one character-controller move
 // sliding along a wall.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cmath>
-#include <random>
-
 #include "platform/core/world.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/physics_world.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <random>
 
 using namespace engine;
 
@@ -56,7 +55,8 @@ void BM_RayCast(benchmark::State& state) {
         hits += hit ? 1 : 0;
         benchmark::DoNotOptimize(hit);
     }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     state.counters["ns_per_ray"] = ns / double(state.iterations());
     state.counters["hit_ratio"] = double(hits) / double(state.iterations());
 }
@@ -72,7 +72,8 @@ void BM_ControllerMove(benchmark::State& state) {
     staticBox(world, {-2, 1.5f, 500}, {0.3f, 3, 1100});
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> coord(20, 120), side(0.5f, 4);
-    for (int i = 0; i < 300; ++i) staticBox(world, {coord(rng), 1, coord(rng)}, {side(rng), 2, side(rng)});
+    for (int i = 0; i < 300; ++i)
+        staticBox(world, {coord(rng), 1, coord(rng)}, {side(rng), 2, side(rng)});
     GameObject& player = world.createObject("Player");
     player.transform().setPosition({0, 1, 0});
     auto& cc = player.addComponent<CharacterController>();

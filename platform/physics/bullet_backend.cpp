@@ -1,25 +1,36 @@
 #include "platform/physics/bullet_backend.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
-#include "platform/physics/mesh_collider.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace engine::physics_detail {
 namespace {
 
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat quat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
-btTransform pose(Vec3 position, Quat rotation) { return btTransform(bt(rotation), bt(position)); }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat quat(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+btTransform pose(Vec3 position, Quat rotation) {
+    return btTransform(bt(rotation), bt(position));
+}
 
 bool nearlyEqual(Vec3 a, Vec3 b, float eps = 1e-6f) {
     return std::abs(a.x - b.x) <= eps && std::abs(a.y - b.y) <= eps && std::abs(a.z - b.z) <= eps;
 }
-bool nearlyEqual(Quat a, Quat b, float eps = 1e-6f) { return std::abs(std::abs(glm::dot(a, b)) - 1.0f) <= eps; }
+bool nearlyEqual(Quat a, Quat b, float eps = 1e-6f) {
+    return std::abs(std::abs(glm::dot(a, b)) - 1.0f) <= eps;
+}
 
 // Mesh contents are compared by size and storage: edits in place need PhysicsWorld::refresh.
 bool sameShape(const ColliderProxy& p, const ColliderShape& b) {
@@ -28,7 +39,8 @@ bool sameShape(const ColliderProxy& p, const ColliderShape& b) {
         a.height != b.height || a.axis != b.axis)
         return false;
     if (b.kind != ColliderShape::Kind::Mesh) return true;
-    return p.builtMesh == MeshStamp{b.vertices->data(), b.vertices->size(), b.triangles->data(), b.triangles->size()};
+    return p.builtMesh ==
+           MeshStamp{b.vertices->data(), b.vertices->size(), b.triangles->data(), b.triangles->size()};
 }
 
 float shapeVolume(const ColliderShape& s) {
@@ -45,11 +57,8 @@ float shapeVolume(const ColliderShape& s) {
     }
 }
 
-const char* roleName(const Collider& c) { return dynamic_cast<const CharacterController*>(&c) ? "CharacterController" : nullptr; }
-
 std::string where(const Collider& c) {
-    const char* role = roleName(c);
-    return c.gameObject().path() + ": " + (role ? std::string(role) : c.className());
+    return c.gameObject().path() + ": " + c.className();
 }
 
 // btDbvtBroadphase proxies carry the collision object.
@@ -60,7 +69,6 @@ const btCollisionObject* objectOf(const btBroadphaseProxy* proxy) {
 // Penetration that counts as overlapping a trigger: resting contact (about 0) does not.
 constexpr float kOverlap = 1e-3f;
 
-
 } // namespace
 
 // --- set-up
@@ -70,8 +78,8 @@ Backend::Backend(PhysicsSettings settings) : m_settings(settings) {
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
-                                                        m_config.get());
+    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(),
+                                                        m_solver.get(), m_config.get());
     // Static colliders are many and rarely move: their boxes are refreshed when they do.
     m_world->setForceUpdateAllAabbs(false);
     m_world->setGravity(bt(m_settings.gravity));
@@ -149,7 +157,8 @@ void Backend::bind(ColliderProxy& p) {
     else
         p.role = ColliderProxy::Role::Standalone;
     if (p.body && !c.isTrigger && shape.kind == ColliderShape::Kind::Mesh)
-        log::warning(where(c), ": a mesh does not move with its rigid body's physics; it follows the transform");
+        log::warning(where(c),
+                     ": a mesh does not move with its rigid body's physics; it follows the transform");
     if (controller && c.isTrigger) log::warning(where(c), ": a character controller is never a trigger");
 
     rebuildShape(p);
@@ -186,7 +195,8 @@ bool Backend::rebuildShape(ColliderProxy& p) {
     const std::string oldProblem = p.problem;
     p.built = raw;
     p.builtMesh = raw.kind == ColliderShape::Kind::Mesh
-                      ? MeshStamp{raw.vertices->data(), raw.vertices->size(), raw.triangles->data(), raw.triangles->size()}
+                      ? MeshStamp{raw.vertices->data(), raw.vertices->size(), raw.triangles->data(),
+                                  raw.triangles->size()}
                       : MeshStamp{};
     p.builtScale = scale;
     p.builtTrigger = p.role != ColliderProxy::Role::Controller && c.isTrigger;
@@ -405,7 +415,8 @@ void Backend::applyBodyFields(BodyProxy& b) {
     float mass = rb.mass;
     if (!(mass > 0) || !std::isfinite(mass)) {
         if (!b.loggedMass)
-            log::error(rb.gameObject().path(), ": Rigidbody: mass ", rb.mass, " is not above 0; it weighs 1 kg");
+            log::error(rb.gameObject().path(), ": Rigidbody: mass ", rb.mass,
+                       " is not above 0; it weighs 1 kg");
         b.loggedMass = true;
         mass = 1;
     }
@@ -416,7 +427,8 @@ void Backend::applyBodyFields(BodyProxy& b) {
     b.drag = rb.drag;
     b.angularDrag = rb.angularDrag;
     btRigidBody& body = *b.body;
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body.setCollisionFlags(flags);
     if (b.kinematic) {
@@ -460,7 +472,8 @@ void Backend::rebuildBody(BodyProxy& b) {
     auto compound = std::make_unique<btCompoundShape>(true, int(b.parts.size()));
     for (ColliderProxy* p : b.parts) {
         p->childIndex = p->shape ? compound->getNumChildShapes() : -1;
-        if (p->shape) compound->addChildShape(pose(p->partPosition - b.centerOfMass, p->partRotation), p->shape.get());
+        if (p->shape)
+            compound->addChildShape(pose(p->partPosition - b.centerOfMass, p->partRotation), p->shape.get());
     }
     b.body->setCollisionShape(compound.get());
     b.compound = std::move(compound);
@@ -525,7 +538,8 @@ void Backend::addForce(BodyProxy& b, Vec3 force, std::optional<Vec3> at, ForceMo
 void Backend::syncBody(BodyProxy& b) {
     Rigidbody& rb = *b.rb;
     if (rb.isKinematic != b.kinematic) setKinematic(b, rb.isKinematic);
-    if (rb.mass != b.fieldMass || rb.useGravity != b.useGravity || rb.drag != b.drag || rb.angularDrag != b.angularDrag) {
+    if (rb.mass != b.fieldMass || rb.useGravity != b.useGravity || rb.drag != b.drag ||
+        rb.angularDrag != b.angularDrag) {
         removeBodyFromWorld(b);
         applyBodyFields(b);
         addBodyToWorld(b);
@@ -540,7 +554,8 @@ void Backend::syncBody(BodyProxy& b) {
             p->partVersion = ct.version();
             const Vec3 position = inverse * (ct.transformPoint(p->built.center) - bodyPosition);
             const Quat rotation = inverse * ct.rotation();
-            if (!nearlyEqual(position, p->partPosition, 1e-5f) || !nearlyEqual(rotation, p->partRotation)) b.dirty = true;
+            if (!nearlyEqual(position, p->partPosition, 1e-5f) || !nearlyEqual(rotation, p->partRotation))
+                b.dirty = true;
         }
     }
     if (b.dirty) {
@@ -562,10 +577,6 @@ void Backend::syncBody(BodyProxy& b) {
     bodyMoved(b);
 }
 
-bool Backend::isDynamic(const ColliderProxy& p) const {
-    return p.role == ColliderProxy::Role::BodyPart && p.body && !p.body->kinematic;
-}
-
 std::uint64_t Backend::movedStampOf(const ColliderProxy& p) const {
     if (p.role == ColliderProxy::Role::BodyPart && p.body) return std::max(p.body->movedStamp, p.movedStamp);
     return p.movedStamp;
@@ -574,8 +585,10 @@ std::uint64_t Backend::movedStampOf(const ColliderProxy& p) const {
 // --- the step
 
 void Backend::sync() {
-    for (std::size_t i = 0; i < m_colliders.size(); ++i) syncCollider(*m_colliders[i]);
-    for (std::size_t i = 0; i < m_bodies.size(); ++i) syncBody(*m_bodies[i]);
+    for (std::size_t i = 0; i < m_colliders.size(); ++i)
+        syncCollider(*m_colliders[i]);
+    for (std::size_t i = 0; i < m_bodies.size(); ++i)
+        syncBody(*m_bodies[i]);
     m_syncedFrame = m_frame;
 }
 
@@ -623,7 +636,8 @@ void Backend::testTriggers() {
     for (auto& p : m_colliders)
         if (p->builtTrigger && p->inWorld) triggers.push_back(p.get());
     std::sort(triggers.begin(), triggers.end(), [](auto* a, auto* b) { return a->order < b->order; });
-    for (ColliderProxy* t : triggers) testTrigger(*t);
+    for (ColliderProxy* t : triggers)
+        testTrigger(*t);
 }
 
 void Backend::testTrigger(ColliderProxy& trigger) {
@@ -653,7 +667,8 @@ void Backend::testTrigger(ColliderProxy& trigger) {
             ColliderProxy* q = self->resolve(other->getCollisionObject(), other->getCollisionShape(),
                                              aIsTrigger ? indexB : indexA);
             // Not the volume's own object, nor the body it rides on.
-            if (q && q != trigger && !q->isTrigger() && &q->collider->gameObject() != &trigger->collider->gameObject() &&
+            if (q && q != trigger && !q->isTrigger() &&
+                &q->collider->gameObject() != &trigger->collider->gameObject() &&
                 (!trigger->body || q->body != trigger->body))
                 found.push_back(q);
             return 0;
@@ -674,7 +689,8 @@ void Backend::testTrigger(ColliderProxy& trigger) {
     std::vector<ColliderProxy*> entered;
     std::set_difference(cb.found.begin(), cb.found.end(), trigger.inside.begin(), trigger.inside.end(),
                         std::back_inserter(entered), byOrder);
-    for (ColliderProxy* q : entered) m_entries.push_back({Ref<Collider>(*trigger.collider), Ref<Collider>(*q->collider)});
+    for (ColliderProxy* q : entered)
+        m_entries.push_back({Ref<Collider>(*trigger.collider), Ref<Collider>(*q->collider)});
     trigger.inside = std::move(cb.found);
     trigger.testedStamp = m_stamp;
 }
@@ -682,7 +698,8 @@ void Backend::testTrigger(ColliderProxy& trigger) {
 namespace {
 void deliverTriggerEnter(GameObject& object, Collider& other) {
     std::vector<Component*> components;
-    for (const auto& c : object.components()) components.push_back(c.get());
+    for (const auto& c : object.components())
+        components.push_back(c.get());
     for (Component* c : components)
         if (c->isActiveAndEnabled()) guardedCall(*c, "onTriggerEnter", [&] { c->onTriggerEnter(other); });
 }
@@ -714,18 +731,22 @@ void Backend::deliver() {
         h.hit.collider = collider;
         h.hit.controller = controller;
         std::vector<Component*> components;
-        for (const auto& c : controller->gameObject().components()) components.push_back(c.get());
+        for (const auto& c : controller->gameObject().components())
+            components.push_back(c.get());
         for (Component* c : components)
-            if (c->isActiveAndEnabled()) guardedCall(*c, "onControllerHit", [&] { c->onControllerHit(h.hit); });
+            if (c->isActiveAndEnabled())
+                guardedCall(*c, "onControllerHit", [&] { c->onControllerHit(h.hit); });
     }
     m_delivering = false;
 }
 
 // --- queries
 
-ColliderProxy* Backend::resolve(const btCollisionObject* object, const btCollisionShape* shape, int childIndex) const {
+ColliderProxy* Backend::resolve(const btCollisionObject* object, const btCollisionShape* shape,
+                                int childIndex) const {
     if (!object) return nullptr;
-    if (object->getUserIndex() == kColliderOwner) return static_cast<ColliderProxy*>(object->getUserPointer());
+    if (object->getUserIndex() == kColliderOwner)
+        return static_cast<ColliderProxy*>(object->getUserPointer());
     if (object->getUserIndex() != kBodyOwner) return nullptr;
     if (shape && shape->getUserPointer()) return static_cast<ColliderProxy*>(shape->getUserPointer());
     const btCollisionShape* whole = object->getCollisionShape();
@@ -835,7 +856,8 @@ void Backend::treeMoved(ColliderProxy& p) {
 }
 
 void Backend::bodyMoved(BodyProxy& b) {
-    for (ColliderProxy* p : b.parts) treeMoved(*p);
+    for (ColliderProxy* p : b.parts)
+        treeMoved(*p);
 }
 
 std::optional<RaycastHit> Backend::raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t mask,

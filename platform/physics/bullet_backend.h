@@ -3,14 +3,6 @@
 // keeping them in step with the transforms, trigger bookkeeping, queries and the controller's
 // sweeps. Only the .cpp files of this module include it.
 
-#include <btBulletDynamicsCommon.h>
-
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <unordered_set>
-#include <vector>
-
 #include "platform/core/ref.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
@@ -19,6 +11,12 @@
 #include "platform/physics/query_tree.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/shape_geometry.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace engine::physics_detail {
 
@@ -42,9 +40,9 @@ struct ColliderProxy {
     enum class Role { Standalone, BodyPart, Controller };
 
     Collider* collider = nullptr;
-    std::uint64_t order = 0;              // registration order: the order of trigger entries
+    std::uint64_t order = 0; // registration order: the order of trigger entries
     Role role = Role::Standalone;
-    BodyProxy* body = nullptr;            // the body it belongs to (a trigger only follows it)
+    BodyProxy* body = nullptr;                 // the body it belongs to (a trigger only follows it)
     std::unique_ptr<btCollisionObject> object; // Standalone and Controller (null without a shape)
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;
@@ -55,10 +53,10 @@ struct ColliderProxy {
     MeshStamp builtMesh;
     Vec3 builtScale{1};
     bool builtTrigger = false;
-    std::string problem;                  // why there is no shape ("" when there is one)
-    PlacedShape placed;                   // world pose and scaled shape at the last sync
+    std::string problem; // why there is no shape ("" when there is one)
+    PlacedShape placed;  // world pose and scaled shape at the last sync
     std::uint64_t syncedVersion = ~0ull;
-    std::uint64_t movedStamp = 0;         // step stamp of the last change of pose or shape
+    std::uint64_t movedStamp = 0; // step stamp of the last change of pose or shape
 
     // Body parts: pose relative to the body's object (world units, no scale).
     Vec3 partPosition{0};
@@ -69,10 +67,10 @@ struct ColliderProxy {
     std::vector<ColliderProxy*> inside;
     std::uint64_t testedStamp = 0;
 
-    std::size_t slot = 0;                 // index in Backend::m_colliders
-    int item = -1;                        // in the query tree
-    int layer = 0;                        // of the object, when the tree last looked
-    int childIndex = -1;                  // body parts: child of the body's compound
+    std::size_t slot = 0; // index in Backend::m_colliders
+    int item = -1;        // in the query tree
+    int layer = 0;        // of the object, when the tree last looked
+    int childIndex = -1;  // body parts: child of the body's compound
     bool isTrigger() const { return builtTrigger; }
 };
 
@@ -82,12 +80,12 @@ struct BodyProxy {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderProxy*> parts;
-    Vec3 centerOfMass{0};                 // in the object's rotated frame, metres
-    bool dirty = true;                    // parts changed: rebuild the compound
+    Vec3 centerOfMass{0}; // in the object's rotated frame, metres
+    bool dirty = true;    // parts changed: rebuild the compound
     bool inWorld = false;
     bool kinematic = false;
-    float mass = 1;                       // in use (a bad field value gives 1)
-    float fieldMass = 1;                  // the field's value when it was applied
+    float mass = 1;      // in use (a bad field value gives 1)
+    float fieldMass = 1; // the field's value when it was applied
     bool useGravity = true;
     float drag = -1, angularDrag = -1;
     bool loggedMass = false;
@@ -176,7 +174,6 @@ private:
     void forgetInside(ColliderProxy& p);
     void testTriggers();
     void testTrigger(ColliderProxy& trigger);
-    bool isDynamic(const ColliderProxy& p) const;
     std::uint64_t movedStampOf(const ColliderProxy& p) const;
     void deliver();
 
@@ -186,7 +183,8 @@ private:
     void bodyMoved(BodyProxy& b);
     bool fillItem(QueryItem& item, ColliderProxy& p) const;
 
-    ColliderProxy* resolve(const btCollisionObject* object, const btCollisionShape* shape, int childIndex) const;
+    ColliderProxy* resolve(const btCollisionObject* object, const btCollisionShape* shape,
+                           int childIndex) const;
     GameObject* hitObject(ColliderProxy& p) const;
     bool wantsTriggers(QueryTriggers triggers) const;
 

@@ -6,10 +6,10 @@
 // as a collider; it passes through them. Hits are reported to the components of its object
 // with onControllerHit after the physics step.
 
-#include <cstdint>
-
 #include "platform/physics/collider.h"
 #include "platform/physics/controller_hit.h"
+
+#include <cstdint>
 
 namespace engine {
 
@@ -23,11 +23,11 @@ enum CollisionFlags : int {
 
 class CharacterController : public Collider {
 public:
-    float height = 2;          // tip to tip, metres; below 2 x radius the capsule is a sphere
-    float radius = 0.5f;       // metres [Limit: > 0]
-    float stepOffset = 0.3f;   // highest step climbed, metres [Limit: >= 0]
-    float slopeLimit = 45;     // steepest walkable slope, degrees [Limit: 0..90]
-    float skinWidth = 0.08f;   // gap kept to surfaces, metres [Limit: > 0]
+    float height = 2;        // tip to tip, metres; below 2 x radius the capsule is a sphere
+    float radius = 0.5f;     // metres [Limit: > 0]
+    float stepOffset = 0.3f; // highest step climbed, metres [Limit: >= 0]
+    float slopeLimit = 45;   // steepest walkable slope, degrees [Limit: 0..90]
+    float skinWidth = 0.08f; // gap kept to surfaces, metres [Limit: > 0]
 
     // Moves by `delta` (world, metres) as far as the world allows; returns CollisionFlags.
     int move(Vec3 delta);

@@ -8,11 +8,11 @@
 // against 32-bit masks by queries. Fields may be changed at run time; the change is taken at
 // the next physics step (or the next query).
 
-#include <vector>
-
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/scene/component_class.h"
+
+#include <vector>
 
 namespace engine {
 
@@ -27,11 +27,11 @@ class Backend;
 struct ColliderShape {
     enum class Kind { None, Box, Sphere, Capsule, Mesh };
     Kind kind = Kind::None;
-    Vec3 center{0};          // local offset, metres
-    Vec3 halfExtents{0};     // box
-    float radius = 0;        // sphere, capsule
-    float height = 0;        // capsule: tip to tip, metres
-    int axis = 1;            // capsule: 0 x, 1 y, 2 z
+    Vec3 center{0};                              // local offset, metres
+    Vec3 halfExtents{0};                         // box
+    float radius = 0;                            // sphere, capsule
+    float height = 0;                            // capsule: tip to tip, metres
+    int axis = 1;                                // capsule: 0 x, 1 y, 2 z
     const std::vector<Vec3>* vertices = nullptr; // mesh
     const std::vector<int>* triangles = nullptr; // mesh: three indices per triangle
 };
@@ -39,7 +39,7 @@ struct ColliderShape {
 class Collider : public Component {
 public:
     bool isTrigger = false;
-    Vec3 center{0};          // offset from the object's origin, local axes, metres
+    Vec3 center{0}; // offset from the object's origin, local axes, metres
     // Part of the level's static geometry (the navmesh) when the object has no rigid body.
     bool navStatic = true;
 
@@ -56,7 +56,9 @@ public:
 
     template <class T>
     static void describeCollider(ClassBuilder<T>& c) {
-        c.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center).field("navStatic", &Collider::navStatic);
+        c.field("isTrigger", &Collider::isTrigger)
+            .field("center", &Collider::center)
+            .field("navStatic", &Collider::navStatic);
     }
     static void describe(ClassBuilder<Collider>& c) { describeCollider(c); }
 
@@ -67,23 +69,23 @@ private:
 
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1};            // full extents along the local axes, metres [Limit: > 0]
+    Vec3 size{1}; // full extents along the local axes, metres [Limit: > 0]
     ColliderShape shape() const override;
     static void describe(ClassBuilder<BoxCollider>& c);
 };
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;     // metres [Limit: > 0]
+    float radius = 0.5f; // metres [Limit: > 0]
     ColliderShape shape() const override;
     static void describe(ClassBuilder<SphereCollider>& c);
 };
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;     // metres [Limit: > 0]
-    float height = 2;        // tip to tip, metres; below 2 x radius it is a sphere
-    int direction = 1;       // axis of the capsule: 0 x, 1 y, 2 z
+    float radius = 0.5f; // metres [Limit: > 0]
+    float height = 2;    // tip to tip, metres; below 2 x radius it is a sphere
+    int direction = 1;   // axis of the capsule: 0 x, 1 y, 2 z
     ColliderShape shape() const override;
     static void describe(ClassBuilder<CapsuleCollider>& c);
 };

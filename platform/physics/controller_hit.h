@@ -10,11 +10,11 @@ class Collider;
 class CharacterController;
 
 struct ControllerHit {
-    Collider* collider = nullptr;            // what was touched
-    Vec3 point{0};                           // contact point, world
-    Vec3 normal{0};                          // surface normal at the point, towards the controller
-    Vec3 moveDirection{0};                   // unit direction of the move when it touched
-    float moveLength = 0;                    // metres the move had left in that direction
+    Collider* collider = nullptr; // what was touched
+    Vec3 point{0};                // contact point, world
+    Vec3 normal{0};               // surface normal at the point, towards the controller
+    Vec3 moveDirection{0};        // unit direction of the move when it touched
+    float moveLength = 0;         // metres the move had left in that direction
     CharacterController* controller = nullptr;
 };
 

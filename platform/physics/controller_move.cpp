@@ -6,22 +6,26 @@
 // skinWidth is kept to every surface, so sweeps start clear of what the capsule rests on.
 // When a wall blocks the horizontal part on the ground, the move is tried again lifted by
 // stepOffset and set down on the far side; the higher one wins if it got further.
-#include <algorithm>
-#include <cmath>
-
 #include "platform/core/game_object.h"
 #include "platform/physics/bullet_backend.h"
 #include "platform/physics/query_geometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine::physics_detail {
 namespace {
 
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
 constexpr Vec3 kUpAxis{0, 1, 0};
-constexpr int kIterations = 4;     // sweeps per part of the move
-constexpr float kMinMove = 1e-5f;  // metres
+constexpr int kIterations = 4;    // sweeps per part of the move
+constexpr float kMinMove = 1e-5f; // metres
 
 enum class Part { Up, Side, Down };
 
@@ -29,7 +33,7 @@ enum class Part { Up, Side, Down };
 
 struct Backend::SweepHit {
     bool hit = false;
-    float distance = 0;  // along the sweep
+    float distance = 0; // along the sweep
     Vec3 normal{0};
     Vec3 point{0};
     ColliderProxy* proxy = nullptr;
@@ -44,8 +48,7 @@ public:
     };
 
     ControllerMove(Backend& backend, ColliderProxy& self, const CharacterController& cc)
-        : m_backend(backend), m_self(self),
-          m_skin(cc.skinWidth > 1e-4f ? cc.skinWidth : 1e-4f),
+        : m_backend(backend), m_self(self), m_skin(cc.skinWidth > 1e-4f ? cc.skinWidth : 1e-4f),
           m_walkable(std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f))) - 1e-4f),
           m_stepOffset(std::max(0.0f, cc.stepOffset)),
           m_halfHeight(std::max(self.placed.shape.height * 0.5f, self.placed.shape.radius)),
@@ -207,7 +210,8 @@ public:
                 bool needsCollision(btBroadphaseProxy* proxy) const override {
                     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                     if (o == me || (proxy->m_collisionFilterGroup & kTriggerGroup)) return false;
-                    if (o->getUserIndex() == kBodyOwner && !static_cast<const BodyProxy*>(o->getUserPointer())->kinematic)
+                    if (o->getUserIndex() == kBodyOwner &&
+                        !static_cast<const BodyProxy*>(o->getUserPointer())->kinematic)
                         return false;
                     return true;
                 }
@@ -255,7 +259,9 @@ public:
                 const SweepHit ground = sweep(high, -kUpAxis, lift + m_skin);
                 if (ground.hit && walkable(ground)) {
                     high.y -= std::max(0.0f, ground.distance - m_skin);
-                    auto progress = [&](Vec3 p) { return glm::length(Vec3(p.x - start.x, 0, p.z - start.z)); };
+                    auto progress = [&](Vec3 p) {
+                        return glm::length(Vec3(p.x - start.x, 0, p.z - start.z));
+                    };
                     // Only a real step up counts: the far side is higher and it got further.
                     if (high.y > start.y + 1e-3f && progress(high) > progress(flat) + 1e-4f) {
                         pos = high;

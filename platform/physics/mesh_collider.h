@@ -4,16 +4,16 @@
 // the body (meshes do not move with physics), with a log line. Mesh triggers see only boxes,
 // spheres, capsules and controllers.
 
-#include <vector>
-
 #include "platform/physics/collider.h"
+
+#include <vector>
 
 namespace engine {
 
 class MeshCollider : public Collider {
 public:
-    std::vector<Vec3> vertices;  // local space, metres
-    std::vector<int> triangles;  // three indices per triangle
+    std::vector<Vec3> vertices; // local space, metres
+    std::vector<int> triangles; // three indices per triangle
 
     ColliderShape shape() const override;
     static void describe(ClassBuilder<MeshCollider>& c);

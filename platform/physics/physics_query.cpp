@@ -5,7 +5,9 @@
 
 namespace engine::physics {
 namespace {
-PhysicsWorld* current() { return PhysicsWorld::current(); }
+PhysicsWorld* current() {
+    return PhysicsWorld::current();
+}
 } // namespace
 
 std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask,
@@ -22,8 +24,8 @@ std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, 
     return physics->sphereCast(origin, radius, direction, maxDistance, layerMask, triggers);
 }
 
-std::optional<RaycastHit> sphereCastDown(Vec3 origin, float radius, float maxDistance, std::uint32_t layerMask,
-                                         QueryTriggers triggers) {
+std::optional<RaycastHit> sphereCastDown(Vec3 origin, float radius, float maxDistance,
+                                         std::uint32_t layerMask, QueryTriggers triggers) {
     return sphereCast(origin, radius, Vec3(0, -1, 0), maxDistance, layerMask, triggers);
 }
 

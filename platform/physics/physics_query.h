@@ -2,11 +2,11 @@
 // Queries against the physics world of the running world (World::current()), for game code:
 // no physics-engine types. A query that starts inside a collider does not hit that collider.
 
+#include "platform/core/math.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
-
-#include "platform/core/math.h"
 
 namespace engine {
 
@@ -18,8 +18,8 @@ struct RaycastHit {
     // The object hit: the rigid body's object for a collider that belongs to a rigid body,
     // otherwise the collider's own object.
     GameObject* object = nullptr;
-    Vec3 point{0};     // world
-    Vec3 normal{0};    // surface normal at the point, unit
+    Vec3 point{0};      // world
+    Vec3 normal{0};     // surface normal at the point, unit
     float distance = 0; // metres from the origin (for a sphere cast, how far the sphere went)
 };
 

@@ -1,11 +1,11 @@
 #include "platform/physics/physics_settings.h"
 
+#include "platform/core/log.h"
+#include "platform/scene/json_node.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
-
-#include "platform/core/log.h"
-#include "platform/scene/json_node.h"
 
 namespace engine {
 
@@ -37,7 +37,8 @@ PhysicsSettings readPhysicsSettings(const std::filesystem::path& contentDir) {
             if (ok)
                 settings.gravity = g;
             else
-                log::error(file, ":", value.line, ": \"gravity\": expected [x, y, z], got ", value.describe());
+                log::error(file, ":", value.line, ": \"gravity\": expected [x, y, z], got ",
+                           value.describe());
         } else if (key == "queriesHitTriggers") {
             if (value.isBool())
                 settings.queriesHitTriggers = value.boolean;

@@ -2,9 +2,9 @@
 // Project-wide physics settings, read from `physics.json` in the content folder when it is
 // there: { "gravity": [0, -9.81, 0], "queriesHitTriggers": false }.
 
-#include <filesystem>
-
 #include "platform/core/math.h"
+
+#include <filesystem>
 
 namespace engine {
 

@@ -22,7 +22,9 @@ PhysicsWorld::~PhysicsWorld() {
     }
 }
 
-PhysicsWorld* PhysicsWorld::of(const World& world) { return world.system<PhysicsWorld>(); }
+PhysicsWorld* PhysicsWorld::of(const World& world) {
+    return world.system<PhysicsWorld>();
+}
 
 PhysicsWorld* PhysicsWorld::current() {
     const World* world = World::currentOrNull();
@@ -34,10 +36,18 @@ PhysicsWorld* PhysicsWorld::current() {
     return g_cachedPhysics;
 }
 
-Vec3 PhysicsWorld::gravity() const { return m_backend->settings().gravity; }
-void PhysicsWorld::setGravity(Vec3 gravity) { m_backend->setGravity(gravity); }
-bool PhysicsWorld::queriesHitTriggers() const { return m_backend->settings().queriesHitTriggers; }
-void PhysicsWorld::setQueriesHitTriggers(bool hit) { m_backend->setQueriesHitTriggers(hit); }
+Vec3 PhysicsWorld::gravity() const {
+    return m_backend->settings().gravity;
+}
+void PhysicsWorld::setGravity(Vec3 gravity) {
+    m_backend->setGravity(gravity);
+}
+bool PhysicsWorld::queriesHitTriggers() const {
+    return m_backend->settings().queriesHitTriggers;
+}
+void PhysicsWorld::setQueriesHitTriggers(bool hit) {
+    m_backend->setQueriesHitTriggers(hit);
+}
 
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                                 std::uint32_t layerMask, QueryTriggers triggers) {
@@ -45,22 +55,31 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, flo
     return m_backend->raycast(origin, direction, maxDistance, layerMask, triggers);
 }
 
-std::optional<RaycastHit> PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
-                                                   std::uint32_t layerMask, QueryTriggers triggers) {
+std::optional<RaycastHit> PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction,
+                                                   float maxDistance, std::uint32_t layerMask,
+                                                   QueryTriggers triggers) {
     m_backend->setFrame(world().time().frameCount());
     return m_backend->sphereCast(origin, radius, direction, maxDistance, layerMask, triggers);
 }
 
-void PhysicsWorld::refresh(Collider& collider) { m_backend->refresh(collider); }
+void PhysicsWorld::refresh(Collider& collider) {
+    m_backend->refresh(collider);
+}
 
-std::size_t PhysicsWorld::colliderCount() const { return m_backend->colliderCount(); }
-std::size_t PhysicsWorld::bodyCount() const { return m_backend->bodyCount(); }
+std::size_t PhysicsWorld::colliderCount() const {
+    return m_backend->colliderCount();
+}
+std::size_t PhysicsWorld::bodyCount() const {
+    return m_backend->bodyCount();
+}
 
 void PhysicsWorld::physicsStep(float step) {
     m_backend->setFrame(world().time().frameCount());
     m_backend->step(step);
 }
 
-void PhysicsWorld::afterPhysicsStep() { m_backend->afterStep(); }
+void PhysicsWorld::afterPhysicsStep() {
+    m_backend->afterStep();
+}
 
 } // namespace engine

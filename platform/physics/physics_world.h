@@ -11,13 +11,13 @@
 // collider's object), volumes in registration order, colliders in registration order within
 // a volume. Then the hits of controller moves are delivered.
 
-#include <cstddef>
-#include <memory>
-#include <optional>
-
 #include "platform/core/system.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/physics_settings.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
 
 namespace engine {
 

@@ -114,7 +114,8 @@ bool rayRoundedBox(Vec3 origin, Vec3 dir, Vec3 half, float radius, float maxT, G
     }
     float tEnter, tExit;
     int axis;
-    if (!slabs(origin, dir, half + Vec3(radius), tEnter, tExit, axis) || tEnter > maxT || axis < 0) return false;
+    if (!slabs(origin, dir, half + Vec3(radius), tEnter, tExit, axis) || tEnter > maxT || axis < 0)
+        return false;
     // Inside the grown box but off its rounded corners: only the edges can be met.
     tEnter = std::max(tEnter, 0.0f);
     const Vec3 p = origin + dir * tEnter;
@@ -138,7 +139,8 @@ bool rayRoundedBox(Vec3 origin, Vec3 dir, Vec3 half, float radius, float maxT, G
         const Vec3 c = corner(half, above);
         for (int bit : {1, 2, 4}) {
             GeometryHit h;
-            if (rayCapsule(origin, dir, c, corner(half, above ^ bit), radius, maxT, h) && h.t < best.t) best = h;
+            if (rayCapsule(origin, dir, c, corner(half, above ^ bit), radius, maxT, h) && h.t < best.t)
+                best = h;
         }
         if (!std::isfinite(best.t)) return false;
         hit = best;

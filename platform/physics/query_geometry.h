@@ -21,6 +21,8 @@ bool rayCapsule(Vec3 origin, Vec3 dir, Vec3 a, Vec3 b, float radius, float maxT,
 
 Vec3 closestOnSegment(Vec3 p, Vec3 a, Vec3 b);
 // Closest point of the box centred at the origin to `p` (p itself when inside).
-inline Vec3 closestOnBox(Vec3 p, Vec3 half) { return glm::clamp(p, -half, half); }
+inline Vec3 closestOnBox(Vec3 p, Vec3 half) {
+    return glm::clamp(p, -half, half);
+}
 
 } // namespace engine::physics_detail

@@ -1,14 +1,14 @@
 #include "platform/physics/query_tree.h"
 
+#include "platform/core/game_object.h"
+#include "platform/physics/bullet_backend.h"
+#include "platform/physics/query_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-
-#include "platform/core/game_object.h"
-#include "platform/physics/bullet_backend.h"
-#include "platform/physics/query_geometry.h"
 
 namespace engine::physics_detail {
 namespace {
@@ -16,20 +16,27 @@ namespace {
 constexpr Vec3 kUpAxis{0, 1, 0};
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
 // A ray's inverse direction, kept finite so that no axis gives 0 x infinity.
 Vec3 inverseOf(Vec3 dir) {
     Vec3 inv;
-    for (int i = 0; i < 3; ++i) inv[i] = std::abs(dir[i]) > 1e-20f ? 1.0f / dir[i] : std::copysign(1e30f, dir[i]);
+    for (int i = 0; i < 3; ++i)
+        inv[i] = std::abs(dir[i]) > 1e-20f ? 1.0f / dir[i] : std::copysign(1e30f, dir[i]);
     return inv;
 }
 
 typedef float F4 __attribute__((vector_size(16)));
 typedef std::int32_t I4 __attribute__((vector_size(16)));
 
-inline F4 splat(float v) { return F4{v, v, v, v}; }
+inline F4 splat(float v) {
+    return F4{v, v, v, v};
+}
 inline F4 vmin(F4 a, F4 b) {
     const I4 m = a < b;
     return F4((I4(a) & m) | (I4(b) & ~m));
@@ -59,15 +66,18 @@ struct Probe {
 // A finite reach for Bullet's tests: nothing of the item lies further than this.
 float reach(const QueryItem& item, Vec3 origin, float limit) {
     if (std::isfinite(limit)) return limit;
-    return glm::length((item.box.lo + item.box.hi) * 0.5f - origin) + glm::length(item.box.hi - item.box.lo) + 1.0f;
+    return glm::length((item.box.lo + item.box.hi) * 0.5f - origin) + glm::length(item.box.hi - item.box.lo) +
+           1.0f;
 }
 
 // Whether a capsule's core runs straight up (a point counts).
-bool isVertical(Vec3 core) { return std::abs(core.y) >= glm::length(core) * (1.0f - 1e-5f); }
+bool isVertical(Vec3 core) {
+    return std::abs(core.y) >= glm::length(core) * (1.0f - 1e-5f);
+}
 
 // Bullet's own sweep of one object, for the shapes not tested exactly here.
-bool bulletSweep(const btConvexShape* cast, Vec3 origin, Vec3 dir, float maxT, const QueryItem& item, bool skipStart,
-                 QueryHit& out) {
+bool bulletSweep(const btConvexShape* cast, Vec3 origin, Vec3 dir, float maxT, const QueryItem& item,
+                 bool skipStart, QueryHit& out) {
     if (!cast || !item.object) return false;
     maxT = reach(item, origin, maxT);
     struct Callback : btCollisionWorld::ClosestConvexResultCallback {
@@ -75,9 +85,9 @@ bool bulletSweep(const btConvexShape* cast, Vec3 origin, Vec3 dir, float maxT, c
         bool skipStart;
         Callback(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-            const btVector3 n = normalInWorldSpace
-                                    ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                                   : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                         r.m_hitNormalLocal;
             if (n.dot(bt(dir)) > -1e-4f) return m_closestHitFraction; // moving away from it
             if (skipStart && r.m_hitFraction <= 0) return m_closestHitFraction;
             return ClosestConvexResultCallback::addSingleResult(r, true);
@@ -87,10 +97,9 @@ bool bulletSweep(const btConvexShape* cast, Vec3 origin, Vec3 dir, float maxT, c
     Callback cb(from, to);
     cb.dir = dir;
     cb.skipStart = skipStart;
-    btCollisionWorld::objectQuerySingle(cast, btTransform(btQuaternion::getIdentity(), from),
-                                        btTransform(btQuaternion::getIdentity(), to),
-                                        const_cast<btCollisionObject*>(item.object), item.bulletShape, item.transform,
-                                        cb, 0);
+    btCollisionWorld::objectQuerySingle(
+        cast, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
+        const_cast<btCollisionObject*>(item.object), item.bulletShape, item.transform, cb, 0);
     if (!cb.hasHit()) return false;
     out.t = cb.m_closestHitFraction * maxT;
     out.point = vec(cb.m_hitPointWorld);
@@ -105,7 +114,8 @@ void QueryTree::computeBox(QueryItem& item) {
     case QueryItem::Shape::Box: {
         const glm::mat3 r = glm::mat3_cast(glm::conjugate(item.inverse));
         Vec3 ext(0);
-        for (int i = 0; i < 3; ++i) ext += glm::abs(r[i]) * item.half[i];
+        for (int i = 0; i < 3; ++i)
+            ext += glm::abs(r[i]) * item.half[i];
         item.box = {item.center - ext, item.center + ext};
         break;
     }
@@ -113,7 +123,8 @@ void QueryTree::computeBox(QueryItem& item) {
         item.box = {item.center - Vec3(item.radius), item.center + Vec3(item.radius)};
         break;
     case QueryItem::Shape::Capsule:
-        item.box = {glm::min(item.a, item.b) - Vec3(item.radius), glm::max(item.a, item.b) + Vec3(item.radius)};
+        item.box = {glm::min(item.a, item.b) - Vec3(item.radius),
+                    glm::max(item.a, item.b) + Vec3(item.radius)};
         break;
     case QueryItem::Shape::Other: {
         btVector3 lo, hi;
@@ -132,7 +143,8 @@ void QueryTree::build() {
     m_slotOf.clear();
     if (m_items.empty()) return;
     Aabb world = m_items[0].box;
-    for (const QueryItem& item : m_items) world.grow(item.box);
+    for (const QueryItem& item : m_items)
+        world.grow(item.box);
     const Vec3 size = world.hi - world.lo;
     const float large = std::max({size.x, size.y, size.z}) * 0.25f;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
@@ -149,17 +161,22 @@ void QueryTree::build() {
     // Lay the items out in tree order, the large ones after them.
     std::vector<QueryItem> laid;
     laid.reserve(m_items.size());
-    for (int i : m_order) laid.push_back(m_items[i]);
-    for (int i : m_large) laid.push_back(m_items[i]);
+    for (int i : m_order)
+        laid.push_back(m_items[i]);
+    for (int i : m_large)
+        laid.push_back(m_items[i]);
     m_items = std::move(laid);
     const int inTree = int(m_order.size());
-    for (int i = 0; i < inTree; ++i) m_order[i] = i;
-    for (std::size_t j = 0; j < m_large.size(); ++j) m_large[j] = inTree + int(j);
+    for (int i = 0; i < inTree; ++i)
+        m_order[i] = i;
+    for (std::size_t j = 0; j < m_large.size(); ++j)
+        m_large[j] = inTree + int(j);
     m_wide.clear();
     m_slotOf.assign(m_items.size(), {-1, -1});
     if (!m_nodes.empty()) collapse(0, -1, -1);
     m_nodes.clear();
-    for (int i = 0; i < int(m_items.size()); ++i) m_items[i].proxy->item = i;
+    for (int i = 0; i < int(m_items.size()); ++i)
+        m_items[i].proxy->item = i;
 }
 
 void QueryTree::setSlot(Wide& w, int slot, const Aabb& box) {
@@ -187,7 +204,8 @@ int QueryTree::collapse(int node, int parent, int parentSlot) {
     while (slots.size() < 4) {
         int open = -1;
         for (int i = 0; i < int(slots.size()); ++i)
-            if (m_nodes[slots[i]].left >= 0 && (open < 0 || area(m_nodes[slots[i]].box) > area(m_nodes[slots[open]].box)))
+            if (m_nodes[slots[i]].left >= 0 &&
+                (open < 0 || area(m_nodes[slots[i]].box) > area(m_nodes[slots[open]].box)))
                 open = i;
         if (open < 0) break;
         const Node& n = m_nodes[slots[open]];
@@ -212,7 +230,8 @@ int QueryTree::collapse(int node, int parent, int parentSlot) {
         if (n.left < 0) {
             m_wide[index].child[s] = n.first;
             m_wide[index].count[s] = n.count;
-            for (int i = n.first; i < n.first + n.count; ++i) m_slotOf[i] = {index, s};
+            for (int i = n.first; i < n.first + n.count; ++i)
+                m_slotOf[i] = {index, s};
         } else {
             const int child = collapse(slots[s], index, s);
             m_wide[index].child[s] = child;
@@ -305,8 +324,8 @@ int QueryTree::buildRange(int first, int count, int parent) {
     if (half <= 0 || half >= count) {
         const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
         half = count / 2;
-        std::nth_element(m_order.begin() + first, m_order.begin() + first + half, m_order.begin() + first + count,
-                         [&](int a, int b) {
+        std::nth_element(m_order.begin() + first, m_order.begin() + first + half,
+                         m_order.begin() + first + count, [&](int a, int b) {
                              return m_items[a].box.lo[axis] + m_items[a].box.hi[axis] <
                                     m_items[b].box.lo[axis] + m_items[b].box.hi[axis];
                          });
@@ -325,7 +344,8 @@ void QueryTree::refit(int index) {
     if (node < 0) return; // a large item: not in the tree
     Wide* w = &m_wide[node];
     Aabb box = m_items[w->child[slot]].box;
-    for (int i = w->child[slot] + 1; i < w->child[slot] + w->count[slot]; ++i) box.grow(m_items[i].box);
+    for (int i = w->child[slot] + 1; i < w->child[slot] + w->count[slot]; ++i)
+        box.grow(m_items[i].box);
     setSlot(*w, slot, box);
     while (w->parent >= 0) {
         Aabb all = slotBox(*w, 0);
@@ -338,7 +358,8 @@ void QueryTree::refit(int index) {
 }
 
 template <class Visit>
-[[gnu::always_inline]] inline void QueryTree::walk(Vec3 origin, Vec3 dir, Vec3 grow, float& limit, Visit&& visit) const {
+[[gnu::always_inline]] inline void QueryTree::walk(Vec3 origin, Vec3 dir, Vec3 grow, float& limit,
+                                                   Visit&& visit) const {
     Probe probe;
     probe.invDir = inverseOf(dir);
     probe.scaledOrigin = origin * probe.invDir;
@@ -390,11 +411,13 @@ template <class Visit>
         order(1, 3);
         order(1, 2);
         int n = 0;
-        while (n < 4 && key[n] != ~0ull) ++n;
+        while (n < 4 && key[n] != ~0ull)
+            ++n;
         for (int k = 0; k < n; ++k) {
             const int s = int(key[k] & 3);
             if (w.count[s] > 0 && t0[s] <= limit)
-                for (int i = w.child[s]; i < w.child[s] + w.count[s]; ++i) visit(i);
+                for (int i = w.child[s]; i < w.child[s] + w.count[s]; ++i)
+                    visit(i);
         }
         // Nodes go on the stack farthest first, so the nearest is taken next.
         for (int k = n - 1; k >= 0; --k) {
@@ -410,8 +433,8 @@ template <class Visit>
 bool QueryTree::raycast(Vec3 origin, Vec3 dir, float maxT, const Accept& accept, QueryHit& hit) const {
     float best = maxT;
     int bestItem = -1;
-    int bestAxis = -1;     // boxes: the local axis entered through
-    Vec3 bestNormal(0);    // other shapes
+    int bestAxis = -1;  // boxes: the local axis entered through
+    Vec3 bestNormal(0); // other shapes
     walk(origin, dir, Vec3(0), best, [&](int index) {
         const QueryItem& item = m_items[index];
         if (!accepts(item, accept)) return;
@@ -467,10 +490,9 @@ bool QueryTree::raycast(Vec3 origin, Vec3 dir, float maxT, const Accept& accept,
             const float length = reach(item, origin, best);
             const btVector3 from = bt(origin), to = bt(origin + dir * length);
             btCollisionWorld::ClosestRayResultCallback cb(from, to);
-            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                            btTransform(btQuaternion::getIdentity(), to),
-                                            const_cast<btCollisionObject*>(item.object), item.bulletShape,
-                                            item.transform, cb);
+            btCollisionWorld::rayTestSingle(
+                btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
+                const_cast<btCollisionObject*>(item.object), item.bulletShape, item.transform, cb);
             if (!cb.hasHit()) return;
             const float t = cb.m_closestHitFraction * length;
             if (bestItem >= 0 && t >= best) return;
@@ -496,7 +518,8 @@ bool QueryTree::raycast(Vec3 origin, Vec3 dir, float maxT, const Accept& accept,
     return true;
 }
 
-bool QueryTree::sphereCast(Vec3 origin, float radius, Vec3 dir, float maxT, const Accept& accept, QueryHit& hit) const {
+bool QueryTree::sphereCast(Vec3 origin, float radius, Vec3 dir, float maxT, const Accept& accept,
+                           QueryHit& hit) const {
     float best = maxT;
     bool found = false;
     btSphereShape sphere(radius);
@@ -538,8 +561,8 @@ bool QueryTree::sphereCast(Vec3 origin, float radius, Vec3 dir, float maxT, cons
     return found;
 }
 
-bool QueryTree::capsuleCast(Vec3 origin, float halfCore, float radius, Vec3 dir, float maxT, const Accept& accept,
-                            QueryHit& hit) const {
+bool QueryTree::capsuleCast(Vec3 origin, float halfCore, float radius, Vec3 dir, float maxT,
+                            const Accept& accept, QueryHit& hit) const {
     float best = maxT;
     bool found = false;
     const float cylinder = 2 * halfCore;
@@ -560,7 +583,8 @@ bool QueryTree::capsuleCast(Vec3 origin, float halfCore, float radius, Vec3 dir,
             const Vec3 c = o + d * g.t;
             Vec3 q = closestOnBox(c, item.half);
             const int k = item.upAxis;
-            const float lo = std::max(c[k] - halfCore, -item.half[k]), hi = std::min(c[k] + halfCore, item.half[k]);
+            const float lo = std::max(c[k] - halfCore, -item.half[k]),
+                        hi = std::min(c[k] + halfCore, item.half[k]);
             q[k] = lo <= hi ? (lo + hi) * 0.5f : (c[k] > 0 ? item.half[k] : -item.half[k]);
             const Quat r = glm::conjugate(item.inverse);
             h.t = g.t;
@@ -572,7 +596,8 @@ bool QueryTree::capsuleCast(Vec3 origin, float halfCore, float radius, Vec3 dir,
             Vec3 a = item.shape == QueryItem::Shape::Sphere ? item.center : item.a;
             Vec3 b = item.shape == QueryItem::Shape::Sphere ? item.center : item.b;
             if (a.y > b.y) std::swap(a, b);
-            if (!rayCapsule(origin, dir, a - kUpAxis * halfCore, b + kUpAxis * halfCore, radius + item.radius, best, g))
+            if (!rayCapsule(origin, dir, a - kUpAxis * halfCore, b + kUpAxis * halfCore, radius + item.radius,
+                            best, g))
                 return;
             h.t = g.t;
             h.normal = g.normal;

@@ -5,12 +5,11 @@
 // an exact test does not cover go to Bullet one object at a time. The tree follows the Bullet
 // objects: it is rebuilt when colliders come and go and refitted when they move.
 
-#include <btBulletDynamicsCommon.h>
+#include "platform/core/math.h"
 
+#include <btBulletDynamicsCommon.h>
 #include <cstdint>
 #include <vector>
-
-#include "platform/core/math.h"
 
 namespace engine::physics_detail {
 
@@ -30,25 +29,25 @@ struct QueryItem {
     Shape shape = Shape::Other;
     Aabb box;
     Vec3 center{0};
-    Quat inverse{1, 0, 0, 0};  // world to the shape's frame (boxes)
-    glm::mat3 toLocal{1};      // the same rotation as a matrix, for the ray test
-    Vec3 half{0};              // box half extents
-    float radius = 0;          // sphere, capsule
-    Vec3 a{0}, b{0};           // capsule core segment, world
-    int upAxis = -1;           // box axis that points along world up, if any
-    std::uint32_t layerBit = 1;  // of the collider's object's layer
+    Quat inverse{1, 0, 0, 0};   // world to the shape's frame (boxes)
+    glm::mat3 toLocal{1};       // the same rotation as a matrix, for the ray test
+    Vec3 half{0};               // box half extents
+    float radius = 0;           // sphere, capsule
+    Vec3 a{0}, b{0};            // capsule core segment, world
+    int upAxis = -1;            // box axis that points along world up, if any
+    std::uint32_t layerBit = 1; // of the collider's object's layer
     bool trigger = false;
-    bool movable = false;      // a dynamic body's part: pushed by the world, not pushed out of
+    bool movable = false; // a dynamic body's part: pushed by the world, not pushed out of
     const btCollisionObject* object = nullptr;
     const btCollisionShape* bulletShape = nullptr;
-    btTransform transform;     // the shape's world transform in Bullet
+    btTransform transform; // the shape's world transform in Bullet
 };
 
 struct QueryHit {
     ColliderProxy* proxy = nullptr;
-    float t = 0;               // distance along the (unit) direction
-    Vec3 point{0};             // on the surface hit, world
-    Vec3 normal{0};            // unit, out of the surface hit
+    float t = 0;    // distance along the (unit) direction
+    Vec3 point{0};  // on the surface hit, world
+    Vec3 normal{0}; // unit, out of the surface hit
 };
 
 // Which items a query may report.
@@ -74,7 +73,8 @@ public:
     // Nearest hit of a ray (unit dir) within maxT. A ray that starts inside an item ignores it.
     bool raycast(Vec3 origin, Vec3 dir, float maxT, const Accept& accept, QueryHit& hit) const;
     // Nearest hit of a sphere swept along dir. Items the sphere starts inside are skipped.
-    bool sphereCast(Vec3 origin, float radius, Vec3 dir, float maxT, const Accept& accept, QueryHit& hit) const;
+    bool sphereCast(Vec3 origin, float radius, Vec3 dir, float maxT, const Accept& accept,
+                    QueryHit& hit) const;
     // Nearest hit of an upright capsule (core half length `halfCore`, radius) swept along dir.
     // Hits whose normal does not face the motion are left out.
     bool capsuleCast(Vec3 origin, float halfCore, float radius, Vec3 dir, float maxT, const Accept& accept,
@@ -95,8 +95,8 @@ private:
     struct Wide {
         alignas(16) float lo[3][4]; // [axis][slot]
         alignas(16) float hi[3][4];
-        int child[4];        // a node, or the first item of a leaf; -1 for an empty slot
-        int count[4];        // items of a leaf slot, 0 for a node
+        int child[4]; // a node, or the first item of a leaf; -1 for an empty slot
+        int count[4]; // items of a leaf slot, 0 for a node
         int parent = -1, parentSlot = -1;
     };
     int buildRange(int first, int count, int parent);

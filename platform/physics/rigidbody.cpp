@@ -6,8 +6,12 @@
 
 namespace engine {
 namespace {
-Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
 } // namespace
 
 void Rigidbody::describe(ClassBuilder<Rigidbody>& c) {
@@ -41,7 +45,9 @@ void Rigidbody::addForceAtPosition(Vec3 force, Vec3 position, ForceMode mode) {
     if (m_proxy) PhysicsWorld::of(world())->backend().addForce(*m_proxy, force, position, mode);
 }
 
-Vec3 Rigidbody::velocity() const { return m_proxy ? vec(m_proxy->body->getLinearVelocity()) : Vec3(0); }
+Vec3 Rigidbody::velocity() const {
+    return m_proxy ? vec(m_proxy->body->getLinearVelocity()) : Vec3(0);
+}
 
 void Rigidbody::setVelocity(Vec3 v) {
     if (!m_proxy || m_proxy->kinematic) return;
@@ -49,7 +55,9 @@ void Rigidbody::setVelocity(Vec3 v) {
     m_proxy->body->activate(true);
 }
 
-Vec3 Rigidbody::angularVelocity() const { return m_proxy ? vec(m_proxy->body->getAngularVelocity()) : Vec3(0); }
+Vec3 Rigidbody::angularVelocity() const {
+    return m_proxy ? vec(m_proxy->body->getAngularVelocity()) : Vec3(0);
+}
 
 void Rigidbody::setAngularVelocity(Vec3 v) {
     if (!m_proxy || m_proxy->kinematic) return;
@@ -61,7 +69,9 @@ Vec3 Rigidbody::worldCenterOfMass() const {
     return m_proxy ? vec(m_proxy->body->getCenterOfMassPosition()) : transform().position();
 }
 
-bool Rigidbody::isSleeping() const { return m_proxy && !m_proxy->body->isActive(); }
+bool Rigidbody::isSleeping() const {
+    return m_proxy && !m_proxy->body->isActive();
+}
 
 void Rigidbody::wakeUp() {
     if (m_proxy) m_proxy->body->activate(true);

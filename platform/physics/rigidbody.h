@@ -24,8 +24,8 @@ enum class ForceMode {
 
 class Rigidbody : public Component {
 public:
-    float mass = 1;           // kilograms [Limit: > 0]
-    float drag = 0;           // linear drag, per second [Limit: >= 0]
+    float mass = 1;            // kilograms [Limit: > 0]
+    float drag = 0;            // linear drag, per second [Limit: >= 0]
     float angularDrag = 0.05f; // per second [Limit: >= 0]
     bool useGravity = true;
     bool isKinematic = false; // switch at run time with setIsKinematic (or the field)
@@ -40,9 +40,9 @@ public:
         addForceAtPosition(impulse, position, ForceMode::Impulse);
     }
 
-    Vec3 velocity() const;           // metres per second, world
+    Vec3 velocity() const; // metres per second, world
     void setVelocity(Vec3 velocity);
-    Vec3 angularVelocity() const;    // radians per second, world
+    Vec3 angularVelocity() const; // radians per second, world
     void setAngularVelocity(Vec3 velocity);
     Vec3 worldCenterOfMass() const;
 

@@ -1,16 +1,20 @@
 #include "platform/physics/shape_geometry.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace engine::physics_detail {
 namespace {
 
-bool finite(float v) { return std::isfinite(v); }
-bool finite(Vec3 v) { return finite(v.x) && finite(v.y) && finite(v.z); }
+bool finite(float v) {
+    return std::isfinite(v);
+}
+bool finite(Vec3 v) {
+    return finite(v.x) && finite(v.y) && finite(v.z);
+}
 
 // The point of the capsule's axis segment nearest to `p` (local to the shape).
 Vec3 nearestOnAxis(const ColliderShape& s, Vec3 p) {
@@ -45,14 +49,17 @@ Vec3 spherePoint(int ring, int rings, int seg, int segs, int axis) {
 
 void roundShape(const ColliderShape& s, std::vector<Vec3>& local) {
     constexpr int kSegments = 12, kRings = 6; // kRings even: the equator splits the capsule
-    const float half = s.kind == ColliderShape::Kind::Capsule ? std::max(0.0f, s.height * 0.5f - s.radius) : 0.0f;
+    const float half =
+        s.kind == ColliderShape::Kind::Capsule ? std::max(0.0f, s.height * 0.5f - s.radius) : 0.0f;
     Vec3 axis(0);
     axis[s.axis] = 1;
     auto inside = [&](Vec3 a, Vec3 b, Vec3 c) { return nearestOnAxis(s, (a + b + c) / 3.0f); };
     for (int ring = 0; ring < kRings; ++ring) {
         // The upper hemisphere sits up the axis by `half`, the lower one down.
         const Vec3 shift = axis * (ring < kRings / 2 ? half : -half);
-        auto point = [&](int r, int seg) { return spherePoint(r, kRings, seg, kSegments, s.axis) * s.radius + shift; };
+        auto point = [&](int r, int seg) {
+            return spherePoint(r, kRings, seg, kSegments, s.axis) * s.radius + shift;
+        };
         for (int seg = 0; seg < kSegments; ++seg) {
             const Vec3 a = point(ring, seg), b = point(ring, seg + 1);
             const Vec3 c = point(ring + 1, seg), d = point(ring + 1, seg + 1);
@@ -113,8 +120,8 @@ std::string shapeProblem(const ColliderShape& s) {
         return "it has no shape";
     case ColliderShape::Kind::Box:
         if (!finite(s.halfExtents) || s.halfExtents.x <= 0 || s.halfExtents.y <= 0 || s.halfExtents.z <= 0)
-            return log::concat("size (", s.halfExtents.x * 2, ", ", s.halfExtents.y * 2, ", ", s.halfExtents.z * 2,
-                               ") has a side that is not above 0");
+            return log::concat("size (", s.halfExtents.x * 2, ", ", s.halfExtents.y * 2, ", ",
+                               s.halfExtents.z * 2, ") has a side that is not above 0");
         return {};
     case ColliderShape::Kind::Sphere:
         if (!finite(s.radius) || s.radius <= 0) return log::concat("radius ", s.radius, " is not above 0");
@@ -147,7 +154,8 @@ std::vector<int> usableTriangles(const ColliderShape& s, Vec3 scale, std::string
             continue;
         }
         const Vec3 pa = v[a] * scale, pb = v[b] * scale, pc = v[c] * scale;
-        if (!finite(pa) || !finite(pb) || !finite(pc) || glm::length(glm::cross(pb - pa, pc - pa)) <= 1e-10f) {
+        if (!finite(pa) || !finite(pb) || !finite(pc) ||
+            glm::length(glm::cross(pb - pa, pc - pa)) <= 1e-10f) {
             ++degenerate;
             continue;
         }
@@ -188,8 +196,10 @@ void appendTriangles(const PlacedShape& placed, std::vector<Vec3>& vertices, std
         std::string ignored;
         const std::vector<int> tris = usableTriangles(s, placed.meshScale, ignored);
         const int base = int(vertices.size());
-        for (const Vec3& v : *s.vertices) vertices.push_back(placed.position + placed.rotation * (v * placed.meshScale));
-        for (int index : tris) triangles.push_back(base + index);
+        for (const Vec3& v : *s.vertices)
+            vertices.push_back(placed.position + placed.rotation * (v * placed.meshScale));
+        for (int index : tris)
+            triangles.push_back(base + index);
         return;
     }
     case ColliderShape::Kind::None:
@@ -200,7 +210,8 @@ void appendTriangles(const PlacedShape& placed, std::vector<Vec3>& vertices, std
     std::vector<Vec3> unique;
     for (const Vec3& p : local) {
         std::size_t i = 0;
-        while (i < unique.size() && unique[i] != p) ++i;
+        while (i < unique.size() && unique[i] != p)
+            ++i;
         if (i == unique.size()) {
             unique.push_back(p);
             vertices.push_back(placed.position + placed.rotation * p);
@@ -214,7 +225,8 @@ bool containsPoint(const PlacedShape& placed, Vec3 point) {
     const Vec3 p = glm::inverse(placed.rotation) * (point - placed.position);
     switch (s.kind) {
     case ColliderShape::Kind::Box:
-        return std::abs(p.x) < s.halfExtents.x && std::abs(p.y) < s.halfExtents.y && std::abs(p.z) < s.halfExtents.z;
+        return std::abs(p.x) < s.halfExtents.x && std::abs(p.y) < s.halfExtents.y &&
+               std::abs(p.z) < s.halfExtents.z;
     case ColliderShape::Kind::Sphere:
         return glm::dot(p, p) < s.radius * s.radius;
     case ColliderShape::Kind::Capsule: {

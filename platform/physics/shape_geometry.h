@@ -3,19 +3,19 @@
 // pose of its centre, and triangles for it. Shared by the physics back end and the static
 // geometry export so both see the same shape.
 
-#include <string>
-#include <vector>
-
 #include "platform/core/math.h"
 #include "platform/physics/collider.h"
+
+#include <string>
+#include <vector>
 
 namespace engine::physics_detail {
 
 struct PlacedShape {
-    ColliderShape shape;   // dimensions already scaled (mesh vertices are not: see meshScale)
-    Vec3 position{0};      // world position of the shape's centre
+    ColliderShape shape; // dimensions already scaled (mesh vertices are not: see meshScale)
+    Vec3 position{0};    // world position of the shape's centre
     Quat rotation{1, 0, 0, 0};
-    Vec3 meshScale{1};     // per-axis scale for mesh vertices
+    Vec3 meshScale{1}; // per-axis scale for mesh vertices
 };
 
 // Absolute per-axis scale of a transform (lengths of its basis vectors).

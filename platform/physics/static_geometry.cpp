@@ -12,10 +12,11 @@ void collect(const GameObject& object, std::vector<Vec3>& vertices, std::vector<
     for (const Collider* collider : object.getComponents<Collider>()) {
         if (!collider->enabled() || collider->isTrigger || !collider->navStatic) continue;
         if (dynamic_cast<const CharacterController*>(collider)) continue;
-        physics_detail::appendTriangles(physics_detail::placeShape(collider->shape(), object.transform()), vertices,
-                                        triangles);
+        physics_detail::appendTriangles(physics_detail::placeShape(collider->shape(), object.transform()),
+                                        vertices, triangles);
     }
-    for (const Transform* child : object.transform().children()) collect(child->gameObject(), vertices, triangles);
+    for (const Transform* child : object.transform().children())
+        collect(child->gameObject(), vertices, triangles);
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 // fields and transforms only, so it runs on objects that have not joined a world (the
 // background loading thread builds the navmesh this way).
 
-#include <vector>
-
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
+
+#include <vector>
 
 namespace engine {
 

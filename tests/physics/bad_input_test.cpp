@@ -1,12 +1,11 @@
 // Bad shapes, bad settings and bad scene data: a clear log line naming where, and the world
 // keeps running.
-#include <gtest/gtest.h>
-
-#include <fstream>
-
 #include "platform/scene/scene_file.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/support/captures.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
 
 using namespace physics_testing;
 
@@ -28,7 +27,10 @@ TEST_F(BadInputTest, DegenerateMeshesAreLoggedAndLeftOut) {
         {"Empty", {}, {}, "the mesh has no vertices"},
         {"NoTriangles", {{0, 0, 0}, {1, 0, 0}}, {}, "the mesh has no triangles"},
         {"Flat", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2}, "the mesh has no usable triangles"},
-        {"Dangling", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 7, 2, 2, 1}, "the mesh has no usable triangles"},
+        {"Dangling",
+         {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+         {0, 1, 7, 2, 2, 1},
+         "the mesh has no usable triangles"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +70,8 @@ TEST_F(BadInputTest, ShapesWithoutSizeAreLoggedOnceAndComeBackWhenFixed) {
     auto& capsule = pipe.addComponent<CapsuleCollider>();
     capsule.direction = 5;
     frames(10);
-    EXPECT_TRUE(logs.contains("Crate: BoxCollider: size (1, 0, 1) has a side that is not above 0; the collider is left out"))
+    EXPECT_TRUE(logs.contains(
+        "Crate: BoxCollider: size (1, 0, 1) has a side that is not above 0; the collider is left out"))
         << logs.joined();
     EXPECT_TRUE(logs.contains("Ball: SphereCollider: radius -1 is not above 0")) << logs.joined();
     EXPECT_TRUE(logs.contains("Pipe: CapsuleCollider: direction 5 is not 0, 1 or 2")) << logs.joined();
@@ -108,7 +111,8 @@ TEST_F(BadInputTest, AMalformedSettingsFileKeepsTheDefaultsAndSaysWhere) {
     write("{\n  \"gravity\": \"down\",\n  \"bounce\": 2\n}\n");
     s = readPhysicsSettings(dir);
     EXPECT_TRUE(near(s.gravity, {0, -9.81f, 0}, 1e-6f));
-    EXPECT_TRUE(logs.contains("physics.json:2: \"gravity\": expected [x, y, z], got the string \"down\"")) << logs.joined();
+    EXPECT_TRUE(logs.contains("physics.json:2: \"gravity\": expected [x, y, z], got the string \"down\""))
+        << logs.joined();
     EXPECT_TRUE(logs.contains("physics.json:3: unknown setting \"bounce\"")) << logs.joined();
 
     logs.clear();
@@ -118,7 +122,8 @@ TEST_F(BadInputTest, AMalformedSettingsFileKeepsTheDefaultsAndSaysWhere) {
     EXPECT_TRUE(logs.contains("physics.json:1:")) << logs.joined();
     std::filesystem::remove_all(dir);
 
-    EXPECT_TRUE(near(readPhysicsSettings(dir).gravity, {0, -9.81f, 0}, 1e-6f)) << "no file: defaults, silently";
+    EXPECT_TRUE(near(readPhysicsSettings(dir).gravity, {0, -9.81f, 0}, 1e-6f))
+        << "no file: defaults, silently";
 }
 
 TEST(PhysicsSettingsTest, TheProjectsOwnFileReadsCleanly) {
@@ -141,8 +146,12 @@ TEST_F(BadInputTest, WrongFieldTypesInSceneDataNameTheField) {
     ASSERT_TRUE(file);
     EXPECT_FALSE(buildScene(file, {}, errors));
     const std::string all = joinErrors(errors);
-    EXPECT_NE(all.find("bad.scene.json:2: object \"Wall\" component \"BoxCollider\" field \"size\""), std::string::npos) << all;
-    EXPECT_NE(all.find("bad.scene.json:3: object \"Body\" component \"Rigidbody\" field \"isKinematic\""), std::string::npos) << all;
+    EXPECT_NE(all.find("bad.scene.json:2: object \"Wall\" component \"BoxCollider\" field \"size\""),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("bad.scene.json:3: object \"Body\" component \"Rigidbody\" field \"isKinematic\""),
+              std::string::npos)
+        << all;
 }
 
 } // namespace

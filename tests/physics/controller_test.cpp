@@ -1,8 +1,8 @@
 // The character controller: flat ground, falling, walls and corners, slopes, steps, crouching,
 // what it reports when it touches colliders and triggers, being pushed out of a closing door.
-#include <gtest/gtest.h>
-
 #include "tests/physics/physics_fixture.h"
+
+#include <gtest/gtest.h>
 
 using namespace physics_testing;
 
@@ -154,7 +154,8 @@ TEST_F(ControllerTest, ClimbsWalkableSlopesButNotSteepOnes) {
         const Vec3 rest = pos(w);
         frames(60);
         EXPECT_TRUE(near(pos(w), rest, c.climbs ? 0.01f : 0.05f));
-        for (const auto& o : world().objects()) o->destroy();
+        for (const auto& o : world().objects())
+            o->destroy();
         frames(1);
     }
 }
@@ -181,7 +182,8 @@ TEST_F(ControllerTest, StepsUpLowStepsAndIsStoppedByHighOnes) {
             EXPECT_NEAR(pos(w).z, 2 - 0.4f - w.cc->skinWidth, 0.01f);
             EXPECT_EQ(w.flags, kCollidedSides | kCollidedBelow);
         }
-        for (const auto& o : world().objects()) o->destroy();
+        for (const auto& o : world().objects())
+            o->destroy();
         frames(1);
     }
 }
@@ -232,8 +234,9 @@ TEST_F(ControllerTest, ReportsWhatItTouchesAndCanPushLooseBodies) {
     w.hits.clear();
     w.input = {0, 0, 1};
     frames(60);
-    const auto ballHit = std::find_if(w.hits.begin(), w.hits.end(),
-                                      [&](const ControllerHit& h) { return &h.collider->gameObject() == &ball; });
+    const auto ballHit = std::find_if(w.hits.begin(), w.hits.end(), [&](const ControllerHit& h) {
+        return &h.collider->gameObject() == &ball;
+    });
     ASSERT_NE(ballHit, w.hits.end());
     EXPECT_TRUE(near(ballHit->moveDirection, {0, 0, 1}, 1e-4f));
     EXPECT_LT(ballHit->normal.z, -0.5f);
@@ -261,9 +264,8 @@ TEST_F(ControllerTest, WalksThroughTriggersWhichSeeIt) {
     frames(120);
     EXPECT_GT(pos(w).z, 8) << "not blocked";
     EXPECT_EQ(log, (std::vector<std::string>{"Pickup <- Player", "Player <- Pickup"}));
-    EXPECT_TRUE(std::none_of(w.hits.begin(), w.hits.end(), [&](const ControllerHit& h) {
-        return &h.collider->gameObject() == &pickup;
-    }));
+    EXPECT_TRUE(std::none_of(w.hits.begin(), w.hits.end(),
+                             [&](const ControllerHit& h) { return &h.collider->gameObject() == &pickup; }));
 }
 
 TEST_F(ControllerTest, ADoorClosingOnItPushesItOut) {

@@ -2,11 +2,6 @@
 // A headless world with the engine's physics (installEngine), stepped at 60 frames and 60
 // physics steps a second, and helpers that build colliders in code.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "platform/core/world.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/mesh_collider.h"
@@ -14,6 +9,10 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "tests/support/test_world.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace physics_testing {
 
@@ -64,7 +63,9 @@ protected:
         r.log = &log;
         return r;
     }
-    GameObject& floor(float y = 0, Vec3 size = {40, 1, 40}) { return boxObject("Floor", {0, y - size.y / 2, 0}, size); }
+    GameObject& floor(float y = 0, Vec3 size = {40, 1, 40}) {
+        return boxObject("Floor", {0, y - size.y / 2, 0}, size);
+    }
 
     testing_support::TestWorld tw;
     std::vector<std::string> log;
@@ -72,8 +73,8 @@ protected:
 
 inline ::testing::AssertionResult near(Vec3 a, Vec3 b, float eps) {
     if (glm::length(a - b) <= eps) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not within " << eps
-                                         << " of (" << b.x << ", " << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not within "
+                                         << eps << " of (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 } // namespace physics_testing

@@ -1,8 +1,8 @@
 // Ray and sphere casts: first hit, masks, the trigger setting, the rigid-body object rule,
 // starting inside a collider, moving colliders, bad arguments.
-#include <gtest/gtest.h>
-
 #include "tests/physics/physics_fixture.h"
+
+#include <gtest/gtest.h>
 
 using namespace physics_testing;
 
@@ -63,11 +63,13 @@ TEST_F(QueryTest, TriggersStopRaysOnlyWhenTheSettingOrTheCallerSaysSo) {
         QueryTriggers triggers;
         const char* expected;
     };
-    for (const Case& c : {Case{false, QueryTriggers::UseGlobal, "Wall"}, Case{true, QueryTriggers::UseGlobal, "Volume"},
-                          Case{true, QueryTriggers::Ignore, "Wall"}, Case{false, QueryTriggers::Collide, "Volume"}}) {
+    for (const Case& c :
+         {Case{false, QueryTriggers::UseGlobal, "Wall"}, Case{true, QueryTriggers::UseGlobal, "Volume"},
+          Case{true, QueryTriggers::Ignore, "Wall"}, Case{false, QueryTriggers::Collide, "Volume"}}) {
         SCOPED_TRACE(std::string(c.expected) + (c.global ? " global on" : " global off"));
         physics().setQueriesHitTriggers(c.global);
-        auto ray = physics::raycast({0, 0, 0}, {0, 0, 1}, physics::kInfinity, physics::kAllLayers, c.triggers);
+        auto ray =
+            physics::raycast({0, 0, 0}, {0, 0, 1}, physics::kInfinity, physics::kAllLayers, c.triggers);
         ASSERT_TRUE(ray);
         EXPECT_EQ(ray->object->name(), c.expected);
         auto sphere = physics::sphereCast({0, 0, 0}, 0.2f, {0, 0, 1}, 50, physics::kAllLayers, c.triggers);

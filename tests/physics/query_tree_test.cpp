@@ -1,12 +1,11 @@
 // The exact shape tests against distances sampled along the ray, and the query tree against
 // testing every item one by one: after building and after items move.
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "platform/physics/bullet_backend.h"
 #include "platform/physics/query_geometry.h"
 #include "platform/physics/query_tree.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 using namespace engine;
 using namespace engine::physics_detail;
@@ -47,15 +46,18 @@ TEST(QueryGeometryTest, RoundedBoxesAndCapsulesMatchSampledDistances) {
         const Vec3 target = Vec3(u(rng), u(rng), u(rng)) * 2.0f;
         const Vec3 dir = glm::normalize(target - origin + 1e-3f);
         const bool box = i % 2 == 0;
-        const Vec3 a = Vec3(u(rng), u(rng), u(rng)) * 1.5f, b = i % 4 == 1 ? a : Vec3(u(rng), u(rng), u(rng)) * 1.5f;
+        const Vec3 a = Vec3(u(rng), u(rng), u(rng)) * 1.5f,
+                   b = i % 4 == 1 ? a : Vec3(u(rng), u(rng), u(rng)) * 1.5f;
         auto distance = [&](float t) {
             const Vec3 p = origin + dir * t;
-            return box ? glm::length(p - closestOnBox(p, half)) - r : glm::length(p - closestOnSegment(p, a, b)) - r;
+            return box ? glm::length(p - closestOnBox(p, half)) - r
+                       : glm::length(p - closestOnSegment(p, a, b)) - r;
         };
         const float expected = firstContact(distance, 12, 0.01f);
         if (expected == -2) continue; // grazing
         GeometryHit g;
-        const bool hit = box ? rayRoundedBox(origin, dir, half, r, 12, g) : rayCapsule(origin, dir, a, b, r, 12, g);
+        const bool hit =
+            box ? rayRoundedBox(origin, dir, half, r, 12, g) : rayCapsule(origin, dir, a, b, r, 12, g);
         ++checked;
         SCOPED_TRACE(testing::Message() << "case " << i << (box ? " box" : " capsule"));
         ASSERT_EQ(hit, expected >= 0);
@@ -125,7 +127,8 @@ TEST(QueryGeometryTest, UprightCapsuleSweepsMatchSampledDistances) {
         auto distance = [&](float t) {
             const Vec3 c = origin + dir * t;
             float d = 1e9f;
-            for (int k = 0; k <= 60; ++k) d = std::min(d, surface(c + Vec3(0, -kHalfCore + kHalfCore * k / 30.0f, 0)));
+            for (int k = 0; k <= 60; ++k)
+                d = std::min(d, surface(c + Vec3(0, -kHalfCore + kHalfCore * k / 30.0f, 0)));
             return d - kRadius;
         };
         if (distance(0) <= 1e-3f) continue; // starting in contact: a separate case
@@ -141,7 +144,8 @@ TEST(QueryGeometryTest, UprightCapsuleSweepsMatchSampledDistances) {
         // The contact point lies on the surface, within reach of the capsule's core.
         EXPECT_NEAR(surface(h.point), 0, 2e-3f);
         const Vec3 c = origin + dir * h.t;
-        EXPECT_NEAR(glm::length(h.point - closestOnSegment(h.point, c - Vec3(0, kHalfCore, 0), c + Vec3(0, kHalfCore, 0))),
+        EXPECT_NEAR(glm::length(h.point - closestOnSegment(h.point, c - Vec3(0, kHalfCore, 0),
+                                                           c + Vec3(0, kHalfCore, 0))),
                     kRadius, 3e-3f);
     }
     EXPECT_GT(hits, 60);
@@ -230,8 +234,12 @@ protected:
             using Cast = std::function<bool(const QueryTree&, QueryHit&)>;
             const Cast casts[] = {
                 [&](const QueryTree& t, QueryHit& h) { return t.raycast(origin, dir, maxT, filter, h); },
-                [&](const QueryTree& t, QueryHit& h) { return t.sphereCast(origin, 0.3f, dir, 30, filter, h); },
-                [&](const QueryTree& t, QueryHit& h) { return t.capsuleCast(origin, 0.5f, 0.4f, dir, 30, filter, h); },
+                [&](const QueryTree& t, QueryHit& h) {
+                    return t.sphereCast(origin, 0.3f, dir, 30, filter, h);
+                },
+                [&](const QueryTree& t, QueryHit& h) {
+                    return t.capsuleCast(origin, 0.5f, 0.4f, dir, 30, filter, h);
+                },
             };
             for (int c = 0; c < 3; ++c) {
                 SCOPED_TRACE(testing::Message() << "ray " << i << " cast " << c);

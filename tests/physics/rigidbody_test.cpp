@@ -1,8 +1,8 @@
 // Rigid bodies: falling and resting, the kinematic switch, forces and impulses, pushing each
 // other, the centre of mass, colliders on children.
-#include <gtest/gtest.h>
-
 #include "tests/physics/physics_fixture.h"
+
+#include <gtest/gtest.h>
 
 using namespace physics_testing;
 
@@ -23,7 +23,8 @@ TEST_F(RigidbodyTest, FallsLandsAndSleeps) {
     GameObject& crate = object("Crate", {0, 3, 0});
     Rigidbody& rb = bodyBox(crate, {1, 1, 1});
     frames(10);
-    EXPECT_LT(crate.transform().position().y, 3 - 0.5f * 9.81f * 0.16f * 0.16f + 0.02f) << "the transform follows";
+    EXPECT_LT(crate.transform().position().y, 3 - 0.5f * 9.81f * 0.16f * 0.16f + 0.02f)
+        << "the transform follows";
     EXPECT_LT(rb.velocity().y, -1);
     seconds(5);
     EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.02f);
@@ -52,7 +53,8 @@ TEST_F(RigidbodyTest, AKinematicPieceSetLooseTakesOneStepOfForce) {
     // 1000 N on 4 kg for one step, plus one step of gravity.
     EXPECT_TRUE(near(rb.velocity(), Vec3(1000.0f / 4 * dt, -9.81f * dt, 0), 1e-3f));
     frames(1);
-    EXPECT_TRUE(near(rb.velocity(), Vec3(1000.0f / 4 * dt, -9.81f * dt * 2, 0), 1e-3f)) << "the force lasts one step";
+    EXPECT_TRUE(near(rb.velocity(), Vec3(1000.0f / 4 * dt, -9.81f * dt * 2, 0), 1e-3f))
+        << "the force lasts one step";
     EXPECT_GT(piece.transform().position().x, 0.1f);
 
     // Frozen again where it is.
@@ -73,8 +75,9 @@ TEST_F(RigidbodyTest, ForceModesChangeVelocityAsTheySay) {
         Vec3 dv; // for (6, 0, 0) on 2 kg over one 1/60 s step
     };
     const float dt = step();
-    for (const Case c : {Case{ForceMode::Force, {6.0f / 2 * dt, 0, 0}}, Case{ForceMode::Impulse, {6.0f / 2, 0, 0}},
-                         Case{ForceMode::Acceleration, {6.0f * dt, 0, 0}}, Case{ForceMode::VelocityChange, {6, 0, 0}}}) {
+    for (const Case c :
+         {Case{ForceMode::Force, {6.0f / 2 * dt, 0, 0}}, Case{ForceMode::Impulse, {6.0f / 2, 0, 0}},
+          Case{ForceMode::Acceleration, {6.0f * dt, 0, 0}}, Case{ForceMode::VelocityChange, {6, 0, 0}}}) {
         SCOPED_TRACE(int(c.mode));
         GameObject& o = object("Free", {0, 10, 0});
         Rigidbody& rb = bodyBox(o, {1, 1, 1}, 2);

@@ -1,15 +1,14 @@
 // The static geometry export: which colliders count, world placement, and outward triangles,
 // on objects that never join a world (as on the loading thread).
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
-#include <string>
-
 #include "platform/physics/character_controller.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/static_geometry.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 using namespace engine;
 
@@ -26,11 +25,14 @@ struct Geometry {
         }
     }
     Vec3 normal(std::size_t t) const {
-        const Vec3 a = vertices[triangles[t * 3]], b = vertices[triangles[t * 3 + 1]], c = vertices[triangles[t * 3 + 2]];
+        const Vec3 a = vertices[triangles[t * 3]], b = vertices[triangles[t * 3 + 1]],
+                   c = vertices[triangles[t * 3 + 2]];
         return glm::normalize(glm::cross(b - a, c - a));
     }
     Vec3 centroid(std::size_t t) const {
-        return (vertices[triangles[t * 3]] + vertices[triangles[t * 3 + 1]] + vertices[triangles[t * 3 + 2]]) / 3.0f;
+        return (vertices[triangles[t * 3]] + vertices[triangles[t * 3 + 1]] +
+                vertices[triangles[t * 3 + 2]]) /
+               3.0f;
     }
     std::size_t count() const { return triangles.size() / 3; }
 };
@@ -59,7 +61,8 @@ TEST(StaticGeometryTest, BoxBecomesTwelveOutwardTrianglesInWorldSpace) {
     expectNear(g.hi, {20, 0, 2});
     int up = 0;
     for (std::size_t t = 0; t < g.count(); ++t) {
-        EXPECT_GT(glm::dot(g.normal(t), g.centroid(t) - Vec3(10, -0.5f, 0)), 0) << "triangle " << t << " faces in";
+        EXPECT_GT(glm::dot(g.normal(t), g.centroid(t) - Vec3(10, -0.5f, 0)), 0)
+            << "triangle " << t << " faces in";
         if (g.normal(t).y > 0.99f) ++up;
     }
     EXPECT_EQ(up, 2) << "the walkable top is two triangles facing +y";
@@ -97,9 +100,11 @@ TEST(StaticGeometryTest, OnlyEnabledSolidStaticCollidersCount) {
         {"disabled", [](GameObject&, GameObject&, BoxCollider& b) { b.setEnabled(false); }, false},
         {"inactive object", [](GameObject&, GameObject& c, BoxCollider&) { c.setActive(false); }, false},
         {"inactive parent", [](GameObject& r, GameObject&, BoxCollider&) { r.setActive(false); }, false},
-        {"rigid body on it", [](GameObject&, GameObject& c, BoxCollider&) { c.addComponent<Rigidbody>(); }, false},
+        {"rigid body on it", [](GameObject&, GameObject& c, BoxCollider&) { c.addComponent<Rigidbody>(); },
+         false},
         {"kinematic body on the parent",
-         [](GameObject& r, GameObject&, BoxCollider&) { r.addComponent<Rigidbody>().isKinematic = true; }, false},
+         [](GameObject& r, GameObject&, BoxCollider&) { r.addComponent<Rigidbody>().isKinematic = true; },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,8 +143,10 @@ TEST(StaticGeometryTest, RoundShapesLieOnTheirSurfaceAndFaceOut) {
 
     const Geometry s = exportOf(ball);
     ASSERT_GT(s.count(), 20u);
-    for (Vec3 v : s.vertices) EXPECT_NEAR(glm::length(v - Vec3(1, 2, 3)), 0.75f, 1e-4f);
-    for (std::size_t t = 0; t < s.count(); ++t) EXPECT_GT(glm::dot(s.normal(t), s.centroid(t) - Vec3(1, 2, 3)), 0);
+    for (Vec3 v : s.vertices)
+        EXPECT_NEAR(glm::length(v - Vec3(1, 2, 3)), 0.75f, 1e-4f);
+    for (std::size_t t = 0; t < s.count(); ++t)
+        EXPECT_GT(glm::dot(s.normal(t), s.centroid(t) - Vec3(1, 2, 3)), 0);
 
     const Geometry c = exportOf(pipe);
     ASSERT_GT(c.count(), 20u);
@@ -151,7 +158,8 @@ TEST(StaticGeometryTest, RoundShapesLieOnTheirSurfaceAndFaceOut) {
     }
     for (std::size_t t = 0; t < c.count(); ++t) {
         const Vec3 m = c.centroid(t);
-        EXPECT_GT(glm::dot(c.normal(t), m - Vec3(std::clamp(m.x, -5.0f, -3.0f), 1, 0)), 0) << "triangle " << t;
+        EXPECT_GT(glm::dot(c.normal(t), m - Vec3(std::clamp(m.x, -5.0f, -3.0f), 1, 0)), 0)
+            << "triangle " << t;
     }
 }
 

@@ -1,11 +1,11 @@
 // Trigger entries: once per collider that starts overlapping, colliders already inside a volume
 // that appears or is switched on, several colliders of one object, disabled and inactive
 // colliders, the order of several entries in one step.
-#include <gtest/gtest.h>
-
 #include "platform/scene/component_class.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/support/captures.h"
+
+#include <gtest/gtest.h>
 
 using namespace physics_testing;
 
@@ -15,7 +15,8 @@ namespace {
 std::vector<std::string> g_probeLog;
 struct TriggerProbe : Component {
     void onTriggerEnter(Collider& other) override {
-        g_probeLog.push_back(gameObject().name() + " <- " + other.gameObject().name() + ":" + other.className());
+        g_probeLog.push_back(gameObject().name() + " <- " + other.gameObject().name() + ":" +
+                             other.className());
     }
 };
 LAB_COMPONENT(TriggerProbe);
@@ -51,7 +52,8 @@ TEST_F(TriggerTest, ASceneThatLoadsReportsEverythingAlreadyInsideInLoadOrder) {
     for (const auto& o : world().objects())
         if (o->name() == "Asleep") o->setActive(true);
     frames(1);
-    EXPECT_EQ(g_probeLog, (std::vector<std::string>{"Volume <- Switched:SphereCollider", "Volume <- Asleep:SphereCollider"}));
+    EXPECT_EQ(g_probeLog, (std::vector<std::string>{"Volume <- Switched:SphereCollider",
+                                                    "Volume <- Asleep:SphereCollider"}));
 }
 
 TEST_F(TriggerTest, EntersOnceAndAgainAfterLeaving) {
@@ -103,9 +105,11 @@ TEST_F(TriggerTest, EntriesOfOneStepComeInRegistrationOrderWhateverTheNames) {
     recorder(volume);
     // Made in the order C, A, B; all arrive in the same step.
     std::vector<GameObject*> movers;
-    for (const char* name : {"C", "A", "B"}) movers.push_back(&boxObject(name, {10, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    for (const char* name : {"C", "A", "B"})
+        movers.push_back(&boxObject(name, {10, 0, 0}, {0.5f, 0.5f, 0.5f}));
     frames(1);
-    for (std::size_t i = 0; i < movers.size(); ++i) movers[i]->transform().setPosition({float(i) - 1, 0, 0});
+    for (std::size_t i = 0; i < movers.size(); ++i)
+        movers[i]->transform().setPosition({float(i) - 1, 0, 0});
     frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Volume <- C", "Volume <- A", "Volume <- B"}));
 }
