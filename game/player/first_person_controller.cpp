@@ -1,5 +1,185 @@
 #include "game/player/first_person_controller.h"
 
+#include "game/hub.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/controller_hit.h"
+#include "platform/physics/physics_query.h"
+#include "platform/physics/rigidbody.h"
+
 namespace game {
-LAB_COMPONENT(FirstPersonController);
+namespace {
+
+// The scene's main camera: the object tagged so (the player's camera rig).
+constexpr const char* kMainCameraTag = "MainCamera";
+
+engine::Vec3 projectOnPlane(engine::Vec3 v, engine::Vec3 normal) {
+    const float n2 = glm::dot(normal, normal);
+    if (n2 < 1e-12f) return v;
+    return v - normal * (glm::dot(v, normal) / n2);
 }
+
+// A capsule pressed against the ground or a wall reports a velocity of float noise; below this
+// it stands still (metres per second).
+constexpr float kStill = 1e-3f;
+
+engine::Vec3 normalisedOrZero(engine::Vec3 v) {
+    const float len = glm::length(v);
+    return len > 1e-5f ? v / len : engine::Vec3(0);
+}
+
+} // namespace
+
+void FirstPersonController::onStart() {
+    m_CharacterController = gameObject().getComponent<engine::CharacterController>();
+    m_Camera = world().requireWithTag(kMainCameraTag).transform();
+    m_OriginalCameraPosition = camera().localPosition();
+    if (m_StepInterval <= 0)
+        engine::log::error(gameObject().path(), ": FirstPersonController.m_StepInterval must be above 0, not ",
+                           m_StepInterval, "; the camera does not bob");
+    m_HeadBob.Setup(camera(), m_StepInterval);
+    m_StepCycle = 0;
+    m_NextStep = 0;
+    m_AudioSource = gameObject().getComponent<engine::AudioSource>();
+    m_FootstepsUsable = m_FootstepSounds.size() >= 2;
+    if (!m_FootstepsUsable)
+        engine::log::error(gameObject().path(), ": FirstPersonController.m_FootstepSounds needs at least two clips (it has ",
+                           m_FootstepSounds.size(), "); footsteps stay silent");
+    m_MouseLook.Init(transform(), camera());
+}
+
+void FirstPersonController::onFrame() {
+    RotateView();
+    const bool grounded = controller().isGrounded();
+    if (!m_PreviouslyGrounded && grounded) {
+        startRoutine(m_JumpBob.DoBobCycle());
+        PlayLandingSound();
+        m_MoveDir.y = 0;
+        engine::trace::emit("player.landed");
+    }
+    if (!grounded && m_PreviouslyGrounded) m_MoveDir.y = 0;
+    m_PreviouslyGrounded = grounded;
+}
+
+void FirstPersonController::onPhysicsStep() {
+    float speed = 0;
+    GetInput(speed);
+    engine::CharacterController& cc = controller();
+    const float dt = world().time().deltaTime();
+
+    engine::Vec3 desired = transform().forward() * m_Input.y + transform().right() * m_Input.x;
+    const auto ground = engine::physics::sphereCastDown(transform().position(), cc.radius, cc.height / 2,
+                                                        engine::physics::kAllLayers, engine::QueryTriggers::Ignore);
+    desired = normalisedOrZero(projectOnPlane(desired, ground ? ground->normal : engine::Vec3(0)));
+
+    m_MoveDir.x = desired.x * speed;
+    m_MoveDir.z = desired.z * speed;
+    if (cc.isGrounded())
+        m_MoveDir.y = -m_StickToGroundForce;
+    else
+        m_MoveDir += engine::physics::gravity() * m_GravityMultiplier * dt;
+
+    m_CollisionFlags = cc.move(m_MoveDir * dt);
+
+    ProgressStepCycle(speed);
+    UpdateCameraPosition(speed);
+    if (m_MouseLook.lockCursor) m_MouseLook.InternalLockUpdate();
+}
+
+void FirstPersonController::onControllerHit(const engine::ControllerHit& hit) {
+    if (m_CollisionFlags == engine::kCollidedBelow) return; // standing on it, nothing else touched
+    engine::Rigidbody* body = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
+    if (!body || body->isKinematic) return;
+    body->addImpulseAtPosition(controller().velocity() * 0.1f, hit.point);
+}
+
+void FirstPersonController::Agacharse() {
+    crouch = !crouch;
+    if (!crouch) {
+        character->setHeight(1.8f);
+        m_WalkSpeed = 5;
+    } else {
+        character->setHeight(0.3f);
+        m_WalkSpeed = 2;
+    }
+    engine::trace::emit("player.crouch", crouch ? "on" : "off");
+}
+
+void FirstPersonController::GetInput(float& speed) {
+    speed = m_IsWalking ? m_WalkSpeed : m_RunSpeed;
+    m_Input = RunAxis;
+    if (glm::dot(m_Input, m_Input) > 1) m_Input = glm::normalize(m_Input);
+}
+
+void FirstPersonController::RotateView() { m_MouseLook.LookRotation(transform(), camera()); }
+
+void FirstPersonController::ProgressStepCycle(float speed) {
+    const float velocity = glm::length(controller().velocity());
+    if (velocity > kStill && (m_Input.x != 0 || m_Input.y != 0))
+        m_StepCycle += (velocity + speed * stepFactor()) * world().time().deltaTime();
+    if (!(m_StepCycle > m_NextStep)) return;
+    m_NextStep = m_StepCycle + m_StepInterval;
+    PlayFootStepAudio();
+}
+
+void FirstPersonController::PlayFootStepAudio() {
+    if (!controller().isGrounded() || !m_FootstepsUsable) return;
+    const int n = engine::random::range(1, int(m_FootstepSounds.size()));
+    const engine::AudioClipRef clip = m_FootstepSounds[std::size_t(n)];
+    m_AudioSource->setClip(clip);
+    m_AudioSource->playOneShot(clip);
+    // The clip just played waits in slot 0, so it is never picked twice in a row.
+    m_FootstepSounds[std::size_t(n)] = m_FootstepSounds[0];
+    m_FootstepSounds[0] = clip;
+}
+
+void FirstPersonController::PlayLandingSound() {
+    m_AudioSource->setClip(m_LandSound);
+    m_AudioSource->play();
+    m_NextStep = m_StepCycle + 0.5f;
+}
+
+void FirstPersonController::UpdateCameraPosition(float speed) {
+    if (!m_UseHeadBob) return;
+    engine::CharacterController& cc = controller();
+    const float velocity = glm::length(cc.velocity());
+    engine::Vec3 position;
+    if (velocity > kStill && cc.isGrounded()) {
+        if (m_StepInterval > 0)
+            camera().setLocalPosition(m_HeadBob.DoHeadBob(velocity + speed * stepFactor(), world().time().deltaTime()));
+        position = camera().localPosition();
+        position.y = camera().localPosition().y - m_JumpBob.Offset();
+    } else {
+        position = camera().localPosition();
+        position.y = m_OriginalCameraPosition.y - m_JumpBob.Offset();
+    }
+    camera().setLocalPosition(position);
+}
+
+void FirstPersonController::describe(engine::ClassBuilder<FirstPersonController>& c) {
+    c.field("m_IsWalking", &FirstPersonController::m_IsWalking)
+        .field("m_WalkSpeed", &FirstPersonController::m_WalkSpeed)
+        .field("m_RunSpeed", &FirstPersonController::m_RunSpeed)
+        .field("m_RunstepLenghten", &FirstPersonController::m_RunstepLenghten)
+        .field("m_StickToGroundForce", &FirstPersonController::m_StickToGroundForce)
+        .field("m_GravityMultiplier", &FirstPersonController::m_GravityMultiplier)
+        .field("m_MouseLook", &FirstPersonController::m_MouseLook)
+        .field("m_UseHeadBob", &FirstPersonController::m_UseHeadBob)
+        .field("m_HeadBob", &FirstPersonController::m_HeadBob)
+        .field("m_JumpBob", &FirstPersonController::m_JumpBob)
+        .field("m_StepInterval", &FirstPersonController::m_StepInterval)
+        .field("m_FootstepSounds", &FirstPersonController::m_FootstepSounds)
+        .field("m_LandSound", &FirstPersonController::m_LandSound)
+        .field("character", &FirstPersonController::character)
+        .field("crouch", &FirstPersonController::crouch)
+        .method("Agacharse", &FirstPersonController::Agacharse);
+}
+
+LAB_COMPONENT(FirstPersonController);
+
+} // namespace game

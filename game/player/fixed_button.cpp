@@ -1,0 +1,5 @@
+#include "game/player/fixed_button.h"
+
+namespace game {
+LAB_COMPONENT(FixedButton);
+}

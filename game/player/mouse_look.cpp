@@ -1,0 +1,81 @@
+#include "game/player/mouse_look.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/transform.h"
+#include "platform/core/world.h"
+#include "platform/input/input_system.h"
+
+namespace game {
+namespace {
+
+engine::InputSystem* input() {
+    engine::World* w = engine::World::currentOrNull();
+    return w ? engine::InputSystem::find(*w) : nullptr;
+}
+
+// The transform keeps what it is given; the targets may be unnormalised after the clamp.
+engine::Quat unit(engine::Quat q) { return glm::normalize(q); }
+
+} // namespace
+
+void MouseLook::Init(const engine::Transform& character, const engine::Transform& camera) {
+    m_CharacterTargetRot = character.localRotation();
+    m_CameraTargetRot = camera.localRotation();
+}
+
+void MouseLook::LookRotation(engine::Transform& character, engine::Transform& camera) {
+    const float yaw = LookAxes.x * XSensitivity;
+    const float pitch = LookAxes.y * YSensitivity;
+    m_CharacterTargetRot = m_CharacterTargetRot * glm::angleAxis(glm::radians(yaw), engine::kUp);
+    m_CameraTargetRot = m_CameraTargetRot * glm::angleAxis(glm::radians(-pitch), engine::kRight);
+    if (clampVerticalRotation) m_CameraTargetRot = ClampRotationAroundXAxis(m_CameraTargetRot);
+
+    if (smooth) {
+        const float t = smoothTime * engine::World::current().time().deltaTime();
+        character.setLocalRotation(engine::slerpClamped(character.localRotation(), unit(m_CharacterTargetRot), t));
+        camera.setLocalRotation(engine::slerpClamped(camera.localRotation(), unit(m_CameraTargetRot), t));
+    } else {
+        character.setLocalRotation(unit(m_CharacterTargetRot));
+        camera.setLocalRotation(unit(m_CameraTargetRot));
+    }
+    UpdateCursorLock();
+}
+
+void MouseLook::SetCursorLock(bool value) {
+    lockCursor = value;
+    if (!value)
+        if (engine::InputSystem* in = input()) {
+            in->setCursorLocked(false);
+            in->setCursorVisible(true);
+        }
+}
+
+void MouseLook::UpdateCursorLock() {
+    if (lockCursor) InternalLockUpdate();
+}
+
+void MouseLook::InternalLockUpdate() {
+    engine::InputSystem* in = input();
+    if (!in) return;
+    if (in->keyUp("Escape"))
+        m_cursorIsLocked = false;
+    else if (in->mouseButtonUp(0))
+        m_cursorIsLocked = true;
+    in->setCursorLocked(m_cursorIsLocked);
+    in->setCursorVisible(!m_cursorIsLocked);
+}
+
+engine::Quat MouseLook::ClampRotationAroundXAxis(engine::Quat q) const {
+    q.x /= q.w;
+    q.y /= q.w;
+    q.z /= q.w;
+    q.w = 1;
+    float angleX = 2.0f * glm::degrees(std::atan(q.x));
+    angleX = std::min(std::max(angleX, MinimumX), MaximumX); // no UB if scene data swaps the limits
+    q.x = std::tan(0.5f * glm::radians(angleX));
+    return q;
+}
+
+} // namespace game

@@ -1,0 +1,29 @@
+#pragma once
+// Player, on the player object: health points and the alive flag. A hit that counts makes the
+// player immune for one second; at 0 or less the player is dead and ignores every hit until
+// SetStatus brings 100 points back.
+
+#include "platform/core/component.h"
+#include "platform/core/routine.h"
+#include "platform/scene/component_class.h"
+
+namespace game {
+
+class Player : public engine::Component {
+public:
+    int hp = 100;       // health points; may go below 0
+    bool alive = true;  // true while the player can take damage
+
+    void TakeDamage(int dmg);
+    void SetStatus(bool val);
+    bool isImmune() const { return immunity; }
+
+    static void describe(engine::ClassBuilder<Player>& c);
+
+private:
+    engine::Routine SetImmunity();
+
+    bool immunity = false; // for one second after a hit
+};
+
+} // namespace game

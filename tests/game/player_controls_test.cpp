@@ -1,0 +1,301 @@
+// The touch controls and the action buttons: the look area's per-frame movement (the press, a
+// finger held still, two fingers, the mouse), Control's copying, and the boot scene's HUD:
+// buttons bound to PlayerRC through the real pointer path and a layout a thumb can use.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/player/fixed_button.h"
+#include "game/shell/menu_game.h"
+#include "platform/ui/on_screen_joystick.h"
+#include "platform/ui/rect_transform.h"
+#include "tests/game/player_fixture.h"
+
+using namespace engine;
+using namespace game;
+using namespace player_testing;
+
+namespace {
+
+class TouchField : public PlayerFixture {
+protected:
+    TouchField() { frames(5); }
+    FixedTouchField& field() { return object("LookArea").getComponent<FixedTouchField>(); }
+    void down(std::int64_t id, Vec2 at) { finger(world(), InputEventType::FingerDown, id, at); }
+    void move(std::int64_t id, Vec2 at) { finger(world(), InputEventType::FingerMove, id, at); }
+    void up(std::int64_t id, Vec2 at) { finger(world(), InputEventType::FingerUp, id, at); }
+    // Movement in y-down screen pixels as the look reads it (y up).
+    static Vec2 look(Vec2 screenDelta) { return {screenDelta.x, -screenDelta.y}; }
+};
+
+TEST_F(TouchField, TheFirstFrameCountsFromThePressAndAStillFingerGivesZero) {
+    // An earlier drag leaves its last position behind.
+    down(1, {900, 300});
+    frames(1);
+    move(1, {1000, 250});
+    frames(1);
+    EXPECT_EQ(field().TouchDist, look({100, -50}));
+    up(1, {1000, 250});
+    frames(1);
+    EXPECT_FALSE(field().Pressed);
+    EXPECT_EQ(field().TouchDist, Vec2(0, 0));
+
+    // A new press that moves before its first frame: measured from where it went down.
+    down(2, {700, 400});
+    move(2, {730, 380});
+    frames(1);
+    EXPECT_TRUE(field().Pressed);
+    EXPECT_EQ(field().TouchDist, look({30, -20}));
+    frames(1);
+    EXPECT_EQ(field().TouchDist, Vec2(0, 0)) << "held still";
+    move(2, {735, 390});
+    frames(1);
+    EXPECT_EQ(field().TouchDist, look({5, 10}));
+    up(2, {735, 390});
+    frames(1);
+    EXPECT_EQ(field().TouchDist, Vec2(0, 0));
+}
+
+TEST_F(TouchField, ReleasedTheViewNeverTurnsWhateverTheJoystickDoes) {
+    const Quat body = player().transform().rotation();
+    const Quat camera = rig().localRotation();
+    for (Vec2 v : {Vec2(1, 0), Vec2(-1, 0.5f), Vec2(0, -1)}) {
+        joystick(world(), v);
+        frames(20);
+    }
+    EXPECT_EQ(player().transform().rotation(), body);
+    EXPECT_EQ(rig().localRotation(), camera);
+}
+
+TEST_F(TouchField, TwoFingersFollowTheTouchAtTheListPositionOfThePressId) {
+    const Vec2 stick = centreOf("Stick");
+    down(10, stick);               // finger number 0, list position 0
+    down(11, {900, 300});          // finger number 1, list position 1: presses the look area
+    frames(1);
+    move(11, {930, 300});
+    move(10, stick + Vec2(0, -40));
+    frames(1);
+    EXPECT_EQ(field().TouchDist, look({30, 0})) << "list position 1 is the look finger";
+
+    // The stick finger lifts: the look finger moves into list position 0 (keeping number 1),
+    // and position 1 is past the list's end, so the field reads the mouse.
+    up(10, stick);
+    mouse(world(), InputEventType::MouseMove, {960, 320});
+    frames(1);
+    EXPECT_EQ(field().TouchDist, look(Vec2(960, 320) - Vec2(930, 300)));
+
+    // A new finger on the stick takes number 0 and list position 1: the field follows it now,
+    // not the finger that pressed it.
+    down(12, stick);
+    frames(1);
+    move(11, {990, 300});
+    move(12, stick + Vec2(25, -15));
+    frames(1);
+    EXPECT_EQ(field().TouchDist, look({25, -15}));
+    EXPECT_TRUE(field().Pressed);
+
+    // Lifting the finger that pressed it releases the field.
+    up(11, {990, 300});
+    frames(1);
+    EXPECT_FALSE(field().Pressed);
+    EXPECT_EQ(field().TouchDist, Vec2(0, 0));
+}
+
+TEST_F(TouchField, AMouseDragTurnsTheViewAsAFingerDoes) {
+    const Vec2 path[] = {{640, 360}, {660, 350}, {690, 345}, {700, 345}, {700, 330}};
+    struct Turned {
+        float yaw, pitch;
+    };
+    auto turn = [&](bool withMouse) {
+        face(0);
+        fpc().m_MouseLook.m_CameraTargetRot = Quat(1, 0, 0, 0);
+        frames(2);
+        for (std::size_t i = 0; i < std::size(path); ++i) {
+            if (withMouse) {
+                mouse(world(), InputEventType::MouseMove, path[i]);
+                if (i == 0) mouse(world(), InputEventType::MouseDown, path[i]);
+            } else {
+                finger(world(), i == 0 ? InputEventType::FingerDown : InputEventType::FingerMove, 5, path[i]);
+            }
+            frames(1);
+        }
+        if (withMouse)
+            mouse(world(), InputEventType::MouseUp, path[std::size(path) - 1]);
+        else
+            finger(world(), InputEventType::FingerUp, 5, path[std::size(path) - 1]);
+        frames(3);
+        return Turned{yawOf(player().transform().forward()), pitchOf(rig().forward())};
+    };
+    const Turned byFinger = turn(false);
+    const Turned byMouse = turn(true);
+    // 60 px right and 30 px up at 2 degrees a pixel.
+    EXPECT_NEAR(byFinger.yaw, 120, 1e-3f);
+    EXPECT_NEAR(byFinger.pitch, 60, 1e-3f);
+    EXPECT_NEAR(byMouse.yaw, byFinger.yaw, 1e-3f);
+    EXPECT_NEAR(byMouse.pitch, byFinger.pitch, 1e-3f);
+}
+
+TEST_F(TouchField, ControlCopiesBothInputsWhileTheControllerIsOff) {
+    fpc().setEnabled(false);
+    joystick(world(), {0.3f, -0.4f});
+    down(3, {700, 400});
+    frames(1);
+    move(3, {720, 410});
+    frames(2); // the field measures in one frame, Control copies in the next
+    EXPECT_EQ(fpc().RunAxis, Vec2(0.3f, -0.4f));
+    EXPECT_EQ(fpc().m_MouseLook.LookAxes, look({20, 10}));
+    EXPECT_EQ(yawOf(player().transform().forward()), 0.0f) << "not used while off";
+    joystick(world(), {0, 0});
+    frames(1);
+    EXPECT_EQ(fpc().RunAxis, Vec2(0, 0));
+}
+
+TEST_F(TouchField, AHalfPushedJoystickWalksTheRealPhysicsAtFullSpeed) {
+    // The whole path: a finger on the on-screen stick, Control, the controller, the capsule.
+    const Vec2 centre = centreOf("Stick");
+    down(7, centre);
+    frames(1);
+    move(7, centre + Vec2(0, -50)); // half of the 100-dp radius, straight up the screen
+    frames(10);
+    EXPECT_NEAR(object("Stick").getComponent<OnScreenJoystick>().vector().y, 0.5f, 1e-4f);
+    const Vec3 from = player().transform().position();
+    seconds(1);
+    const Vec3 moved = player().transform().position() - from;
+    EXPECT_NEAR(moved.z, 5, 0.1f) << "forward at the walk speed";
+    EXPECT_NEAR(moved.x, 0, 1e-3f);
+    up(7, centre);
+    frames(3);
+    const Vec3 stopped = player().transform().position();
+    frames(10);
+    EXPECT_LT(glm::distance(player().transform().position(), stopped), 1e-3f);
+}
+
+TEST(FixedButtonTest, PressedWhileAPointerIsDownOnIt) {
+    testing_support::TestWorld tw(testing_support::fixturePath("player"));
+    tw.boot();
+    GameObject& hud = *tw.world().findByName("Hud");
+    GameObject& element = tw.world().createObject("Hold");
+    element.transform().setParent(&hud.transform(), false);
+    auto& rect = element.addComponent<RectTransform>();
+    rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
+    rect.size = {200, 200};
+    auto& button = element.addComponent<FixedButton>();
+    setScreen({1280, 720, 1});
+    tw.run().frames(2);
+    finger(tw.world(), InputEventType::FingerDown, 1, {640, 360});
+    tw.run().frames(1);
+    EXPECT_TRUE(button.Pressed);
+    finger(tw.world(), InputEventType::FingerMove, 1, {100, 100});
+    tw.run().frames(1);
+    EXPECT_TRUE(button.Pressed) << "held though it moved off";
+    finger(tw.world(), InputEventType::FingerUp, 1, {100, 100});
+    tw.run().frames(1);
+    EXPECT_FALSE(button.Pressed);
+    setScreen({});
+}
+
+// The boot scene's HUD.
+class Hud : public ::testing::Test {
+protected:
+    Hud() {
+        setScreen({1280, 720, 2.75f});
+        t.boot();
+        t.run().frames(2);
+        t.scenes().unloadInBackground("MenuTitle"); // its screens would lie over the HUD
+        t.run().frames(2);
+    }
+    ~Hud() override { setScreen({}); }
+    GameObject& object(const char* name) {
+        GameObject* o = t.world().findByName(name);
+        if (!o) throw std::runtime_error(std::string("no object ") + name);
+        return *o;
+    }
+    Rect rectOf(const char* name) { return *UiSystem::find(t.world())->rectOf(object(name)); }
+    void tap(const char* name) {
+        const Vec2 at = rectOf(name).center();
+        finger(t.world(), InputEventType::FingerDown, 1, at);
+        t.run().frames(1);
+        finger(t.world(), InputEventType::FingerUp, 1, at);
+        t.run().frames(1);
+    }
+    FirstPersonController& fpc() { return t.world().requireWithTag("Player").getComponent<FirstPersonController>(); }
+    CharacterController& capsule() { return t.world().requireWithTag("Player").getComponent<CharacterController>(); }
+
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t;
+};
+
+TEST_F(Hud, TheCrouchButtonTogglesByTouchAndByItsKey) {
+    tap("CrouchButton");
+    EXPECT_TRUE(fpc().crouch);
+    EXPECT_FLOAT_EQ(capsule().height, 0.3f);
+    tap("CrouchButton");
+    EXPECT_FALSE(fpc().crouch);
+    EXPECT_FLOAT_EQ(capsule().height, 1.8f);
+    EXPECT_FLOAT_EQ(fpc().m_WalkSpeed, 5);
+    key(t.world(), InputEventType::KeyDown, "C");
+    t.run().frames(1);
+    EXPECT_TRUE(fpc().crouch);
+    EXPECT_EQ(trace.events("player.crouch").size(), 3u);
+}
+
+TEST_F(Hud, TheMenuButtonPausesThroughPlayerRC) {
+    t.world().requireWithTag("MC").getComponent<Menu_Game>().Menu_Active = true;
+    tap("MenuButton");
+    EXPECT_EQ(trace.events("pause.open").size(), 1u) << trace.joined();
+    EXPECT_NE(trace.joined().find("button.clicked MenuButton"), std::string::npos);
+    key(t.world(), InputEventType::KeyDown, "Escape");
+    t.run().frames(1);
+    EXPECT_EQ(trace.events("pause.close").size(), 1u);
+}
+
+TEST_F(Hud, TheLookAreaTakesTouchesOutsideTheControls) {
+    auto& field = object("LookArea").getComponent<FixedTouchField>();
+    for (Vec2 at : {Vec2(640, 360), Vec2(60, 60), Vec2(1200, 700) - Vec2(500, 0)}) {
+        finger(t.world(), InputEventType::FingerDown, 2, at);
+        t.run().frames(1);
+        EXPECT_TRUE(field.Pressed) << at.x << "," << at.y;
+        finger(t.world(), InputEventType::FingerUp, 2, at);
+        t.run().frames(1);
+    }
+    for (const char* control : {"CrouchButton", "InteractButton", "MenuButton", "Joystick"}) {
+        finger(t.world(), InputEventType::FingerDown, 2, rectOf(control).center());
+        t.run().frames(1);
+        EXPECT_FALSE(field.Pressed) << control << " is on top of the look area";
+        finger(t.world(), InputEventType::FingerUp, 2, rectOf(control).center());
+        t.run().frames(1);
+    }
+}
+
+TEST_F(Hud, ControlsAreThumbSizedApartAndLeaveTheRightEdgeToTheWeapons) {
+    const char* controls[] = {"Joystick", "InteractButton", "CrouchButton", "MenuButton"};
+    const ScreenInfo screens[] = {{1280, 720, 2.75f}, {2400, 1080, 2.75f}, {1024, 768, 2}, {1920, 1080, 3}};
+    for (const ScreenInfo& s : screens) {
+        setScreen(s);
+        t.run().frames(1);
+        const float dp = s.pixelsPerDp;
+        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height);
+        for (const char* c : controls) {
+            const Rect r = rectOf(c);
+            EXPECT_GE(r.size().x, 48 * dp - 0.5f) << c << " " << where;
+            EXPECT_GE(r.size().y, 48 * dp - 0.5f) << c << " " << where;
+            EXPECT_GE(r.min.x, 0) << c << " " << where;
+            EXPECT_GE(r.min.y, 0) << c << " " << where;
+            EXPECT_LE(r.max.x, float(s.width)) << c << " " << where;
+            EXPECT_LE(r.max.y, float(s.height)) << c << " " << where;
+            // Below the menu button, the right edge's 320 reference pixels are the weapons'.
+            if (std::string(c) != "MenuButton") {
+                EXPECT_LE(r.max.x, float(s.width) - 320 * float(s.height) / 1080 + 0.5f) << c << " " << where;
+            }
+        }
+        for (std::size_t i = 0; i < std::size(controls); ++i)
+            for (std::size_t j = i + 1; j < std::size(controls); ++j) {
+                const Rect a = rectOf(controls[i]), b = rectOf(controls[j]);
+                const float dx = std::max(a.min.x, b.min.x) - std::min(a.max.x, b.max.x);
+                const float dy = std::max(a.min.y, b.min.y) - std::min(a.max.y, b.max.y);
+                EXPECT_GE(std::max(dx, dy), 8 * dp) << controls[i] << " and " << controls[j] << " " << where;
+            }
+    }
+}
+
+} // namespace
