@@ -12,6 +12,7 @@
 #include "platform/input/input_system.h"
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/render_scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
@@ -58,6 +59,7 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     world.addSystem<PhysicsWorld>(readPhysicsSettings(config.contentDir));
     installNavigation(world, scenes); // agents move before the animators pose them
     installAnimation(world, scenes);
+    world.addSystem<ParticleSimulation>();
     installLocalAds(world, {config.headless, [] {
                                 LocalAdSettings s = deployment().localAds;
                                 applyAdEnvironment(s);
