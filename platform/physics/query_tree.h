@@ -25,19 +25,20 @@ struct Aabb {
 
 struct QueryItem {
     enum class Shape { Box, Sphere, Capsule, Other };
-    ColliderProxy* proxy = nullptr;
+    // What a ray test reads comes first, in as few cache lines as it fits.
     Shape shape = Shape::Other;
-    Aabb box;
-    Vec3 center{0};
-    Quat inverse{1, 0, 0, 0};   // world to the shape's frame (boxes)
-    glm::mat3 toLocal{1};       // the same rotation as a matrix, for the ray test
-    Vec3 half{0};               // box half extents
-    float radius = 0;           // sphere, capsule
-    Vec3 a{0}, b{0};            // capsule core segment, world
-    int upAxis = -1;            // box axis that points along world up, if any
     std::uint32_t layerBit = 1; // of the collider's object's layer
     bool trigger = false;
     bool movable = false; // a dynamic body's part: pushed by the world, not pushed out of
+    int upAxis = -1;      // box axis that points along world up, if any
+    Vec3 center{0};
+    glm::mat3 toLocal{1}; // world to the box's frame
+    Vec3 half{0};         // box half extents
+    float radius = 0;     // sphere, capsule
+    Vec3 a{0}, b{0};      // capsule core segment, world
+    ColliderProxy* proxy = nullptr;
+    Aabb box;
+    Quat inverse{1, 0, 0, 0}; // the same rotation as toLocal
     const btCollisionObject* object = nullptr;
     const btCollisionShape* bulletShape = nullptr;
     btTransform transform; // the shape's world transform in Bullet

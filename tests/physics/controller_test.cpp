@@ -84,6 +84,13 @@ TEST_F(ControllerTest, StandsAndWalksOnFlatGround) {
     EXPECT_EQ(w.flags, kCollidedBelow);
     EXPECT_TRUE(near(w.cc->velocity(), {0, 0, 5}, 1e-2f));
     EXPECT_NEAR(pos(w).y, 0.9f + w.cc->skinWidth, 2e-3f);
+
+    // Put somewhere else (a respawn): the next moves start from there.
+    w.input = Vec3(0);
+    w.transform().setPosition({-10, 1.5f, -10});
+    frames(30);
+    EXPECT_TRUE(near(pos(w), {-10, 0.9f + w.cc->skinWidth, -10}, 2e-3f));
+    EXPECT_TRUE(w.cc->isGrounded());
 }
 
 TEST_F(ControllerTest, FallsUnderGravityAndLandsWithoutPassingThroughThinFloors) {
