@@ -115,6 +115,32 @@ std::shared_ptr<const FieldCodec> FieldTraits<std::string>::codec() {
     return c;
 }
 
+namespace {
+class BoolListCodec final : public FieldCodec {
+public:
+    std::string expected() const override { return "a list of true or false"; }
+    void read(const JsonNode& value, void* field, ReadContext& ctx) const override {
+        if (!value.isArray()) return ctx.expected(value, *this);
+        auto* list = static_cast<std::vector<bool>*>(field);
+        list->assign(value.items.size(), false);
+        const auto element = codecFor<bool>();
+        const std::string fieldName = ctx.field;
+        for (std::size_t i = 0; i < value.items.size(); ++i) {
+            ctx.field = fieldName + "[" + std::to_string(i) + "]";
+            bool b = false;
+            element->read(value.items[i], &b, ctx);
+            (*list)[i] = b;
+        }
+        ctx.field = fieldName;
+    }
+};
+} // namespace
+
+std::shared_ptr<const FieldCodec> FieldTraits<std::vector<bool>>::codec() {
+    static auto c = std::make_shared<BoolListCodec>();
+    return c;
+}
+
 std::shared_ptr<const FieldCodec> FieldTraits<Vec2>::codec() {
     static auto c = make<Vec2>("a list of 2 numbers [x, y]", [](const JsonNode& v, Vec2& out) {
         float f[2];

@@ -223,6 +223,12 @@ struct FieldTraits<std::vector<T>> {
     }
 };
 
+// std::vector<bool> packs its elements, so it gets a codec of its own: a list of true/false.
+template <>
+struct FieldTraits<std::vector<bool>> {
+    static std::shared_ptr<const FieldCodec> codec();
+};
+
 // --- enums: specialise EnumNames<E> with `static constexpr std::pair<const char*, E> values[]`
 
 template <class E>
