@@ -38,21 +38,21 @@ void Doors::play(int clip) { au->playOneShot(entry(sounds, clip, "Doors.sounds")
 
 void Doors::Open() {
     isOpen = true;
+    engine::trace::emit("door.open", engine::log::concat(id, " ", gameObject().name()));
     anim->setBool("open", true);
     play(kClipOpen);
-    engine::trace::emit("door.open", engine::log::concat(id, " ", gameObject().name()));
 }
 
 void Doors::UnlockStep() {
     opening = true;
+    engine::trace::emit("door.unlocking", engine::log::concat(id, " ", gameObject().name()));
     play(kClipUnlock);
     startRoutine("UnlockDoors");
-    engine::trace::emit("door.unlocking", engine::log::concat(id, " ", gameObject().name()));
 }
 
 void Doors::Refuse() {
-    play(kClipRefused);
     engine::trace::emit("door.refused", engine::log::concat(id, " ", gameObject().name()));
+    play(kClipRefused);
 }
 
 void Doors::RuleA() {
@@ -86,9 +86,9 @@ void Doors::Door_Event() {
             Refuse();
         } else if (!isOpen) {
             isOpen = true;
+            engine::trace::emit("door.fell", engine::log::concat(id, " ", gameObject().name()));
             anim->setBool("door_falling", true);
             play(kClipRefused);
-            engine::trace::emit("door.fell", engine::log::concat(id, " ", gameObject().name()));
         }
         break;
     case 1:
