@@ -123,7 +123,7 @@ TEST_P(ItemDoorTest, AnOpenDoorWhoseGateIsNotMetIgnoresUses) {
 INSTANTIATE_TEST_SUITE_P(KeyAndSampleDoors, ItemDoorTest,
                          ::testing::Values(GateCase{"Door1", kItemKey}, GateCase{"Door5", kItemKey},
                                            GateCase{"Door4", kItemSample}),
-                         [](const auto& info) { return std::string(info.param.door); });
+                         [](const auto& p) { return std::string(p.param.door); });
 
 TEST_F(DoorTest, RuleB_ASecondUseWhileUnlockingDoesNothingAndTheFirstUseAfterOpens) {
     EXPECT_EQ(use("Door2"), kRefused);
@@ -200,7 +200,7 @@ TEST_P(SecurityDoorTest, OpensOnlyWhileExactlyTwoLeversCount) {
 INSTANTIATE_TEST_SUITE_P(Levers, SecurityDoorTest,
                          ::testing::Values(LeverCase{0, false}, LeverCase{1, false}, LeverCase{2, true},
                                            LeverCase{3, false}),
-                         [](const auto& info) { return "Levers" + std::to_string(info.param.levers); });
+                         [](const auto& p) { return "Levers" + std::to_string(p.param.levers); });
 
 TEST_F(DoorTest, TheSecurityDoorClearsEnemiesSpawnedAfterTheUseToo) {
     w.hubGet<Events>().levers_used = 2;

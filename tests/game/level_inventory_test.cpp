@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, TwentiethSampleTest,
                                            SampleCase{"From19To21", 19, "SamplePair", false},
                                            SampleCase{"From20To21", 20, "SampleA", false},
                                            SampleCase{"From0To1", 0, "SampleA", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PickupTest, LaterSamplesDoNothingMoreAndAnOpenDoorIsNotOpenedAgain) {
     inventory().GetDoor(w.object("DoorLab2"));

@@ -79,7 +79,7 @@ TEST_P(WrongCodeTest, IsRefusedAndClearedForAnotherTry) {
 INSTANTIATE_TEST_SUITE_P(Codes, WrongCodeTest,
                          ::testing::Values(WrongCase{"WrongFourth", {7, 3, 9, 2}}, WrongCase{"WrongFirst", {1, 3, 9, 1}},
                                            WrongCase{"AllWrong", {2, 2, 2, 2}}, WrongCase{"Reversed", {1, 9, 3, 7}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PanelTest, AZeroKeySoundsButLeavesItsSlotEmpty) {
     press({0});

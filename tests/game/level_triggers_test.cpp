@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Ids, TopUpTest,
                          ::testing::Values(TopUpCase{2, 18}, TopUpCase{3, 18}, TopUpCase{4, 18}, TopUpCase{5, 20},
                                            TopUpCase{6, 20}, TopUpCase{7, 18}, TopUpCase{8, 18}, TopUpCase{9, 18},
                                            TopUpCase{10, 18}),
-                         [](const auto& info) { return "Trigger" + std::to_string(info.param.id); });
+                         [](const auto& p) { return "Trigger" + std::to_string(p.param.id); });
 
 struct CountCase {
     int keys;
@@ -126,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Counts, TopUpGateTest,
                          ::testing::Values(CountCase{0, 0, false}, CountCase{0, 5, false}, CountCase{1, 20, false},
                                            CountCase{3, 20, false}, CountCase{1, 0, true}, CountCase{1, 19, true},
                                            CountCase{1, 21, true}, CountCase{2, 7, true}),
-                         [](const auto& info) {
-                             return "Keys" + std::to_string(info.param.keys) + "Samples" +
-                                    std::to_string(info.param.samples);
+                         [](const auto& p) {
+                             return "Keys" + std::to_string(p.param.keys) + "Samples" +
+                                    std::to_string(p.param.samples);
                          });
 
 TEST_F(TriggerTest, TopUpsBringTheEnemiesUpToTwo) {
