@@ -1,5 +1,6 @@
 #include "game/level/inventory.h"
 
+#include "game/ads/admob.h"
 #include "game/hub.h"
 #include "game/level/doors.h"
 #include "game/presentation/music.h"
@@ -13,6 +14,7 @@ namespace game {
 using engine::Wait::Seconds;
 
 namespace {
+constexpr int kSecondKey = 2;
 constexpr int kSamplesForLab2 = 20;
 constexpr int kSfxLab2Door = 5;
 } // namespace
@@ -33,6 +35,7 @@ void Inventory::Stock(int itemID, int amount) {
         keys += amount;
         on<UI>(gm).UpdateKeys(keys);
         on<Subtitles>(gm).GetSubtitle(0, 0);
+        if (keys == kSecondKey) on<Admob>(gm).ShowAD(0.2f);
         break;
     }
     case kItemSample: {

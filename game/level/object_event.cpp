@@ -1,5 +1,6 @@
 #include "game/level/object_event.h"
 
+#include "game/ads/admob.h"
 #include "game/hub.h"
 #include "game/level/events.h"
 #include "game/level/inventory.h"
@@ -44,10 +45,12 @@ void Object_Event::ObjectEvent() {
         pullLever();
         if (parentObject) parentObject->destroy(); // one already gone needs no removal
         DestroyLab1Objects();
+        on<Admob>(gm).ShowAD(0.5f);
         break;
     case 2:
         if (used) return;
         pullLever();
+        on<Admob>(gm).ShowAD(0.5f);
         break;
     default: break;
     }
@@ -73,6 +76,7 @@ engine::Routine Object_Event::DelayC4(float sec) {
     co_await Seconds(sec);
     parentObject->getComponent<engine::SphereCollider>().setEnabled(true);
     engine::trace::emit("c4.live", parentObject->name());
+    on<Admob>(gm).ShowAD(2);
     startRoutine("DestroyWall", kSpotRemoval);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/ads/admob.h"
 #include "game/hub.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -47,6 +48,7 @@ void Panel_Puzzle::CompareCodes() {
                 play(kClipRight);
                 panelActive = true;
                 engine::trace::emit("panel.solved");
+                on<Admob>(gm).ShowAD(0.5f);
                 return;
             }
         } else {
