@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/core/world.h"
-#include "platform/physics/character_controller.h"
 #include "tests/support/captures.h"
 #include "tests/support/test_world.h"
 
@@ -25,9 +24,6 @@ public:
             EXPECT_TRUE(t.scenes().loadImmediate(level)) << log.joined();
             t.run().frames(1); // joins at the end of this frame, starts at the next
         }
-        engine::GameObject& p = player();
-        // The player's capsule, as the first-person controller has it.
-        if (!p.tryGetComponent<engine::Collider>()) p.addComponent<engine::CharacterController>();
         away();
         t.run().frames(2);
         trace.clear();
