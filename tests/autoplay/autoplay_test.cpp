@@ -6,6 +6,9 @@
 #include "tests/support/captures.h"
 #include "tests/support/test_world.h"
 #include "tools/autoplay/autoplay_bot.h"
+#include "tools/autoplay/body.h"
+
+#include <filesystem>
 
 using namespace engine;
 using autoplay::AutoplayBot;
@@ -70,6 +73,44 @@ TEST(AutoplayBotTest, AStepThatCannotFinishEndsTheRunWithItsLine) {
     EXPECT_TRUE(app::quitRequested());
     EXPECT_EQ(app::exitCode(), AutoplayBot::kFailureExitCode);
     EXPECT_TRUE(log.contains("autoplay: test.json:1: step 1 (waitForWidget) did not finish in 2 s")) << log.joined();
+}
+
+} // namespace
+
+namespace {
+
+// The game's content with the level replaced by a walled yard.
+std::filesystem::path yardContent() {
+    const auto dir = std::filesystem::temp_directory_path() / "lab_autoplay_yard";
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(testing_support::gameContentDir(), dir, std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(testing_support::fixturePath("autoplay/Yard.scene.json"), dir / "Lab.scene.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    return dir;
+}
+
+TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t(yardContent());
+    auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
+        {"do": "walkTo", "target": "Goal", "distance": 1, "timeout": 30},
+        {"do": "lookAt", "target": "Marker", "timeout": 10})"));
+    t.boot();
+    t.run().frames(2);
+    ASSERT_TRUE(t.scenes().loadImmediate("Lab"));
+    t.scenes().unloadInBackground("MenuTitle"); // its screen would cover the controls
+    t.run().frames(2);
+    GameObject& player = t.world().requireWithTag("Player");
+    for (const auto& c : player.components())
+        if (c->className() == "FirstPersonController") c->setEnabled(true);
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 45)) << trace.joined();
+    EXPECT_FALSE(bot.failed());
+    const Vec3 at = player.transform().position();
+    EXPECT_LT(glm::length(Vec3(at.x, 0, at.z + 12)), 1.2f) << at.x << " " << at.z;
+    // The view ends on the marker.
+    const auto body = autoplay::viewBody(t.world());
+    ASSERT_TRUE(body);
+    EXPECT_LT(std::abs(autoplay::yawBetween(body->look, Vec3(8, 1.6f, -12) - body->eye)), 4.0f);
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 #include "tools/autoplay/autoplay_bot.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/app/application.h"
 #include "platform/core/log.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/navigation_system.h"
+#include "tools/autoplay/body.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/scene/scene_manager.h"
@@ -33,6 +39,11 @@ void AutoplayBot::input() {
     if (run(step, elapsed - step.after)) {
         ++m_next;
         m_started = false;
+        m_path.clear();
+        m_pathTime = -1;
+        m_aimed = false;
+        m_hands->steer({0, 0});
+        m_hands->releaseLook();
         if (finished()) {
             m_hands->releaseAll();
             engine::trace::emit("autoplay.done");
@@ -55,11 +66,84 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
         return ui && ui->widgetCentre(step.widget).has_value();
     }
     if (step.kind == "waitForScene") return engine::SceneManager::of(w).isLoaded(step.scene);
+    if (step.kind == "waitForControl") return inControl(w);
+    if (step.kind == "walkTo") return walk(step);
+    if (step.kind == "lookAt" || step.kind == "interact") {
+        engine::GameObject* target = findObject(w, step.target);
+        if (!target) return false;
+        if (!m_aimed && !aim(target->transform().position())) return false;
+        m_aimed = true;
+        m_hands->releaseLook();
+        return step.kind == "lookAt" || m_hands->tap("InteractButton");
+    }
     if (step.kind == "quit") {
         engine::app::quit();
         return true;
     }
     fail(step, "the bot cannot do \"" + step.kind + "\"");
+    return false;
+}
+
+namespace {
+constexpr float kLookGain = 0.25f;      // pixels of drag per degree of error, each frame
+constexpr float kLookMaxPixels = 12;    // a thumb's speed
+constexpr float kAimedDegrees = 3;
+constexpr double kReplanSeconds = 0.5;
+} // namespace
+
+bool AutoplayBot::aim(const engine::Vec3& target) {
+    const auto body = viewBody(world());
+    if (!body) return false;
+    const engine::Vec3 to = target - body->eye;
+    const float yaw = yawBetween(body->look, to);
+    const float pitch = pitchBetween(body->look, to);
+    if (std::abs(yaw) < kAimedDegrees && std::abs(pitch) < kAimedDegrees * 2) {
+        m_hands->look({0, 0});
+        return true;
+    }
+    const engine::Vec2 drag(std::clamp(yaw * kLookGain, -kLookMaxPixels, kLookMaxPixels),
+                            std::clamp(pitch * kLookGain, -kLookMaxPixels, kLookMaxPixels));
+    m_hands->look(drag);
+    return false;
+}
+
+bool AutoplayBot::walk(const Step& step) {
+    engine::World& w = world();
+    engine::GameObject* target = findObject(w, step.target);
+    const auto body = viewBody(w);
+    if (!target || !body) return false;
+    const engine::Vec3 goal = target->transform().position();
+    engine::Vec3 flat = goal - body->position;
+    flat.y = 0;
+    if (glm::length(flat) <= step.distance) return true;
+
+    const double now = w.time().unscaledTime();
+    if (m_pathTime < 0 || now - m_pathTime > kReplanSeconds) {
+        m_pathTime = now;
+        const engine::NavigationSystem* nav = engine::NavigationSystem::of(w);
+        const engine::NavMesh* mesh = nav ? nav->navMesh() : nullptr;
+        m_path = mesh ? mesh->findPath(body->position, goal) : std::vector<engine::Vec3>{};
+        if (m_path.empty()) m_path = {body->position, goal}; // no mesh: straight at it
+    }
+    // The first corner not yet reached.
+    engine::Vec3 corner = m_path.back();
+    for (const engine::Vec3& p : m_path) {
+        engine::Vec3 d = p - body->position;
+        d.y = 0;
+        if (glm::length(d) > 0.6f) {
+            corner = p;
+            break;
+        }
+    }
+    engine::Vec3 heading = corner - body->position;
+    heading.y = 0;
+    if (glm::length(heading) < 1e-3f) return false;
+    heading = glm::normalize(heading);
+    // Face where we walk, as a person does, and push the stick the way to go.
+    const float yaw = yawBetween(body->forward, heading);
+    m_hands->look({std::clamp(yaw * kLookGain, -kLookMaxPixels, kLookMaxPixels), 0});
+    const engine::Vec3 right = glm::cross(engine::kUp, body->forward);
+    m_hands->steer({glm::dot(heading, right), glm::dot(heading, body->forward)});
     return false;
 }
 

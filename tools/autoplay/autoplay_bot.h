@@ -6,6 +6,9 @@
 // `autoplay.failed` and exit code 3.
 
 #include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
 
 #include "platform/core/system.h"
 #include "tools/autoplay/hands.h"
@@ -29,6 +32,10 @@ public:
 private:
     // True once the step is done.
     bool run(const Step& step, double elapsed);
+    // Walks towards the target along the navmesh; true once within `distance` (flat metres).
+    bool walk(const Step& step);
+    // Turns the view onto the target; true once it is within a few degrees.
+    bool aim(const engine::Vec3& target);
     void fail(const Step& step, const std::string& why);
 
     Route m_route;
@@ -37,6 +44,9 @@ private:
     bool m_started = false;
     double m_stepStart = 0;
     bool m_failed = false;
+    std::vector<engine::Vec3> m_path;
+    double m_pathTime = -1;
+    bool m_aimed = false;
 };
 
 } // namespace autoplay

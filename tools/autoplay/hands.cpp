@@ -40,6 +40,9 @@ float Hands::pixelsPerDp() const { return std::max(engine::screen().pixelsPerDp,
 
 bool Hands::steer(Vec2 vector) {
     if (glm::length(vector) < 1e-3f) {
+        // The look area follows its finger by its place in the touch list: lifting the thumb
+        // first would shift the look finger's place, so the look finger goes first.
+        if (m_steering && m_looking) releaseLook();
         if (m_steering) m_input.feed(finger(InputEventType::FingerUp, kJoystickFinger, m_joystickCentre));
         m_steering = false;
         return true;

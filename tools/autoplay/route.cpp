@@ -24,6 +24,10 @@ const std::vector<Kind>& kinds() {
         {"tap", {"widget"}, {}},
         {"waitForWidget", {"widget"}, {}},
         {"waitForScene", {"scene"}, {}},
+        {"waitForControl", {}, {}},
+        {"walkTo", {"target"}, {"distance"}},
+        {"lookAt", {"target"}, {}},
+        {"interact", {"target"}, {}},
         {"quit", {}, {}},
     };
     return k;
