@@ -1,0 +1,42 @@
+#pragma once
+// AdMobVideo, on the hub: keeps one rewarded video loaded and shows it when the death menu asks
+// for an extra life. A reward grants the life (Death_Script.AddExtraLife); a close, with or
+// without a reward, makes the extra-life button usable again and requests the next video.
+// Requests: 5 s after the start, 10 s after every show, at once after every close.
+
+#include <string>
+
+#include "platform/ads/full_screen_ad.h"
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/ref.h"
+#include "platform/scene/component_class.h"
+
+namespace game {
+
+class AdMobVideo : public engine::Component {
+public:
+    std::string adID;                      // rewarded ad-unit id; empty in scene data: the deployment's
+    engine::RewardedVideoAd* ad = nullptr; // the service's shared rewarded video, taken when it starts
+    engine::Ref<engine::GameObject> gm;    // the hub (Death_Script, Dead_Menu)
+
+    // Shows the rewarded video once one is loaded, `sec` seconds from now.
+    void ShowAD(float sec);
+
+    void HandleRewardBasedVideoLoaded();
+    void HandleRewardBasedVideoFailedToLoad(const std::string& message);
+    void HandleRewardBasedVideoRewarded(const engine::AdReward& reward);
+    void HandleRewardBasedVideoClosed();
+
+    void onStart() override;
+    void onDestroy() override;
+    static void describe(engine::ClassBuilder<AdMobVideo>& c);
+
+private:
+    void RequestAD();
+    engine::Routine DelayShowAD(float sec);
+    engine::Routine DelayRquestAD(float sec);
+    engine::Routine ShowAd();
+};
+
+} // namespace game

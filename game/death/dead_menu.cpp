@@ -1,0 +1,26 @@
+#include "game/death/dead_menu.h"
+
+#include "game/ads/ad_mob_video.h"
+#include "game/hub.h"
+#include "game/level/events.h"
+
+namespace game {
+
+void Dead_Menu::AddExtraLife() {
+    if (pressed) return;
+    pressed = true;
+    on<AdMobVideo>(gm).ShowAD(0);
+}
+
+void Dead_Menu::RestartGame() { on<Events>(gm).RestartGame(); }
+
+void Dead_Menu::describe(engine::ClassBuilder<Dead_Menu>& c) {
+    c.field("gm", &Dead_Menu::gm)
+        .method("AddExtraLife", &Dead_Menu::AddExtraLife)
+        .method("RestartGame", &Dead_Menu::RestartGame)
+        .method("SetPressed", &Dead_Menu::SetPressed);
+}
+
+LAB_COMPONENT(Dead_Menu);
+
+} // namespace game

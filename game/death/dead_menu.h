@@ -1,0 +1,27 @@
+#pragma once
+// Dead_Menu, on the hub: the death menu's two buttons. The extra-life button asks for the
+// rewarded video once until the video closes or the life is granted; restart starts the game
+// over.
+
+#include "platform/core/component.h"
+#include "platform/core/game_object.h"
+#include "platform/core/ref.h"
+#include "platform/scene/component_class.h"
+
+namespace game {
+
+class Dead_Menu : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> gm; // the hub
+
+    void AddExtraLife();
+    void RestartGame();
+    void SetPressed(bool val) { pressed = val; }
+
+    static void describe(engine::ClassBuilder<Dead_Menu>& c);
+
+private:
+    bool pressed = false; // from a press of the extra-life button until the video closes
+};
+
+} // namespace game

@@ -1,0 +1,100 @@
+#include "game/death/death_script.h"
+
+#include "game/hub.h"
+#include "game/level/trigger_event.h"
+#include "game/player/camera_fps.h"
+#include "game/player/fps_player.h"
+#include "game/player/player.h"
+#include "game/presentation/fade.h"
+#include "game/presentation/music.h"
+#include "game/shell/menu_game.h"
+#include "game/shell/player_manager.h"
+#include "game/death/dead_menu.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+
+namespace game {
+
+using engine::Wait::Seconds;
+
+void Death_Script::onStart() { player = PlayerManager::instance->player->transform(); }
+
+void Death_Script::Death_Event() {
+    lifes -= 1;
+    engine::trace::emit("player.died", std::to_string(lifes));
+    startRoutine(ATCPlayer(false, 0));
+    startRoutine(ATCMenu(false, 0));
+    startRoutine(Fade(6, true, 0.7f));
+    startRoutine(KillEnemies());
+    on<SoundEffects>(gm).PlaySound(2);
+    on<Camera_FPS>(ch).DeathAnimation();
+    if (lifes <= 0) {
+        startRoutine(DeadMenu(true, 6.5f));
+    } else {
+        startRoutine(Fade(11, false, 0.7f));
+        startRoutine(ResetPlayerPosition(7));
+    }
+}
+
+void Death_Script::AddExtraLife() {
+    lifes += 1;
+    engine::trace::emit("player.extralife", std::to_string(lifes));
+    startRoutine(DeadMenu(false, 0));
+    startRoutine(Fade(6, false, 0.7f));
+    startRoutine(ResetPlayerPosition(2));
+    on<Dead_Menu>(gm).SetPressed(false);
+}
+
+engine::Routine Death_Script::ATCPlayer(bool val, float sec) {
+    co_await Seconds(sec);
+    on<FPSPlayer>(gm).ATCPlayer(val);
+}
+
+engine::Routine Death_Script::ATCMenu(bool val, float sec) {
+    co_await Seconds(sec);
+    on<Menu_Game>(mc).Menu_Active = val;
+}
+
+engine::Routine Death_Script::Fade(float seg, bool val, float time) {
+    co_await Seconds(seg);
+    on<game::Fade>(gm).CustomeFade(val, time);
+}
+
+engine::Routine Death_Script::DeadMenu(bool val, float sec) {
+    co_await Seconds(sec);
+    ui->setActive(!val);
+    dm->setActive(val);
+    engine::trace::emit(val ? "deathmenu.shown" : "deathmenu.hidden");
+}
+
+engine::Routine Death_Script::KillEnemies() {
+    co_await Seconds(7);
+    for (engine::GameObject* enemy : world().findAllWithTag("Mutante")) enemy->destroy();
+}
+
+engine::Routine Death_Script::ResetPlayerPosition(int seg) {
+    co_await Seconds(seg);
+    const engine::Transform& spot = respawnPos->transform();
+    player->setPositionAndRotation(spot.position(), spot.rotation());
+    on<Camera_FPS>(ch).ResetCameraPosition();
+    startRoutine(ATCPlayer(true, 3.5f));
+    startRoutine(ATCMenu(true, 2));
+    on<TriggerEvent>(trigerLab).SetStatus(false);
+    on<Player>(player->gameObject()).SetStatus(true);
+    engine::trace::emit("player.respawned");
+}
+
+void Death_Script::describe(engine::ClassBuilder<Death_Script>& c) {
+    c.field("gm", &Death_Script::gm)
+        .field("mc", &Death_Script::mc)
+        .field("ch", &Death_Script::ch)
+        .field("dm", &Death_Script::dm)
+        .field("ui", &Death_Script::ui)
+        .field("lifes", &Death_Script::lifes)
+        .method("Death_Event", &Death_Script::Death_Event)
+        .method("AddExtraLife", &Death_Script::AddExtraLife);
+}
+
+LAB_COMPONENT(Death_Script);
+
+} // namespace game
