@@ -28,9 +28,11 @@ protected:
         booted = t.time();
     }
     Admob& admob() { return t.world().requireWithTag("GM").getComponent<Admob>(); }
+    // Times of the interstitial's lines of `event` (the rewarded video has its own).
     std::vector<double> times(const char* event) {
         std::vector<double> out;
-        for (const std::string& line : trace.events(event)) out.push_back(std::atof(line.c_str() + 2));
+        for (const std::string& line : trace.events(event))
+            if (line.find(" interstitial") != std::string::npos) out.push_back(std::atof(line.c_str() + 2));
         return out;
     }
     // Waits for the close control and presses it.
@@ -114,15 +116,15 @@ TEST_F(Interstitials, AFailedLoadNeverShowsAndNeverHoldsTheGameUp) {
     boot(0);
     testing_support::LogCapture log;
     t.run().seconds(5);
-    ASSERT_EQ(trace.events("ad.failed").size(), 1u) << trace.joined();
+    ASSERT_EQ(times("ad.failed").size(), 1u) << trace.joined();
     admob().ShowAD(0.5f);
     admob().ShowAD(2.0f);
     // The game goes on around the waiting sequences: a subtitle shows and clears on time.
     t.world().requireWithTag("GM").getComponent<Subtitles>().GetSubtitle(0, 0);
     t.run().seconds(30);
-    EXPECT_TRUE(trace.events("ad.shown").empty());
+    EXPECT_TRUE(times("ad.shown").empty());
     EXPECT_FALSE(ads_helpers::shown(t, "AdTitle"));
-    EXPECT_EQ(trace.events("ad.requested").size(), 1u) << "no retry after a failure";
+    EXPECT_EQ(times("ad.requested").size(), 1u) << "no retry after a failure";
     EXPECT_EQ(trace.events("subtitle.show").size(), 1u);
     EXPECT_EQ(trace.events("subtitle.clear").size(), 1u);
     EXPECT_TRUE(log.errors().empty()) << log.joined();
