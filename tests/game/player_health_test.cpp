@@ -210,6 +210,9 @@ TEST_F(CameraRig, AfterResetRotationTheFirstLookStepFaces180) {
 
 TEST_F(CameraRig, WithSmoothingTheTurnToTheResetYawIsGradual) {
     floor();
+    // Facing away from the reset yaw first: the boot scene already turns the player to 180.
+    playerObject().transform().setRotation(Quat(1, 0, 0, 0));
+    fpc().m_MouseLook.m_CharacterTargetRot = Quat(1, 0, 0, 0);
     fpc().m_MouseLook.smooth = true;
     fpsPlayer().ATCPlayer(true);
     frames(2);
