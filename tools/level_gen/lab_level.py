@@ -642,7 +642,9 @@ def scripted(cat):
     interactive.append(place(cat, "CodePanel", "CodePanel", panel_at, panel_yaw,
                              sets={"Panel_Puzzle": {"code_panel": PANEL_CODE}}))
     # The painted wall: the C4 spot on the corridor side, loose pieces filling the hole.
-    interactive.append(place(cat, "C4Spot", "C4Spot", (0, 1.2, ROOMS["Maintenance"].z0 + 0.1)))
+    # The spot goes with the blast: kept out of the navmesh, so the mesh runs through the hole.
+    interactive.append(place(cat, "C4Spot", "C4Spot", (0, 1.2, ROOMS["Maintenance"].z0 + 0.1),
+                             sets={"BoxCollider": {"navStatic": False}}))
     pieces = []
     if cat.has("WallPiece"):
         for row, y in enumerate((0.3, 0.9, 1.5, 2.1)):
