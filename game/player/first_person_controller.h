@@ -49,7 +49,7 @@ public:
     void onPhysicsStep() override;
     void onControllerHit(const engine::ControllerHit& hit) override;
 
-    // State for tests and the debug overlay.
+    // State the tests read.
     engine::Vec3 moveDir() const { return m_MoveDir; }
     int collisionFlags() const { return m_CollisionFlags; }
     float stepCycle() const { return m_StepCycle; }
