@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "game/hub.h"
+#include "game/level/doors.h"
+#include "game/level/object_event.h"
 #include "game/player/first_person_controller.h"
 #include "game/shell/menu_game.h"
 #include "platform/core/game_object.h"
@@ -23,8 +25,15 @@ void PlayerRC::Interact() {
 void PlayerRC::EjecutarEventos() {
     engine::GameObject& target = *objectCast;
     if (glm::distance(player->transform().position(), target.transform().position()) > kReach) return;
-    if (tag == "Door" || tag == "Object" || tag == "Panel_Puzzle")
-        engine::trace::emit("player.interact", tag + " " + target.name());
+    const bool door = tag == "Door", object = tag == "Object", key = tag == "Panel_Puzzle";
+    if (!door && !object && !key) return;
+    engine::trace::emit("player.interact", tag + " " + target.name());
+    if (door)
+        on<Doors>(target).Door_Event();
+    else if (object)
+        on<Object_Event>(target).ObjectEvent();
+    else
+        on<Object_Event>(target).SetPuzzle(); // the key's id is the digit it enters
 }
 
 void PlayerRC::Crouch() { on<FirstPersonController>(player).Agacharse(); }
