@@ -1,0 +1,37 @@
+#include "game/enemies/arma_enemigo.h"
+
+#include "game/hub.h"
+#include "game/player/player.h"
+#include "platform/core/game_object.h"
+#include "platform/core/trace.h"
+#include "platform/core/world.h"
+
+namespace game {
+
+void Arma_Enemigo::describe(engine::ClassBuilder<Arma_Enemigo>& c) {
+    c.field("mt", &Arma_Enemigo::mt)
+        .field("dmg", &Arma_Enemigo::dmg)
+        .method("Atacando", &Arma_Enemigo::Atacando)
+        .method("Retraso", &Arma_Enemigo::Retraso);
+}
+LAB_COMPONENT(Arma_Enemigo);
+
+void Arma_Enemigo::onStart() { player = world().requireWithTag("Player"); }
+
+void Arma_Enemigo::onTriggerEnter(engine::Collider& other) {
+    if (other.gameObject().tag() != "Player" || retrasoAt) return;
+    gameObject().getComponent<engine::Collider>().setEnabled(false);
+    retrasoAt = true;
+    engine::trace::emit("enemy.hit", gameObject().name() + " " + std::to_string(dmg));
+    on<Player>(player).TakeDamage(dmg);
+    startRoutine("Retraso");
+}
+
+void Arma_Enemigo::Atacando() { gameObject().getComponent<engine::Collider>().setEnabled(true); }
+
+engine::Routine Arma_Enemigo::Retraso() {
+    co_await engine::Wait::Seconds(kHitLock);
+    retrasoAt = false;
+}
+
+} // namespace game

@@ -1,0 +1,16 @@
+#include "game/enemies/mutant_parts.h"
+
+#include "platform/core/game_object.h"
+
+namespace game {
+
+void Mutant_Parts::describe(engine::ClassBuilder<Mutant_Parts>& c) {
+    c.field("mt", &Mutant_Parts::mt).method("TakeDamage", &Mutant_Parts::TakeDamage);
+}
+LAB_COMPONENT(Mutant_Parts);
+
+void Mutant_Parts::TakeDamage(int dmg) {
+    if (gameObject().name() == "Head") mt->TakeDamage(dmg + kHeadBonus);
+}
+
+} // namespace game
