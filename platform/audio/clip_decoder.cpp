@@ -1,5 +1,7 @@
 #include "platform/audio/clip_decoder.h"
 
+#include "platform/core/files.h"
+
 #include <cstring>
 #include <fstream>
 
@@ -166,14 +168,13 @@ AudioClipRef decodeOgg(std::string name, std::span<const std::uint8_t> bytes, st
 }
 
 AudioClipRef loadClipFile(const std::filesystem::path& path, std::string name, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto bytes = readBinaryFile(path);
+    if (!bytes) {
         error = path.string() + ": cannot be read";
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string why;
-    AudioClipRef clip = decodeClip(std::move(name), bytes, why);
+    AudioClipRef clip = decodeClip(std::move(name), *bytes, why);
     if (!clip) error = path.string() + ": " + why;
     return clip;
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/font.h"
 
+#include "platform/core/files.h"
+
 #include <stb_truetype.h>
 
 #include <algorithm>
@@ -23,15 +25,15 @@ struct FontFace::Impl {
 FontFace::~FontFace() = default;
 
 std::shared_ptr<FontFace> FontFace::load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    auto bytes = readBinaryFile(file);
+    if (!bytes) {
         error = "cannot read the font file \"" + file.string() + "\"";
         return nullptr;
     }
     auto face = std::shared_ptr<FontFace>(new FontFace);
     face->m_file = file;
     face->m_impl = std::make_unique<Impl>();
-    face->m_impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    face->m_impl->data = std::move(*bytes);
     const auto& data = face->m_impl->data;
     const int offset = data.size() >= 12 ? stbtt_GetFontOffsetForIndex(data.data(), 0) : -1;
     if (offset < 0 || !stbtt_InitFont(&face->m_impl->info, data.data(), offset)) {
