@@ -60,6 +60,7 @@ void Button::describe(ClassBuilder<Button>& c) {
         .field("method", &Button::m_method)
         .field("argument", &Button::m_argument)
         .field("interactable", &Button::m_interactable)
+        .field("clickOnPress", &Button::m_clickOnPress)
         .field("key", &Button::m_key)
         .field("normalColor", &Button::m_normalColor)
         .field("pressedColor", &Button::m_pressedColor)
@@ -77,6 +78,7 @@ void Button::onPointerDown(const PointerEventData& event) {
     if (!m_interactable) return;
     if (std::find(m_pressedBy.begin(), m_pressedBy.end(), event.pointerId) == m_pressedBy.end())
         m_pressedBy.push_back(event.pointerId);
+    if (m_clickOnPress) click();
 }
 
 void Button::onPointerUp(const PointerEventData& event) {
@@ -84,7 +86,7 @@ void Button::onPointerUp(const PointerEventData& event) {
     if (it == m_pressedBy.end()) return;
     m_pressedBy.erase(it);
     // A finger that slides off before lifting cancels the press, as on every phone.
-    if (event.overElement && m_interactable) click();
+    if (event.overElement && m_interactable && !m_clickOnPress) click();
 }
 
 namespace {

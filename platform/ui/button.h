@@ -2,11 +2,13 @@
 // Button: a pressed-and-released pointer on the element clicks it, and a click calls one public
 // operation of a component named in scene data:
 //   { "type": "Button", "target": "@menu", "component": "Screen_Title_Menu",
-//     "method": "PlayButton", "argument": 2, "interactable": true, "key": "E" }
+//     "method": "PlayButton", "argument": 2, "interactable": true, "key": "E", "clickOnPress": false }
 // `argument` is optional (bool, number or text, for operations that take one). `key` clicks the
 // button when that key goes down on a desktop ("E", "Escape", ..., or "MouseLeft" for a left
-// click that did not land on another button). A binding that does not fit is a load error of
-// the scene.
+// click that did not land on another button), as long as the button is not covered by another
+// screen (an ad, a menu, the title). `clickOnPress` clicks as the pointer goes down (a fire
+// trigger) instead of as it lifts over the button. A binding that does not fit is a load error
+// of the scene.
 
 #include <optional>
 #include <string>
@@ -65,6 +67,7 @@ private:
     OperationName m_method;
     Value m_argument;
     bool m_interactable = true;
+    bool m_clickOnPress = false; // a trigger: clicks as the pointer goes down, not as it lifts
     std::string m_key;
     Color m_normalColor{1, 1, 1, 1};
     Color m_pressedColor{0.78f, 0.78f, 0.78f, 1};

@@ -182,6 +182,13 @@ void UiSystem::deliver(GameObject& target, bool down, int pointerId, Vec2 positi
     }
 }
 
+bool UiSystem::uncovered(const GameObject& object) const {
+    const auto rect = rectOf(object);
+    if (!rect) return false;
+    bool onButton = false;
+    return handlerAt((rect->min + rect->max) * 0.5f, onButton) == &object;
+}
+
 void UiSystem::clickKeyButtons(bool leftClickFree) {
     if (!m_input) return;
     const auto& keys = m_input->keysDown();
@@ -192,7 +199,7 @@ void UiSystem::clickKeyButtons(bool leftClickFree) {
         if (!b || !b->enabled() || !b->interactable() || b->key().empty()) continue;
         bool match = leftClickFree && sameKey(b->key(), "MouseLeft");
         for (const std::string& k : keys) match = match || sameKey(b->key(), k);
-        if (match) clicks.emplace_back(*b);
+        if (match && uncovered(*e.object)) clicks.emplace_back(*b);
     }
     for (const Ref<Button>& ref : clicks)
         if (Button* b = ref.get(); b && b->isActiveAndEnabled()) guardedCall(*b, "click", [&] { b->click(); });

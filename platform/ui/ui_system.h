@@ -78,6 +78,8 @@ private:
     };
     void visit(GameObject& object, const Rect& parent, float scale, std::size_t root);
     GameObject* handlerAt(Vec2 position, bool& onButton) const;
+    // Nothing of another screen lies over the element's centre (a key may press it).
+    bool uncovered(const GameObject& object) const;
     void deliver(GameObject& target, bool down, int pointerId, Vec2 position);
     void settleColors();
     void clickKeyButtons(bool leftClickFree);

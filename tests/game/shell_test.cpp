@@ -164,6 +164,8 @@ TEST_F(BootTest, AnUnavailableMenuIgnoresThePress) {
 }
 
 TEST_F(BootTest, TheMenuButtonAndEscapeGoThroughTheRealInputPath) {
+    t.scenes().unloadInBackground("MenuTitle"); // its screen covers the in-game controls
+    t.run().frames(1);
     Menu_Game& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
     menu.Menu_Active = true;
     InputEvent key;
@@ -172,6 +174,27 @@ TEST_F(BootTest, TheMenuButtonAndEscapeGoThroughTheRealInputPath) {
     t.world().requireSystem<InputSystem>().feed(key);
     t.run().frames(1);
     EXPECT_TRUE(menu.canvas->activeInHierarchy()) << trace.joined();
+    // Open, the menu covers the in-game button: Escape presses its resume button, once.
+    InputEvent release = key;
+    release.type = InputEventType::KeyUp;
+    t.world().requireSystem<InputSystem>().feed(release);
+    t.run().frames(1);
+    t.world().requireSystem<InputSystem>().feed(key);
+    t.run().frames(1);
+    EXPECT_FALSE(menu.canvas->activeInHierarchy()) << trace.joined();
+    EXPECT_EQ(trace.events("pause.close").size(), 1u);
+}
+
+TEST_F(BootTest, AKeyDoesNotPressAControlCoveredByAnotherScreen) {
+    Menu_Game& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
+    menu.Menu_Active = true;
+    InputEvent key;
+    key.type = InputEventType::KeyDown;
+    key.key = "Escape";
+    t.world().requireSystem<InputSystem>().feed(key); // the title screen lies over the menu button
+    t.run().frames(1);
+    EXPECT_FALSE(menu.canvas->activeInHierarchy());
+    EXPECT_TRUE(trace.events("button.clicked").empty()) << trace.joined();
 }
 
 TEST_F(BootTest, CountersShowExactlyTheDecimalNumber) {

@@ -36,6 +36,15 @@ TEST_F(Buttons, TapCallsTheBoundOperationOnce) {
     EXPECT_EQ(ClickCounter::last->clicks, 2);
 }
 
+TEST_F(Buttons, ATriggerClicksAsThePointerGoesDown) {
+    down(1, centreOf("Trigger"));
+    frame();
+    EXPECT_EQ(ClickCounter::last->clicks, 1);
+    up(1, centreOf("Trigger"));
+    frame();
+    EXPECT_EQ(ClickCounter::last->clicks, 1) << "the lift does not click again";
+}
+
 TEST_F(Buttons, TheArgumentIsPassed) {
     tap("AddFive");
     tap("AddFive");
