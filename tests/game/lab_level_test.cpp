@@ -1,22 +1,37 @@
 // The laboratory as built (content/Lab.scene.json, loaded on top of the real boot scene): the
 // promises the route makes, checked on the data. Where the player starts and respawns, that
-// the navmesh leads from the Cells to the Exit through the rooms in their order.
+// the navmesh leads from the Cells to the Exit through the rooms in their order, every door and
+// trigger id, the pickups, the links between scripted pieces, and that every gate can be
+// reached before what it opens (and that what it opens really is shut until then).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "game/level/doors.h"
+#include "game/level/items.h"
+#include "game/level/object_event.h"
+#include "game/level/panel_puzzle.h"
+#include "game/level/trigger_event.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_mesh_builder.h"
+#include "platform/nav/nav_mesh_surface.h"
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/static_geometry.h"
+#include "platform/render/text_mesh.h"
 #include "tests/support/test_world.h"
 
 using namespace engine;
+using namespace game;
 using testing_support::TestWorld;
 
 namespace {
@@ -32,6 +47,27 @@ struct RoomBox {
 };
 
 float flat(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+std::string twoDigits(const char* prefix, int n) { return prefix + std::string(n < 10 ? "0" : "") + std::to_string(n); }
+
+// The world box of every solid box collider on an object and below it.
+struct Box3 {
+    Vec3 min, max;
+    bool containsFlat(Vec3 p, float margin) const {
+        return p.x >= min.x - margin && p.x <= max.x + margin && p.z >= min.z - margin && p.z <= max.z + margin;
+    }
+};
+Box3 worldBox(const BoxCollider& c) {
+    Box3 b{Vec3(1e9f), Vec3(-1e9f)};
+    const Mat4& m = c.transform().localToWorld();
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner = c.center + c.size * 0.5f * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const Vec3 w = Vec3(m * Vec4(corner, 1));
+        b.min = glm::min(b.min, w);
+        b.max = glm::max(b.max, w);
+    }
+    return b;
+}
 
 // One load of the level for the whole suite: it is large, and every check only reads it.
 class LabLevel : public ::testing::Test {
@@ -105,6 +141,32 @@ protected:
         return seen;
     }
 
+    // Every component of a class in the Lab, inactive objects included.
+    template <class T>
+    static std::vector<T*> all() {
+        std::vector<T*> out;
+        for (GameObject* root : lab().rootObjects())
+            for (T* c : root->getComponentsInChildren<T>(true)) out.push_back(c);
+        return out;
+    }
+    static std::vector<TriggerEvent*> triggers(int id) {
+        std::vector<TriggerEvent*> out;
+        for (TriggerEvent* t : all<TriggerEvent>())
+            if (t->id == id) out.push_back(t);
+        return out;
+    }
+    static TriggerEvent& trigger(int id) {
+        auto found = triggers(id);
+        if (found.empty()) throw std::runtime_error("no trigger " + std::to_string(id));
+        return *found.front();
+    }
+    static Doors& door(int id) {
+        for (Doors* d : all<Doors>())
+            if (d->id == id) return *d;
+        throw std::runtime_error("no door " + std::to_string(id));
+    }
+    static Box3 volume(const TriggerEvent& t) { return worldBox(t.gameObject().getComponent<BoxCollider>()); }
+
     static inline std::unique_ptr<TestWorld> s_world;
     static inline bool s_loaded = false;
 };
@@ -149,6 +211,283 @@ TEST_F(LabLevel, TheMeshLeadsFromTheStartThroughEveryRoomOfTheRouteToTheExit) {
     ASSERT_GE(path.size(), 2u);
     EXPECT_LT(flat(path.back(), goal), 0.3f) << "the path stops short, at " << path.back().x << ", " << path.back().z;
     EXPECT_EQ(roomsAlong(path), kMainLine);
+}
+
+TEST_F(LabLevel, EveryDoorIdAndEveryTriggerIdIsPlacedUnderItsName) {
+    for (int id = 0; id <= 14; ++id) {
+        SCOPED_TRACE("door " + std::to_string(id));
+        int count = 0;
+        for (Doors* d : all<Doors>())
+            if (d->id == id) {
+                ++count;
+                EXPECT_EQ(d->gameObject().name(), twoDigits("Door", id));
+                EXPECT_EQ(d->gameObject().tag(), "Door");
+            }
+        EXPECT_EQ(count, 1);
+    }
+    for (int id = 0; id <= 18; ++id) {
+        SCOPED_TRACE("trigger " + std::to_string(id));
+        auto found = triggers(id);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.front()->gameObject().name(), twoDigits("Trigger", id));
+        EXPECT_TRUE(found.front()->gameObject().getComponent<BoxCollider>().isTrigger);
+    }
+    EXPECT_EQ(all<Doors>().size(), 15u);
+    EXPECT_EQ(all<TriggerEvent>().size(), 19u);
+}
+
+// Counts only pass through exactly 20 samples whatever the order when every sample adds 1 and
+// there are more than 20 of them; keys add 1 each so the second key is a count of exactly 2.
+TEST_F(LabLevel, PickupsAddOneEachAndTheSamplesGoPastTwenty) {
+    std::map<int, std::vector<Items*>> byItem;
+    for (Items* i : all<Items>()) byItem[i->itemID].push_back(i);
+    EXPECT_GT(byItem[1].size(), 20u);
+    EXPECT_GE(byItem[0].size(), 2u);
+    EXPECT_GE(byItem[2].size(), 1u);
+    for (const auto& [item, pickups] : byItem)
+        for (Items* p : pickups) {
+            SCOPED_TRACE(p->gameObject().name());
+            EXPECT_EQ(p->amount, 1);
+            EXPECT_TRUE(p->stockable);
+            EXPECT_EQ(p->gameObject().tag(), "Item");
+            EXPECT_TRUE(p->gameObject().activeInHierarchy());
+        }
+    for (std::size_t n = 1; n <= byItem[1].size(); ++n) EXPECT_TRUE(find(twoDigits("Sample", int(n)))) << n;
+    EXPECT_TRUE(find("Key1") && find("Key2") && find("C4Bomb"));
+}
+
+// A pickup is taken when the player's capsule (radius 0.35, from 0.1 to 1.9 m above the floor)
+// touches its 0.6 m sphere: the navmesh must come close enough, and the pickup sit within the
+// capsule's height.
+TEST_F(LabLevel, EveryPickupCanBeWalkedInto) {
+    for (Items* p : all<Items>()) {
+        SCOPED_TRACE(p->gameObject().name());
+        const Vec3 at = p->transform().position();
+        auto floor = mesh().nearestPoint({at.x, 0, at.z}, {1.0f, 0.5f, 1.0f});
+        ASSERT_TRUE(floor) << "no floor near " << at.x << ", " << at.z;
+        EXPECT_LT(flat(*floor, at), 0.6f + 0.35f - 0.05f);
+        EXPECT_GT(at.y - floor->y, 0.0f);
+        EXPECT_LT(at.y - floor->y, 1.9f + 0.6f);
+    }
+}
+
+// A respawn (or the start) inside a volume would set it off the moment the player lands.
+TEST_F(LabLevel, RespawnPointsAndTheStartStandOutsideEveryTriggerVolume) {
+    std::vector<std::pair<std::string, Vec3>> points = {{"start", world().requireWithTag("Player").transform().position()}};
+    for (const char* name : {"R0", "res_01", "res_02", "R13"}) points.push_back({name, require(name).transform().position()});
+    for (const auto& [name, at] : points)
+        for (TriggerEvent* t : all<TriggerEvent>())
+            EXPECT_FALSE(volume(*t).containsFlat(at, 0.35f + 0.1f)) << name << " in " << t->gameObject().name();
+}
+
+TEST_F(LabLevel, ScriptedPiecesAreLinkedTheWayTheRouteNeedsThem) {
+    auto named = [](const Ref<GameObject>& r) { return r ? r->name() : std::string("(none)"); };
+    // Door 0 falls when trigger 0 fires, which waits for trigger 1.
+    EXPECT_EQ(named(door(0).relatedObject), "Trigger00");
+    EXPECT_EQ(named(trigger(0).objectEvent), "Door00");
+    EXPECT_EQ(named(trigger(0).go_related), "Trigger01");
+    EXPECT_EQ(named(trigger(12).go_related), "Trigger13");
+    EXPECT_EQ(named(trigger(14).go_related), "Trigger12");
+    EXPECT_EQ(named(trigger(13).go_related), "Door08");
+    EXPECT_EQ(named(trigger(13).objectEvent), "R13");
+    EXPECT_EQ(named(trigger(15).objectEvent), "ArenaLights");
+    EXPECT_FALSE(trigger(15).objectEvent->activeSelf()) << "the arena lights wait for the trigger";
+    EXPECT_EQ(named(door(7).relatedObject), "CodePanel");
+    EXPECT_TRUE(door(7).relatedObject->tryGetComponent<Panel_Puzzle>());
+
+    // Every trigger that spawns has its enemy and a place for it on the mesh.
+    for (int id : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 15}) {
+        SCOPED_TRACE("trigger " + std::to_string(id));
+        TriggerEvent& t = trigger(id);
+        ASSERT_FALSE(t.prefabs.empty());
+        EXPECT_TRUE(t.prefabs[0].isSet());
+        ASSERT_FALSE(t.positions.empty());
+        ASSERT_TRUE(t.positions[0]);
+        const Vec3 at = t.positions[0]->transform().position();
+        auto floor = mesh().nearestPoint(at, {0.3f, 1.0f, 0.3f});
+        EXPECT_TRUE(floor && flat(*floor, at) < 0.05f) << "spawn point off the mesh";
+        EXPECT_FALSE(volume(t).containsFlat(at, 0)) << "spawns inside its own volume";
+    }
+
+    // The first lever takes the barrier and the whole laser grid away; the second only counts.
+    auto& lever1 = require("Lever1").getComponent<Object_Event>();
+    EXPECT_EQ(lever1.id, 1);
+    EXPECT_EQ(named(lever1.parentObject), "Barrier");
+    std::set<std::string> removed;
+    for (const auto& o : lever1.lab1Objects) removed.insert(named(o));
+    std::set<std::string> grid;
+    for (Transform* c : require("LaserGrid").transform().children()) grid.insert(c->gameObject().name());
+    EXPECT_EQ(removed, grid);
+    EXPECT_EQ(require("Lever2").getComponent<Object_Event>().id, 2);
+    auto& spot = require("C4Spot").getComponent<Object_Event>();
+    EXPECT_EQ(spot.id, 0);
+    ASSERT_TRUE(spot.parentObject);
+    EXPECT_FALSE(spot.parentObject->activeSelf()) << "the charge appears only when placed";
+
+    // What the level's start switches on is off until then.
+    for (const char* name : {"EmergencyLights", "PlacedMutants", "Demon", "ArenaLights"})
+        EXPECT_FALSE(require(name).activeSelf()) << name;
+}
+
+TEST_F(LabLevel, TheWhiteboardInLab1ShowsThePanelsCode) {
+    const auto& panel = require("CodePanel").getComponent<Panel_Puzzle>();
+    ASSERT_GE(panel.code_panel.size(), 4u);
+    std::string code;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GE(panel.code_panel[i], 1) << "0 can never be entered";
+        EXPECT_LE(panel.code_panel[i], 9);
+        code += std::to_string(panel.code_panel[i]);
+    }
+    GameObject& board = require("WhiteboardCode");
+    EXPECT_EQ(board.getComponent<TextMesh>().text(), code);
+    EXPECT_EQ(roomAt(board.transform().position()), "Lab1");
+    // Readable from inside the room: the text faces the way a reader in Lab 1 looks.
+    EXPECT_LT(board.transform().forward().z, -0.99f);
+    // Keys 1 to 9 on the panel, each entering its own digit.
+    std::set<int> digits;
+    for (Transform* c : require("CodePanel").transform().children())
+        if (auto* key = c->gameObject().tryGetComponent<Object_Event>())
+            if (c->gameObject().tag() == "Panel_Puzzle") digits.insert(key->id);
+    EXPECT_EQ(digits, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The level with every gate shut, and the rooms it then falls apart into. A gate is what stands
+// between two parts of the level until the route opens it: a door that needs something, the
+// painted wall, the barrier and the laser grid before door 5. Locked doors never open.
+class Gates {
+public:
+    struct Gate {
+        std::string name;
+        std::vector<std::string> blockers; // all must be gone for the way to be open
+        Vec3 sideA, sideB;                 // a floor point on either side
+    };
+
+    Gates(const std::vector<GameObject*>& roots, const NavMeshSettings& settings, std::vector<Gate> gates,
+          const std::vector<std::string>& alwaysShut, const std::function<GameObject&(const std::string&)>& require)
+        : m_gates(std::move(gates)) {
+        NavGeometry g;
+        for (GameObject* root : roots) appendStaticGeometry(*root, g.vertices, g.triangles);
+        std::set<std::string> solid(alwaysShut.begin(), alwaysShut.end());
+        for (const Gate& gate : m_gates) solid.insert(gate.blockers.begin(), gate.blockers.end());
+        for (const std::string& name : solid)
+            for (BoxCollider* c : require(name).getComponentsInChildren<BoxCollider>()) {
+                if (c->isTrigger) continue;
+                const Box3 b = worldBox(*c);
+                g.addBox((b.min + b.max) * 0.5f, b.max - b.min);
+            }
+        NavMeshBuildResult built = buildNavMesh(g, settings);
+        if (!built.mesh) throw std::runtime_error("the gated level has no mesh: " + built.error);
+        m_mesh = built.mesh;
+    }
+
+    const std::vector<Gate>& gates() const { return m_gates; }
+
+    // The part of the level a floor point belongs to (parts are numbered as they are met).
+    int part(Vec3 p) {
+        auto on = m_mesh->nearest({p.x, 0, p.z}, {1.2f, 0.6f, 1.2f});
+        if (!on) throw std::runtime_error("no floor near " + std::to_string(p.x) + ", " + std::to_string(p.z));
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            const std::vector<Vec3> path = m_mesh->findPath(m_parts[i], on->position);
+            if (!path.empty() && flat(path.back(), on->position) < 0.2f && std::abs(path.back().y - on->position.y) < 0.3f)
+                return int(i);
+        }
+        m_parts.push_back(on->position);
+        return int(m_parts.size()) - 1;
+    }
+
+    // The parts reachable from `from` through the gates whose blockers are all gone.
+    std::set<int> reachable(Vec3 from, const std::set<std::string>& gone) {
+        std::set<int> seen{part(from)};
+        bool grew = true;
+        while (grew) {
+            grew = false;
+            for (const Gate& gate : m_gates) {
+                if (!std::all_of(gate.blockers.begin(), gate.blockers.end(), [&](const std::string& b) { return gone.count(b) > 0; }))
+                    continue;
+                const int a = part(gate.sideA), b = part(gate.sideB);
+                if (seen.count(a) != seen.count(b)) {
+                    seen.insert(a);
+                    seen.insert(b);
+                    grew = true;
+                }
+            }
+        }
+        return seen;
+    }
+
+private:
+    std::shared_ptr<NavMesh> m_mesh;
+    std::vector<Gate> m_gates;
+    std::vector<Vec3> m_parts;
+};
+
+// The route as a sequence of steps: what the player must be able to reach at each step with the
+// gates as they stand (from the respawn point of the moment, so a death never cuts the way),
+// what must still be out of reach (the gate really gates), and which gates the step opens or
+// the script shuts again.
+TEST_F(LabLevel, EveryGateCanBeReachedBeforeWhatItOpensAndNoShutDoorCutsTheWay) {
+    auto doorGate = [&](int id) {
+        GameObject& d = door(id).gameObject();
+        const Vec3 at = d.transform().position(), forward = d.transform().forward();
+        return Gates::Gate{d.name(), {d.name()}, at - forward * 0.9f, at + forward * 0.9f};
+    };
+    auto centre = [&](int triggerId) {
+        const Box3 b = volume(trigger(triggerId));
+        return (b.min + b.max) * 0.5f;
+    };
+    std::vector<Gates::Gate> gates;
+    for (int id : {0, 1, 2, 4, 7, 8, 9, 11}) gates.push_back(doorGate(id));
+    // Door 5 stands behind the barrier and the laser grid: one way, open when all three are gone.
+    gates.push_back({"Door05", {"Door05", "Barrier", "LaserGrid"}, centre(8), centre(9)});
+    gates.push_back({"PaintedWall", {"PaintedWallPieces"}, centre(17), centre(18)});
+    Gates level(lab().rootObjects(), require("Level").getComponent<NavMeshSurface>().settings(), gates,
+                {"Door03", "Door14"}, [](const std::string& n) -> GameObject& { return require(n); });
+
+    std::vector<std::string> allSamples;
+    for (int n = 1; n <= 24; ++n) allSamples.push_back(twoDigits("Sample", n));
+    struct Step {
+        const char* what;
+        std::vector<std::string> reach, notYet, open, shut;
+        const char* respawn = nullptr;
+    };
+    const std::vector<Step> route = {
+        {"trigger 1 arms trigger 0, which drops door 0", {"Trigger01", "Trigger00", "Door00"}, {"Key1"}, {"Door00"}, {}},
+        {"the first key opens door 1", {"Key1", "Trigger02", "Door01"}, {"Sample01"}, {"Door01"}, {}},
+        {"a sample opens doors 2 and 4", {"Sample01", "Sample09", "WhiteboardCode", "Door02", "Door04", "Trigger03"},
+         {"C4Bomb", "Key2"}, {"Door02", "Door04"}, {}},
+        {"the C4 bomb goes on the painted wall", {"C4Bomb", "Key2", "Trigger17", "C4Spot"}, {"Trigger18", "Lever1"},
+         {"PaintedWallPieces"}, {}},
+        {"lever 1 clears door 5 and shuts door 1", {"Trigger18", "Lever1"}, {"Lever2"}, {"Barrier", "LaserGrid"},
+         {"Door01"}, "res_01"},
+        {"the key opens door 5", {"Trigger08", "Door05"}, {"Lever2"}, {"Door05"}, {}},
+        {"lever 2 opens door 9", {"Lever2", "Trigger09", "Trigger07", "Door09"}, {"CodePanel"}, {"Door09"}, {}},
+        {"the whiteboard's code opens door 7", {"CodePanel", "WhiteboardCode", "Trigger10", "res_02", "Door07"},
+         {"Sample18"}, {"Door07"}, {}},
+        {"the twentieth sample opens door 8", allSamples, {"Trigger13"}, {"Door08"}, {}},
+        {"trigger 13 shuts door 8 behind", {"Trigger13", "R13"}, {}, {}, {"Door08"}, "R13"},
+        {"the boss dies and door 11 opens", {"Trigger11", "Trigger12", "Trigger14", "Trigger15", "Spawn15", "Door11"},
+         {"Trigger16"}, {"Door11"}, {}},
+        {"the closing speech", {"Trigger16"}, {}, {}, {}},
+    };
+    auto floorOf = [&](const std::string& name) {
+        GameObject& o = require(name);
+        if (auto* t = o.tryGetComponent<TriggerEvent>()) return centre(t->id);
+        if (o.tryGetComponent<Doors>()) // the side the route comes from
+            return o.transform().position() - o.transform().forward() * 0.9f;
+        return o.transform().position();
+    };
+
+    std::set<std::string> gone;
+    std::string respawn = "R0";
+    for (const Step& step : route) {
+        SCOPED_TRACE(step.what);
+        if (step.respawn) respawn = step.respawn;
+        const std::set<int> open = level.reachable(require(respawn).transform().position(), gone);
+        for (const std::string& name : step.reach) EXPECT_TRUE(open.count(level.part(floorOf(name)))) << name << " out of reach";
+        for (const std::string& name : step.notYet) EXPECT_FALSE(open.count(level.part(floorOf(name)))) << name << " reachable too early";
+        for (const std::string& name : step.open) gone.insert(name);
+        for (const std::string& name : step.shut) gone.erase(name);
+    }
 }
 
 } // namespace

@@ -35,7 +35,7 @@ LAB_FLOOR = Mat((0.62, 0.64, 0.64), "tiles", 0.5)
 GRID_FLOOR = Mat((0.38, 0.4, 0.42), "grid", 0.5)
 CARPET = Mat((0.22, 0.24, 0.3), "noise", 0.7)
 CELL_WALL = Mat((0.5, 0.53, 0.46), "grime", 0.35)
-TILE_WALL = Mat((0.66, 0.7, 0.68), "tiles", 1.0)
+TILE_WALL = Mat((0.66, 0.7, 0.68), "tiles", 0.6)
 DIRTY_TILE_WALL = Mat((0.5, 0.5, 0.44), "tiles", 1.0)
 PANEL_WALL = Mat((0.44, 0.47, 0.5), "panels", 0.5)
 WARM_PANEL_WALL = Mat((0.52, 0.46, 0.38), "panels", 0.5)
@@ -376,7 +376,17 @@ def furnish():
         pipe("CableTray", (g.x0 + 0.2, 3.6, g.z1), (g.x0 + 0.2, 3.6, g.z0), 0.25),
         pipe("CableTray2", (g.x1 - 0.2, 3.9, g.z1), (g.x1 - 0.2, 3.9, g.z0), 0.2),
         crate("Drum", (5.5, 0, -90.6), (0.8, 1.0, 0.8), 0, (0.2, 0.3, 0.45)),
+        text("Danger", (-3.2, 1.5, -81.68), 180, "DANGER\nHIGH VOLTAGE", 0.14, (0.9, 0.75, 0.1), (0.5, 0.4, 0.05), 0.3,
+             bold=True),
     ]
+    # Cooling ribs along the generators' sides and a cable from each to the switchboard.
+    for name, z0, z1 in (("A", -85.3, -81.7), ("B", -89.5, -86.5)):
+        n = int((z1 - z0) / 0.3)
+        for i in range(n):
+            z = z0 + 0.15 + i * 0.3
+            g.props.append(box(f"Rib{name}{i}", (-1.97, 1.1, z), (0.06, 1.6, 0.08), DARK_METAL, solid=False))
+        g.props.append(pipe(f"Cable{name}", (-2.0, 0.15, (z0 + z1) / 2), (g.x1 - 0.5, 0.15, (z0 + z1) / 2), 0.1,
+                            Mat((0.1, 0.1, 0.1))))
     for i, z in enumerate((-81.0, -81.5, -82.0)):
         g.props.append(shape(f"Gauge{i}", "Cylinder", (g.x1 - 0.46, 1.7, z), (0.16, 0.02, 0.16),
                              Mat((0.8, 0.8, 0.7), emission=(0.9, 0.8, 0.3), glow=0.6), rotation=(0, 0, 90)))
