@@ -15,11 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "game/enemies/mutant.h"
 #include "game/level/doors.h"
+#include "game/level/inventory.h"
 #include "game/level/items.h"
 #include "game/level/object_event.h"
 #include "game/level/panel_puzzle.h"
 #include "game/level/trigger_event.h"
+#include "game/weapons/c4_wall.h"
+#include "game/weapons/explosive_object.h"
+#include "game/weapons/nok_objs.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_builder.h"
@@ -307,7 +312,26 @@ TEST_F(LabLevel, ScriptedPiecesAreLinkedTheWayTheRouteNeedsThem) {
         auto floor = mesh().nearestPoint(at, {0.3f, 1.0f, 0.3f});
         EXPECT_TRUE(floor && flat(*floor, at) < 0.05f) << "spawn point off the mesh";
         EXPECT_FALSE(volume(t).containsFlat(at, 0)) << "spawns inside its own volume";
+        // Trigger 15 brings the boss (enemy id 2), every other one an ordinary mutant.
+        std::vector<LoadError> errors;
+        auto copy = t.prefabs[0].build(errors);
+        ASSERT_FALSE(copy.empty()) << joinErrors(errors);
+        auto* enemy = copy.front()->tryGetComponent<Mutant>();
+        ASSERT_TRUE(enemy);
+        EXPECT_EQ(enemy->id == 2, id == 15);
+        EXPECT_EQ(copy.front()->tag(), "Mutante");
     }
+    for (Transform* c : require("PlacedMutants").transform().children()) {
+        auto* enemy = c->gameObject().tryGetComponent<Mutant>();
+        ASSERT_TRUE(enemy) << c->gameObject().name();
+        EXPECT_NE(enemy->id, 2);
+    }
+    // The gas canister leaves the cloud trigger 14 clears ("Gas(Clone)").
+    GameObject& gas = require("GasCanister");
+    EXPECT_EQ(gas.tag(), "Explosive");
+    EXPECT_EQ(gas.getComponent<Explosive_Object>().explosionPref.name(), "Gas");
+    EXPECT_EQ(roomAt(gas.transform().position()), "Passage");
+    EXPECT_GE(all<Explosive_Object>().size(), 3u);
 
     // The first lever takes the barrier and the whole laser grid away; the second only counts.
     auto& lever1 = require("Lever1").getComponent<Object_Event>();
@@ -323,6 +347,20 @@ TEST_F(LabLevel, ScriptedPiecesAreLinkedTheWayTheRouteNeedsThem) {
     EXPECT_EQ(spot.id, 0);
     ASSERT_TRUE(spot.parentObject);
     EXPECT_FALSE(spot.parentObject->activeSelf()) << "the charge appears only when placed";
+    EXPECT_TRUE(spot.parentObject->tryGetComponent<C4_Wall>()) << "the charge blasts";
+    auto* blast = spot.parentObject->tryGetComponent<SphereCollider>();
+    ASSERT_TRUE(blast);
+    EXPECT_FALSE(blast->enabled()) << "the blast volume waits for the fuse";
+    // The hole is filled with loose pieces the blast reaches, each pushed into the lever room.
+    const auto pieces = require("PaintedWallPieces").getComponentsInChildren<NoK_Objs>(true);
+    EXPECT_GE(pieces.size(), 4u);
+    const Vec3 charge = spot.parentObject->transform().position();
+    for (NoK_Objs* piece : pieces) {
+        SCOPED_TRACE(piece->gameObject().name());
+        EXPECT_EQ(piece->gameObject().tag(), "Objs_NoKinematic");
+        EXPECT_LT(glm::distance(piece->transform().position(), charge), blast->radius);
+        EXPECT_LT(piece->transform().forward().z, -0.99f);
+    }
 
     // What the level's start switches on is off until then.
     for (const char* name : {"EmergencyLights", "PlacedMutants", "Demon", "ArenaLights"})
@@ -488,6 +526,35 @@ TEST_F(LabLevel, EveryGateCanBeReachedBeforeWhatItOpensAndNoShutDoorCutsTheWay) 
         for (const std::string& name : step.open) gone.insert(name);
         for (const std::string& name : step.shut) gone.erase(name);
     }
+}
+
+// The painted wall in play, on a level of its own (the blast changes it): a charge placed on the
+// spot frees every piece of the hole, which ends up out of the way, and the spot goes.
+TEST(LabLevelPlay, TheChargeOnThePaintedWallOpensTheHole) {
+    TestWorld t;
+    t.boot();
+    t.run().frames(1);
+    ASSERT_TRUE(t.scenes().loadImmediate("Lab"));
+    t.run().frames(2);
+    auto& inventory = t.world().requireWithTag("GM").getComponent<Inventory>();
+    ASSERT_GE(inventory.itemsStock.size(), 3u);
+    inventory.itemsStock[2] = 1;
+    GameObject* spot = t.world().findByName("C4Spot");
+    ASSERT_TRUE(spot);
+    GameObject* pieces = t.world().findByName("PaintedWallPieces");
+    ASSERT_TRUE(pieces);
+    const float wallZ = pieces->getComponentsInChildren<NoK_Objs>().front()->transform().position().z;
+    spot->getComponent<Object_Event>().ObjectEvent();
+    t.run().seconds(4.5); // the 4 s fuse, then the blast
+    for (NoK_Objs* piece : pieces->getComponentsInChildren<NoK_Objs>())
+        EXPECT_TRUE(piece->isLoose()) << piece->gameObject().name() << " still held";
+    t.run().seconds(3); // the pieces settle and stop colliding; the spot is gone
+    for (NoK_Objs* piece : pieces->getComponentsInChildren<NoK_Objs>()) {
+        SCOPED_TRACE(piece->gameObject().name());
+        EXPECT_FALSE(piece->gameObject().getComponent<BoxCollider>().enabled());
+        EXPECT_LT(piece->transform().position().z, wallZ) << "pushed into the lever room";
+    }
+    EXPECT_FALSE(t.world().findByName("C4Spot"));
 }
 
 } // namespace

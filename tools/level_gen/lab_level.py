@@ -653,8 +653,13 @@ def scripted(cat):
                              sets={"Panel_Puzzle": {"code_panel": PANEL_CODE}}))
     # The painted wall: the C4 spot on the corridor side, loose pieces filling the hole.
     # The spot goes with the blast: kept out of the navmesh, so the mesh runs through the hole.
-    interactive.append(place(cat, "C4Spot", "C4Spot", (0, 1.2, ROOMS["Maintenance"].z0 + 0.1),
-                             sets={"BoxCollider": {"navStatic": False}}))
+    # Its charge is the weapons library's wall charge (with the blast), hung in front of it.
+    charge = place(cat, "C4Charge", "WallCharge", (0, 0, 0.1))
+    spot_sets = {"BoxCollider": {"navStatic": False}}
+    if charge:
+        spot_sets["Object_Event"] = {"parentObject": "@WallCharge"}
+    interactive.append(place(cat, "C4Spot", "C4Spot", (0, 1.2, ROOMS["Maintenance"].z0 + 0.1), sets=spot_sets,
+                             children=[charge] if charge else None))
     pieces = []
     if cat.has("WallPiece"):
         for row, y in enumerate((0.3, 0.9, 1.5, 2.1)):
