@@ -1,5 +1,6 @@
 #include "game/level/events.h"
 
+#include "game/death/death_script.h"
 #include "game/hub.h"
 #include "game/level/doors.h"
 #include "game/level/trigger_event.h"
@@ -50,6 +51,7 @@ void Events::Levers() {
     const int before = levers_used++;
     engine::trace::emit("lever", engine::log::concat(levers_used));
     if (before != 0) return;
+    on<Death_Script>(gm).SetRespawnPos(entry(objects, 5, "Events.objects"));
     on<Doors>(entry(objects, 1, "Events.objects")).CloseDoorLab2();
 }
 

@@ -1,5 +1,6 @@
 #include "game/level/trigger_event.h"
 
+#include "game/death/death_script.h"
 #include "game/hub.h"
 #include "game/level/doors.h"
 #include "game/level/events.h"
@@ -95,6 +96,7 @@ void TriggerEvent::fire() {
     case 13:
         spawn();
         on<Doors>(go_related).CloseDoorLab2();
+        on<Death_Script>(gm).SetRespawnPos(objectEvent);
         on<Music>(gm).StopMusic(0);
         on<Music>(gm).PlayMusic(0.5f, 0.5f, 0);
         break;

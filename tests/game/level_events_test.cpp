@@ -107,7 +107,7 @@ TEST_F(EventsTest, ABossOutsideTheListIsAClearError) {
 TEST_F(EventsTest, ShortListsOfObjectsAreClearErrors) {
     events().objects.resize(1);
     events().invoke("Levers");
-    EXPECT_TRUE(w.log.contains("Events.objects has no entry 1 (it has 1)")) << w.log.joined();
+    EXPECT_TRUE(w.log.contains("Events.objects has no entry 5 (it has 1)")) << w.log.joined();
     EXPECT_EQ(events().levers_used, 1) << "the pull still counts";
 }
 
