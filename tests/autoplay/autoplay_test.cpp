@@ -79,22 +79,18 @@ TEST(AutoplayBotTest, AStepThatCannotFinishEndsTheRunWithItsLine) {
 
 namespace {
 
-// The game's content with the level replaced by a walled yard.
-std::filesystem::path yardContent() {
-    const auto dir = std::filesystem::temp_directory_path() / "lab_autoplay_yard";
+// The game's content with the level replaced by one of the fixture scenes.
+std::filesystem::path contentWithLevel(const std::string& level) {
+    const auto dir = std::filesystem::temp_directory_path() / ("lab_autoplay_" + level);
     std::filesystem::remove_all(dir);
     std::filesystem::copy(testing_support::gameContentDir(), dir, std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(testing_support::fixturePath("autoplay/Yard.scene.json"), dir / "Lab.scene.json",
+    std::filesystem::copy_file(testing_support::fixturePath("autoplay/" + level + ".scene.json"), dir / "Lab.scene.json",
                                std::filesystem::copy_options::overwrite_existing);
     return dir;
 }
 
-TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
-    testing_support::TraceCapture trace;
-    testing_support::TestWorld t(yardContent());
-    auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
-        {"do": "walkTo", "target": "Goal", "distance": 1, "timeout": 30},
-        {"do": "lookAt", "target": "Marker", "timeout": 10})"));
+// Boots, puts the level in place of the title and gives the player control.
+void enterLevel(testing_support::TestWorld& t) {
     t.boot();
     t.run().frames(2);
     ASSERT_TRUE(t.scenes().loadImmediate("Lab"));
@@ -103,6 +99,16 @@ TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
     GameObject& player = t.world().requireWithTag("Player");
     for (const auto& c : player.components())
         if (c->className() == "FirstPersonController") c->setEnabled(true);
+}
+
+TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t(contentWithLevel("Yard"));
+    auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
+        {"do": "walkTo", "target": "Goal", "distance": 1, "timeout": 30},
+        {"do": "lookAt", "target": "Marker", "timeout": 10})"));
+    enterLevel(t);
+    GameObject& player = t.world().requireWithTag("Player");
     ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 45)) << trace.joined();
     EXPECT_FALSE(bot.failed());
     const Vec3 at = player.transform().position();
@@ -111,6 +117,18 @@ TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
     const auto body = autoplay::viewBody(t.world());
     ASSERT_TRUE(body);
     EXPECT_LT(std::abs(autoplay::yawBetween(body->look, Vec3(8, 1.6f, -12) - body->eye)), 4.0f);
+}
+
+TEST(AutoplayBotTest, ShootsAMutantInSightWithTheFireButton) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t(contentWithLevel("Range"));
+    auto& bot = t.world().addSystem<AutoplayBot>(route(R"({"do": "wait", "seconds": 25})"));
+    enterLevel(t);
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 60)) << trace.joined();
+    EXPECT_FALSE(bot.failed());
+    EXPECT_TRUE(trace.contains("enemy.died")) << trace.joined();
+    EXPECT_TRUE(trace.contains("button.clicked FireButton"));
+    EXPECT_TRUE(t.world().findAllWithTag("Mutante").empty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/physics/physics_query.h"
 #include "platform/nav/navigation_system.h"
 #include "tools/autoplay/body.h"
 #include "platform/core/trace.h"
@@ -24,6 +25,16 @@ void AutoplayBot::input() {
     const double now = world().time().unscaledTime();
     m_hands->update(now);
     if (finished() || m_failed) return;
+    if (reflexes()) {
+        if (m_busySince < 0) m_busySince = now;
+        return;
+    }
+    if (m_busySince >= 0) {
+        m_stepStart += now - m_busySince; // the time spent fighting does not count against the step
+        m_busySince = -1;
+        m_path.clear();
+        m_pathTime = -1;
+    }
     const Step& step = m_route.steps[m_next];
     if (!m_started) {
         m_started = true;
@@ -145,6 +156,70 @@ bool AutoplayBot::walk(const Step& step) {
     const engine::Vec3 right = glm::cross(engine::kUp, body->forward);
     m_hands->steer({glm::dot(heading, right), glm::dot(heading, body->forward)});
     return false;
+}
+
+bool AutoplayBot::reflexes() {
+    engine::World& w = world();
+    engine::UiSystem* ui = engine::UiSystem::find(w);
+    if (!ui) return false;
+    if (w.findByName("AdOverlay")) {
+        m_hands->steer({0, 0});
+        m_hands->releaseLook();
+        if (ui->widgetCentre("AdCloseButton")) m_hands->tap("AdCloseButton");
+        return true;
+    }
+    if (ui->widgetCentre("ExtraLifeButton")) {
+        m_hands->steer({0, 0});
+        m_hands->tap("ExtraLifeButton");
+        return true;
+    }
+    return inControl(w) && fight();
+}
+
+namespace {
+constexpr float kThreatRange = 14;     // metres: a mutant nearer than this gets shot at
+constexpr double kTriggerPause = 0.22; // seconds between pulls: one shot per firing window
+constexpr double kReloadSeconds = 2.5;
+} // namespace
+
+bool AutoplayBot::fight() {
+    engine::World& w = world();
+    const auto body = viewBody(w);
+    if (!body) return false;
+    const double now = w.time().unscaledTime();
+    if (now < m_reloadUntil) return true;
+    // The nearest mutant the eye can see.
+    engine::GameObject* foe = nullptr;
+    float nearest = kThreatRange;
+    engine::Vec3 aimPoint{0};
+    for (engine::GameObject* m : w.findAllWithTag("Mutante")) {
+        const engine::Vec3 chest = m->transform().position() + engine::Vec3(0, 1.0f, 0);
+        const float d = glm::length(chest - body->eye);
+        if (d >= nearest) continue;
+        auto hit = engine::physics::raycast(body->eye, chest - body->eye, d + 1);
+        if (!hit || !hit->object) continue;
+        const engine::GameObject* o = hit->object;
+        while (o && o->tag() != "Mutante" && o->transform().parent()) o = &o->transform().parent()->gameObject();
+        if (o != m) continue;
+        foe = m;
+        nearest = d;
+        aimPoint = chest;
+    }
+    if (!foe) return false;
+    m_hands->steer({0, 0});
+    if (!aim(aimPoint) || now < m_nextShot) return true;
+    if (m_shotsInMagazine >= kMagazine) {
+        if (m_hands->tap("ReloadButton")) {
+            m_shotsInMagazine = 0;
+            m_reloadUntil = now + kReloadSeconds;
+        }
+        return true;
+    }
+    if (m_hands->tap("FireButton", 0.05f)) {
+        ++m_shotsInMagazine;
+        m_nextShot = now + kTriggerPause;
+    }
+    return true;
 }
 
 void AutoplayBot::fail(const Step& step, const std::string& why) {

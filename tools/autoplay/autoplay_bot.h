@@ -28,6 +28,7 @@ public:
     std::size_t stepIndex() const { return m_next; }
 
     static constexpr int kFailureExitCode = 3;
+    static constexpr int kMagazine = 8; // the pistol's, counted as a player counts shots
 
 private:
     // True once the step is done.
@@ -36,6 +37,10 @@ private:
     bool walk(const Step& step);
     // Turns the view onto the target; true once it is within a few degrees.
     bool aim(const engine::Vec3& target);
+    // What a player does whatever the route says: close an advertisement, take the extra life
+    // on the death menu, shoot a mutant in sight. True while one of them has the hands.
+    bool reflexes();
+    bool fight();
     void fail(const Step& step, const std::string& why);
 
     Route m_route;
@@ -45,6 +50,10 @@ private:
     double m_stepStart = 0;
     bool m_failed = false;
     std::vector<engine::Vec3> m_path;
+    int m_shotsInMagazine = 0;
+    double m_nextShot = 0;
+    double m_reloadUntil = 0;
+    double m_busySince = -1;      // a reflex holds the hands: the step's clock stands still
     double m_pathTime = -1;
     bool m_aimed = false;
 };
