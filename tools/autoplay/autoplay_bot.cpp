@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics_query.h"
+#include "platform/render/text_mesh.h"
 #include "platform/nav/navigation_system.h"
 #include "tools/autoplay/body.h"
 #include "platform/core/trace.h"
@@ -79,14 +80,48 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
     if (step.kind == "waitForScene") return engine::SceneManager::of(w).isLoaded(step.scene);
     if (step.kind == "waitForControl") return inControl(w);
     if (step.kind == "walkTo") return walk(step);
-    if (step.kind == "lookAt" || step.kind == "interact") {
+    if (step.kind == "lookAt") {
         engine::GameObject* target = findObject(w, step.target);
-        if (!target) return false;
-        if (!m_aimed && !aim(target->transform().position())) return false;
-        m_aimed = true;
-        m_hands->releaseLook();
-        return step.kind == "lookAt" || m_hands->tap("InteractButton");
+        return target && aim(target->transform().position());
     }
+    if (step.kind == "interact") {
+        engine::GameObject* target = findObject(w, step.target);
+        return target && interactWith(*target);
+    }
+    if (step.kind == "shoot") {
+        engine::GameObject* target = findObject(w, step.target);
+        if (!target) return true; // gone: shot
+        fireAt(target->transform().position() + engine::Vec3(0, 0.4f, 0), w.time().unscaledTime());
+        return false;
+    }
+    if (step.kind == "readCode") {
+        engine::GameObject* board = findObject(w, step.target);
+        const auto* text = board ? board->tryGetComponent<engine::TextMesh>() : nullptr;
+        if (!text || !aim(board->transform().position())) return false;
+        m_code.clear();
+        for (char c : text->text())
+            if (c >= '0' && c <= '9') m_code += c;
+        m_codeEntered = 0;
+        engine::trace::emit("autoplay.read", m_code);
+        return !m_code.empty();
+    }
+    if (step.kind == "enterCode") {
+        if (m_code.empty()) {
+            fail(step, "no code was read before");
+            return false;
+        }
+        const double now = w.time().unscaledTime();
+        if (m_codeEntered >= m_code.size()) return now >= m_nextKeyAt;
+        if (now < m_nextKeyAt) return false;
+        engine::GameObject* key = findObject(w, step.target + "/Key" + m_code[m_codeEntered]);
+        if (!key || !interactWith(*key)) return false;
+        ++m_codeEntered;
+        m_aimed = false;
+        m_nextKeyAt = now + 0.6;
+        return false;
+    }
+    if (step.kind == "waitForObject") return findObject(w, step.target) != nullptr;
+    if (step.kind == "waitUntilGone") return findObject(w, step.target) == nullptr;
     if (step.kind == "quit") {
         engine::app::quit();
         return true;
@@ -158,6 +193,35 @@ bool AutoplayBot::walk(const Step& step) {
     return false;
 }
 
+namespace {
+constexpr float kThreatRange = 14;     // metres: a mutant nearer than this gets shot at
+constexpr double kTriggerPause = 0.22; // seconds between pulls: one shot per firing window
+constexpr double kReloadSeconds = 2.5;
+} // namespace
+
+bool AutoplayBot::interactWith(engine::GameObject& target) {
+    if (!m_aimed && !aim(target.transform().position())) return false;
+    m_aimed = true;
+    m_hands->releaseLook();
+    return m_hands->tap("InteractButton");
+}
+
+void AutoplayBot::fireAt(const engine::Vec3& point, double now) {
+    m_hands->steer({0, 0});
+    if (!aim(point) || now < m_nextShot || now < m_reloadUntil) return;
+    if (m_shotsInMagazine >= kMagazine) {
+        if (m_hands->tap("ReloadButton")) {
+            m_shotsInMagazine = 0;
+            m_reloadUntil = now + kReloadSeconds;
+        }
+        return;
+    }
+    if (m_hands->tap("FireButton", 0.05f)) {
+        ++m_shotsInMagazine;
+        m_nextShot = now + kTriggerPause;
+    }
+}
+
 bool AutoplayBot::reflexes() {
     engine::World& w = world();
     engine::UiSystem* ui = engine::UiSystem::find(w);
@@ -176,18 +240,12 @@ bool AutoplayBot::reflexes() {
     return inControl(w) && fight();
 }
 
-namespace {
-constexpr float kThreatRange = 14;     // metres: a mutant nearer than this gets shot at
-constexpr double kTriggerPause = 0.22; // seconds between pulls: one shot per firing window
-constexpr double kReloadSeconds = 2.5;
-} // namespace
 
 bool AutoplayBot::fight() {
     engine::World& w = world();
     const auto body = viewBody(w);
     if (!body) return false;
     const double now = w.time().unscaledTime();
-    if (now < m_reloadUntil) return true;
     // The nearest mutant the eye can see.
     engine::GameObject* foe = nullptr;
     float nearest = kThreatRange;
@@ -206,19 +264,7 @@ bool AutoplayBot::fight() {
         aimPoint = chest;
     }
     if (!foe) return false;
-    m_hands->steer({0, 0});
-    if (!aim(aimPoint) || now < m_nextShot) return true;
-    if (m_shotsInMagazine >= kMagazine) {
-        if (m_hands->tap("ReloadButton")) {
-            m_shotsInMagazine = 0;
-            m_reloadUntil = now + kReloadSeconds;
-        }
-        return true;
-    }
-    if (m_hands->tap("FireButton", 0.05f)) {
-        ++m_shotsInMagazine;
-        m_nextShot = now + kTriggerPause;
-    }
+    fireAt(aimPoint, now);
     return true;
 }
 

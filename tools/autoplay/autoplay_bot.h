@@ -6,6 +6,7 @@
 // `autoplay.failed` and exit code 3.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -41,6 +42,9 @@ private:
     // on the death menu, shoot a mutant in sight. True while one of them has the hands.
     bool reflexes();
     bool fight();
+    // Aims at the point and pulls the trigger at most once a firing window.
+    void fireAt(const engine::Vec3& point, double now);
+    bool interactWith(engine::GameObject& target);
     void fail(const Step& step, const std::string& why);
 
     Route m_route;
@@ -54,6 +58,9 @@ private:
     double m_nextShot = 0;
     double m_reloadUntil = 0;
     double m_busySince = -1;      // a reflex holds the hands: the step's clock stands still
+    std::string m_code;           // digits read off the whiteboard
+    std::size_t m_codeEntered = 0;
+    double m_nextKeyAt = 0;
     double m_pathTime = -1;
     bool m_aimed = false;
 };

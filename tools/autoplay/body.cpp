@@ -8,7 +8,13 @@ namespace autoplay {
 
 using engine::Vec3;
 
-engine::GameObject* findObject(engine::World& world, const std::string& name) { return world.findByName(name); }
+engine::GameObject* findObject(engine::World& world, const std::string& name) {
+    const auto slash = name.find('/');
+    if (slash == std::string::npos) return world.findByName(name);
+    engine::GameObject* root = world.findByName(name.substr(0, slash));
+    engine::Transform* child = root ? root->transform().find(name.substr(slash + 1)) : nullptr;
+    return child && child->gameObject().activeInHierarchy() ? &child->gameObject() : nullptr;
+}
 
 std::optional<BodyView> viewBody(engine::World& world) {
     engine::GameObject* player = world.findWithTag("Player");

@@ -28,6 +28,11 @@ const std::vector<Kind>& kinds() {
         {"walkTo", {"target"}, {"distance"}},
         {"lookAt", {"target"}, {}},
         {"interact", {"target"}, {}},
+        {"shoot", {"target"}, {}},
+        {"readCode", {"target"}, {}},
+        {"enterCode", {"target"}, {}},
+        {"waitForObject", {"target"}, {}},
+        {"waitUntilGone", {"target"}, {}},
         {"quit", {}, {}},
     };
     return k;

@@ -6,6 +6,14 @@
 //       { "do": "tap", "widget": "PlayButton", "after": 1.0 },
 //       { "do": "waitForWidget", "widget": "BtnSkip", "timeout": 10 },
 //       { "do": "waitForScene", "scene": "Lab" } ] }
+//
+// Steps: wait, say, tap (a widget), waitForWidget, waitForScene, waitForControl (the player
+// can move), walkTo (along the navmesh to within `distance`), lookAt, interact (look at it and
+// press the interact button), shoot (aim and fire until it is gone), readCode (the digits of a
+// text in the world), enterCode (use the keys "<target>/Key<d>" of a panel for the digits
+// read), waitForObject / waitUntilGone (an active object of that name appears / is gone).
+// A target "Parent/Child" names a child object below an active object. Each step may wait
+// `after` seconds first and fails after `timeout` seconds (unscaled).
 
 #include <filesystem>
 #include <optional>
