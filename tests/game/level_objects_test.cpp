@@ -44,7 +44,7 @@ TEST_F(ObjectTest, TheC4SpotWithoutABombDoesNothingAndWorksOnceOneIsPickedUp) {
     EXPECT_TRUE(w.trace.contains("object.used 0 C4Spot"));
 }
 
-TEST_F(ObjectTest, TheC4ChainArmsTheChargeOpensItsVolumeAfterFourSecondsAndRemovesTheSpotTwoLater) {
+TEST_F(ObjectTest, TheC4ChainArmsTheChargeBlastsTheWallAfterFourSecondsAndRemovesTheSpotTwoLater) {
     bombs() = 1;
     const double start = w.time();
     use("C4Spot");
@@ -56,9 +56,14 @@ TEST_F(ObjectTest, TheC4ChainArmsTheChargeOpensItsVolumeAfterFourSecondsAndRemov
     EXPECT_FALSE(volume.enabled()) << "the blast volume waits for the fuse";
     w.seconds(3.9);
     EXPECT_FALSE(volume.enabled());
+    EXPECT_TRUE(w.trace.events("wall.piece").empty());
     w.seconds(0.2);
-    EXPECT_TRUE(volume.enabled());
     EXPECT_NEAR(w.trace.timeOf("c4.live") - start, 4, 1.5 * kFrame);
+    // The charge's own blast: every piece it reaches is set loose, one blast sound, the charge goes.
+    EXPECT_EQ(w.trace.events("wall.piece").size(), 3u) << w.trace.joined();
+    EXPECT_EQ(w.trace.events("sfx.play 3").size(), 3u) << "one blast sound per piece reached in the step";
+    EXPECT_EQ(charge(), nullptr) << "the charge removed itself";
+    EXPECT_TRUE(w.exists("C4Spot"));
     w.seconds(2);
     EXPECT_FALSE(w.exists("C4Spot"));
     EXPECT_NEAR(w.trace.timeOf("c4.spot.removed") - start, 6, 2.5 * kFrame);
@@ -70,7 +75,8 @@ TEST_F(ObjectTest, UsingTheC4SpotTwiceArmsItOnceAndKeepsTheBomb) {
     use("C4Spot");
     w.seconds(7);
     EXPECT_EQ(w.trace.events("object.used").size(), 1u);
-    EXPECT_EQ(w.trace.events("sfx.play").size(), 2u);
+    EXPECT_EQ(w.trace.events("sfx.play 8").size(), 1u);
+    EXPECT_EQ(w.trace.events("sfx.play 9").size(), 1u);
     EXPECT_EQ(w.trace.events("c4.live").size(), 1u);
     EXPECT_EQ(bombs(), 1);
 }
