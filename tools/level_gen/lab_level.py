@@ -724,7 +724,10 @@ def build():
     if cat.has_class("Load_Scene"):
         objects.append({"id": "LoadScene", "name": "LoadScene", "components": [{
             "type": "Load_Scene", "respawnPos": "@R0", "doorLab2": "@Door08", "triggerLab": "@Trigger15",
-            "triggerFade": "@Trigger11", "doorLab_01": "@Door01", "res_01": "@res_01", "res_02": "@res_02"}]})
+            "triggerFade": "@Trigger11", "doorLab_01": "@Door01", "res_01": "@res_01", "res_02": "@res_02",
+            # Events.objects by slot: 0 the level (read by nothing), 2 and 3 switched on at the
+            # start, 4 the demon the fade trigger shows; 1, 5 and 6 are filled by the hub itself.
+            "eventObjects": ["@Level", None, "@EmergencyLights", "@PlacedMutants", "@Demon"]}]})
 
     libraries = sorted({cat.templates[t] for t in cat.templates if uses_template(objects, t)})
     scene = {"comment": "The laboratory level. Written by tools/level_gen/lab_level.py from its description "
@@ -781,8 +784,8 @@ def drop_dangling(scene):
         if isinstance(value, dict):
             return {k: clean(v) for k, v in value.items()
                     if not (isinstance(v, str) and v.startswith("@") and v[1:] not in ids)}
-        if isinstance(value, list):
-            return [clean(v) for v in value if not (isinstance(v, str) and v.startswith("@") and v[1:] not in ids)]
+        if isinstance(value, list):  # slots keep their places: a missing one becomes null
+            return [None if isinstance(v, str) and v.startswith("@") and v[1:] not in ids else clean(v) for v in value]
         return value
 
     scene["objects"] = clean(scene["objects"])
@@ -842,7 +845,8 @@ def doc_tables():
     for k, (p, yaw) in LEVERS.items():
         out.append(f"| Lever{k} | {room_of(p)} | {fmtv(p)} | object id {k}, yaw {yaw} |")
     out.append(f"| CodePanel | Security | {fmtv(PANEL_AT[0])} | code {' '.join(map(str, PANEL_CODE))}, keys on its +z face |")
-    out.append(f"| C4Spot | Maintenance | {fmtv((0, 1.2, ROOMS['Maintenance'].z0 + 0.1))} | object id 0 |")
+    out.append(f"| C4Spot | Maintenance | {fmtv((0, 1.2, ROOMS['Maintenance'].z0 + 0.1))} | object id 0; its "
+               "parentObject is its child WallCharge (the weapons library's C4Charge) |")
     out.append(f"| WallPiece00 .. WallPiece31 | hole | x -0.45 / 0.45, y 0.3 .. 2.1, z {r(HOLE_LINE)} | "
                "rows 0-3, columns 0-1, turned 180 |")
     out.append(f"| Barrier | LeverRoom | {fmtv(BARRIER_AT)} | lever 1's parentObject |")
