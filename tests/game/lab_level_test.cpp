@@ -22,6 +22,7 @@
 #include "game/level/object_event.h"
 #include "game/level/panel_puzzle.h"
 #include "game/level/trigger_event.h"
+#include "game/shell/load_scene.h"
 #include "game/weapons/c4_wall.h"
 #include "game/weapons/explosive_object.h"
 #include "game/weapons/nok_objs.h"
@@ -32,6 +33,7 @@
 #include "platform/nav/navigation_system.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/static_geometry.h"
+#include "platform/render/light.h"
 #include "platform/render/text_mesh.h"
 #include "tests/support/test_world.h"
 
@@ -365,6 +367,36 @@ TEST_F(LabLevel, ScriptedPiecesAreLinkedTheWayTheRouteNeedsThem) {
     // What the level's start switches on is off until then.
     for (const char* name : {"EmergencyLights", "PlacedMutants", "Demon", "ArenaLights"})
         EXPECT_FALSE(require(name).activeSelf()) << name;
+}
+
+// What the level's start hands to the hub. The boss trigger is the one re-armed at every
+// respawn, and the respawn point of the last part stands outside it, so a player the boss
+// kills meets it again on the way back instead of finding door 11 shut for ever.
+TEST_F(LabLevel, TheLevelStartHandsOverTheRouteObjects) {
+    auto& start = require("LoadScene").getComponent<Load_Scene>();
+    auto named = [](const Ref<GameObject>& r) { return r ? r->name() : std::string("(none)"); };
+    EXPECT_EQ(named(start.respawnPos), "R0");
+    EXPECT_EQ(named(start.res_01), "res_01");
+    EXPECT_EQ(named(start.res_02), "res_02");
+    ASSERT_TRUE(start.doorLab_01 && start.doorLab2 && start.triggerLab && start.triggerFade);
+    EXPECT_EQ(start.doorLab_01->getComponent<Doors>().id, 1);
+    EXPECT_EQ(start.doorLab2->getComponent<Doors>().id, 8);
+    EXPECT_EQ(start.triggerFade->getComponent<TriggerEvent>().id, 11);
+    EXPECT_EQ(start.triggerLab->getComponent<TriggerEvent>().id, 15);
+    EXPECT_FALSE(volume(start.triggerLab->getComponent<TriggerEvent>()).containsFlat(require("R13").transform().position(), 0.45f));
+    // Events.objects by slot: 2 and 3 switched on at the start, 4 shown by the fade trigger.
+    ASSERT_GE(start.eventObjects.size(), 5u);
+    EXPECT_EQ(named(start.eventObjects[2]), "EmergencyLights");
+    EXPECT_EQ(named(start.eventObjects[3]), "PlacedMutants");
+    EXPECT_EQ(named(start.eventObjects[4]), "Demon");
+    EXPECT_FALSE(start.eventObjects[1].isSet()) << "the hub puts the first laboratory door there";
+    // The emergency lights are red and flicker.
+    const auto lamps = require("EmergencyLights").getComponentsInChildren<Light>(true);
+    EXPECT_FALSE(lamps.empty());
+    for (Light* l : lamps) {
+        EXPECT_GT(l->settings().color.r, 4 * l->settings().color.g);
+        EXPECT_GT(l->settings().flicker, 0.0f);
+    }
 }
 
 TEST_F(LabLevel, TheWhiteboardInLab1ShowsThePanelsCode) {
