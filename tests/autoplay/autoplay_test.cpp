@@ -132,3 +132,43 @@ TEST(AutoplayBotTest, ShootsAMutantInSightWithTheFireButton) {
 }
 
 } // namespace
+
+namespace {
+
+// The last lines of the trace: where a long run stopped.
+std::string tail(const testing_support::TraceCapture& trace, std::size_t count = 40) {
+    const auto& lines = trace.lines();
+    std::string out;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
+}
+
+// The whole chapter with the real scenes and the shipped route: every pickup, the panel, the
+// wall charge, the boss, the ending and the restart, by touches alone.
+TEST(AutoplayChapterTest, TheBotPlaysTheFirstChapterToTheRestart) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t;
+    std::vector<std::string> errors;
+    auto chapter = autoplay::readRoute(testing_support::gameContentDir() / "autoplay" / "chapter_one.json", errors);
+    ASSERT_TRUE(chapter) << (errors.empty() ? "" : errors[0]);
+    auto& bot = t.world().addSystem<AutoplayBot>(*chapter);
+    t.boot();
+    ASSERT_TRUE(t.run().until([&] { return trace.contains("player.control on"); }, 60)) << tail(trace);
+    const std::size_t pickups = t.world().findAllWithTag("Item").size();
+    ASSERT_GT(pickups, 20u);
+
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 1500)) << tail(trace);
+    ASSERT_FALSE(bot.failed()) << tail(trace);
+    EXPECT_EQ(trace.events("item.picked").size(), pickups) << "every key, sample and charge taken";
+    const char* milestones[] = {"lever 2", "panel.solved", "door.open 7", "boss.dead", "message.show 0", "game.restart"};
+    double previous = 0;
+    for (const char* m : milestones) {
+        const double at = trace.timeOf(m);
+        EXPECT_GT(at, previous) << m << " comes after the one before";
+        previous = at;
+    }
+    EXPECT_TRUE(t.scenes().isLoaded("MenuTitle")) << "the run began again at the title";
+    EXPECT_FALSE(t.scenes().isLoaded("Lab"));
+}
+
+} // namespace

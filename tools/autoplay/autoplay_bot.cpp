@@ -17,6 +17,24 @@
 
 namespace autoplay {
 
+namespace {
+// Moving and looking, as a thumb on the joystick and the look area does.
+constexpr float kLookGain = 2;         // pixels of drag per degree of error, each frame
+constexpr float kLookMaxPixels = 40;   // a quick thumb
+constexpr double kReplanSeconds = 0.5;
+constexpr float kRespawnJump = 3;      // metres in one frame: no walk or fall covers that
+constexpr float kStillMetres = 0.002f;
+constexpr int kStillBeforeUse = 6;     // frames standing still before using something
+// Aiming and fighting.
+constexpr float kAimedDegrees = 3;     // at a mutant: about a head's width at 4 m
+constexpr float kUseDegrees = 1;       // at something to use: a panel's keys sit 13 cm apart
+constexpr int kSettleFrames = 3;       // frames on target with the finger still
+constexpr float kThreatRange = 14;     // metres: a mutant nearer than this gets shot at
+constexpr float kBackOffRange = 3.5f;  // metres: nearer than this, step back while shooting
+constexpr double kTriggerPause = 0.22; // seconds between pulls: one shot per firing window
+constexpr double kReloadSeconds = 2.5;
+} // namespace
+
 AutoplayBot::AutoplayBot(Route route) : m_route(std::move(route)) {}
 
 AutoplayBot::~AutoplayBot() = default;
@@ -26,6 +44,7 @@ void AutoplayBot::input() {
     const double now = world().time().unscaledTime();
     m_hands->update(now);
     if (finished() || m_failed) return;
+    if (respawned()) restartSection();
     if (reflexes()) {
         if (m_busySince < 0) m_busySince = now;
         return;
@@ -35,6 +54,7 @@ void AutoplayBot::input() {
         m_busySince = -1;
         m_path.clear();
         m_pathTime = -1;
+        m_aimed = false; // the fight turned the view away
     }
     const Step& step = m_route.steps[m_next];
     if (!m_started) {
@@ -49,13 +69,9 @@ void AutoplayBot::input() {
     const double elapsed = now - m_stepStart;
     if (elapsed < step.after) return;
     if (run(step, elapsed - step.after)) {
-        ++m_next;
-        m_started = false;
-        m_path.clear();
-        m_pathTime = -1;
-        m_aimed = false;
-        m_hands->steer({0, 0});
-        m_hands->releaseLook();
+        if (step.kind == "say") m_section = m_next;
+        if (step.kind == "waitForControl") m_watchRespawns = true;
+        beginStep(m_next + 1);
         if (finished()) {
             m_hands->releaseAll();
             engine::trace::emit("autoplay.done");
@@ -63,6 +79,35 @@ void AutoplayBot::input() {
     } else if (elapsed - step.after > step.timeout) {
         fail(step, "did not finish in " + engine::log::concat(step.timeout) + " s");
     }
+}
+
+void AutoplayBot::beginStep(std::size_t index) {
+    m_next = index;
+    // Waiting for a scene means a change of scene is coming, and with it a jump of the body.
+    if (!finished() && m_route.steps[m_next].kind == "waitForScene") m_watchRespawns = false;
+    m_started = false;
+    m_path.clear();
+    m_pathTime = -1;
+    m_aimed = false;
+    m_item = nullptr;
+    m_pressed = false;
+    m_hands->steer({0, 0});
+    m_hands->releaseLook();
+}
+
+bool AutoplayBot::respawned() {
+    const auto body = viewBody(world());
+    if (!body) return false;
+    const float moved = m_lastPosition ? glm::distance(*m_lastPosition, body->position) : 0;
+    m_lastPosition = body->position;
+    m_stillFrames = moved < kStillMetres ? m_stillFrames + 1 : 0;
+    return moved > kRespawnJump && m_watchRespawns;
+}
+
+void AutoplayBot::restartSection() {
+    engine::trace::emit("autoplay.respawned", engine::log::concat(m_section + 1));
+    m_busySince = -1;
+    beginStep(m_section);
 }
 
 bool AutoplayBot::run(const Step& step, double elapsed) {
@@ -80,9 +125,25 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
     if (step.kind == "waitForScene") return engine::SceneManager::of(w).isLoaded(step.scene);
     if (step.kind == "waitForControl") return inControl(w);
     if (step.kind == "walkTo") return walk(step);
+    if (step.kind == "pickUp") {
+        // Only pickups (tagged "Item") count: the code panel's keys share their names with keys.
+        if (!m_item.isSet()) {
+            for (engine::GameObject* item : w.findAllWithTag("Item"))
+                if (item->name() == step.target) m_item = item;
+            if (!m_item) {
+                // Taken on the way to an earlier one; the chapter's end shows whether all were.
+                engine::trace::emit("autoplay.gone", step.target);
+                return true;
+            }
+        }
+        if (!m_item) return true;
+        // Items sit on tables out of reach of the body's centre: the walk ends when it is taken.
+        walkTowards(m_item->transform().position(), 0);
+        return false;
+    }
     if (step.kind == "lookAt") {
         engine::GameObject* target = findObject(w, step.target);
-        return target && aim(target->transform().position());
+        return target && aim(target->transform().position(), kUseDegrees);
     }
     if (step.kind == "interact") {
         engine::GameObject* target = findObject(w, step.target);
@@ -97,7 +158,7 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
     if (step.kind == "readCode") {
         engine::GameObject* board = findObject(w, step.target);
         const auto* text = board ? board->tryGetComponent<engine::TextMesh>() : nullptr;
-        if (!text || !aim(board->transform().position())) return false;
+        if (!text || !aim(board->transform().position(), kAimedDegrees)) return false;
         m_code.clear();
         for (char c : text->text())
             if (c >= '0' && c <= '9') m_code += c;
@@ -117,6 +178,7 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
         if (!key || !interactWith(*key)) return false;
         ++m_codeEntered;
         m_aimed = false;
+        m_pressed = false;
         m_nextKeyAt = now + 0.6;
         return false;
     }
@@ -130,23 +192,18 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
     return false;
 }
 
-namespace {
-constexpr float kLookGain = 0.25f;      // pixels of drag per degree of error, each frame
-constexpr float kLookMaxPixels = 12;    // a thumb's speed
-constexpr float kAimedDegrees = 3;
-constexpr double kReplanSeconds = 0.5;
-} // namespace
-
-bool AutoplayBot::aim(const engine::Vec3& target) {
+bool AutoplayBot::aim(const engine::Vec3& target, float degrees) {
     const auto body = viewBody(world());
     if (!body) return false;
     const engine::Vec3 to = target - body->eye;
     const float yaw = yawBetween(body->look, to);
     const float pitch = pitchBetween(body->look, to);
-    if (std::abs(yaw) < kAimedDegrees && std::abs(pitch) < kAimedDegrees * 2) {
+    if (std::abs(yaw) < degrees && std::abs(pitch) < degrees) {
+        // A drag turns the view a frame or two later: on target only once it has stopped.
         m_hands->look({0, 0});
-        return true;
+        return ++m_onTargetFrames >= kSettleFrames;
     }
+    m_onTargetFrames = 0;
     const engine::Vec2 drag(std::clamp(yaw * kLookGain, -kLookMaxPixels, kLookMaxPixels),
                             std::clamp(pitch * kLookGain, -kLookMaxPixels, kLookMaxPixels));
     m_hands->look(drag);
@@ -154,14 +211,17 @@ bool AutoplayBot::aim(const engine::Vec3& target) {
 }
 
 bool AutoplayBot::walk(const Step& step) {
+    engine::GameObject* target = findObject(world(), step.target);
+    return target && walkTowards(target->transform().position(), step.distance);
+}
+
+bool AutoplayBot::walkTowards(const engine::Vec3& goal, float distance) {
     engine::World& w = world();
-    engine::GameObject* target = findObject(w, step.target);
     const auto body = viewBody(w);
-    if (!target || !body) return false;
-    const engine::Vec3 goal = target->transform().position();
+    if (!body) return false;
     engine::Vec3 flat = goal - body->position;
     flat.y = 0;
-    if (glm::length(flat) <= step.distance) return true;
+    if (glm::length(flat) <= distance) return true;
 
     const double now = w.time().unscaledTime();
     if (m_pathTime < 0 || now - m_pathTime > kReplanSeconds) {
@@ -193,22 +253,22 @@ bool AutoplayBot::walk(const Step& step) {
     return false;
 }
 
-namespace {
-constexpr float kThreatRange = 14;     // metres: a mutant nearer than this gets shot at
-constexpr double kTriggerPause = 0.22; // seconds between pulls: one shot per firing window
-constexpr double kReloadSeconds = 2.5;
-} // namespace
-
 bool AutoplayBot::interactWith(engine::GameObject& target) {
-    if (!m_aimed && !aim(target.transform().position())) return false;
+    // Stand still first: the ray is the view's, and a body still sliding carries it off a lever.
+    m_hands->steer({0, 0});
+    // The button acts when the finger lifts: hold still until then.
+    if (m_pressed) return !m_hands->tapping();
+    if (m_stillFrames < kStillBeforeUse) return false;
+    if (!m_aimed && !aim(target.transform().position(), kUseDegrees)) return false;
     m_aimed = true;
     m_hands->releaseLook();
-    return m_hands->tap("InteractButton");
+    m_pressed = m_hands->tap("InteractButton");
+    return false;
 }
 
 void AutoplayBot::fireAt(const engine::Vec3& point, double now) {
     m_hands->steer({0, 0});
-    if (!aim(point) || now < m_nextShot || now < m_reloadUntil) return;
+    if (!aim(point, kAimedDegrees) || now < m_nextShot || now < m_reloadUntil) return;
     if (m_shotsInMagazine >= kMagazine) {
         if (m_hands->tap("ReloadButton")) {
             m_shotsInMagazine = 0;
@@ -251,27 +311,38 @@ bool AutoplayBot::fight() {
     float nearest = kThreatRange;
     engine::Vec3 aimPoint{0};
     for (engine::GameObject* m : w.findAllWithTag("Mutante")) {
-        const engine::Vec3 chest = m->transform().position() + engine::Vec3(0, 1.0f, 0);
-        const float d = glm::length(chest - body->eye);
-        if (d >= nearest) continue;
-        auto hit = engine::physics::raycast(body->eye, chest - body->eye, d + 1);
-        if (!hit || !hit->object) continue;
-        const engine::GameObject* o = hit->object;
-        while (o && o->tag() != "Mutante" && o->transform().parent()) o = &o->transform().parent()->gameObject();
-        if (o != m) continue;
-        foe = m;
-        nearest = d;
-        aimPoint = chest;
+        // The head when it shows (15 more a hit), else the chest.
+        std::vector<engine::Vec3> points;
+        if (const engine::Transform* head = m->transform().find("Head")) points.push_back(head->position());
+        points.push_back(m->transform().position() + engine::Vec3(0, 1.0f, 0));
+        for (const engine::Vec3& point : points) {
+            const float d = glm::length(point - body->eye);
+            if (d >= nearest) break;
+            auto hit = engine::physics::raycast(body->eye, point - body->eye, d + 1);
+            if (!hit || !hit->object) continue;
+            const engine::GameObject* o = hit->object;
+            while (o && o->tag() != "Mutante" && o->transform().parent()) o = &o->transform().parent()->gameObject();
+            if (o != m) continue;
+            foe = m;
+            nearest = d;
+            aimPoint = point;
+            break;
+        }
     }
     if (!foe) return false;
     fireAt(aimPoint, now);
+    // Give ground to one that is close, as a player backs off while shooting.
+    if (nearest < kBackOffRange) m_hands->steer({0, -1});
     return true;
 }
 
 void AutoplayBot::fail(const Step& step, const std::string& why) {
     m_failed = true;
     m_hands->releaseAll();
-    engine::log::error("autoplay: ", m_route.file, ":", step.line, ": step ", m_next + 1, " (", step.kind, ") ", why);
+    std::string where;
+    if (const auto body = viewBody(world()))
+        where = engine::log::concat(" (the player at ", body->position.x, ", ", body->position.y, ", ", body->position.z, ")");
+    engine::log::error("autoplay: ", m_route.file, ":", step.line, ": step ", m_next + 1, " (", step.kind, ") ", why, where);
     engine::trace::emit("autoplay.failed", engine::log::concat(m_next + 1, " ", step.kind));
     engine::app::quit(kFailureExitCode);
 }

@@ -3,13 +3,16 @@
 // on-screen controls: the joystick, the look area and the buttons, by the same input events a
 // finger makes. It acts in unscaled time, as a person does, so it can also close a pause menu.
 // Each step prints `autoplay.step`; a step that cannot finish in its time ends the run with
-// `autoplay.failed` and exit code 3.
+// `autoplay.failed` and exit code 3. Each `say` begins a section; after a respawn the bot starts
+// that section again from its first step.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/ref.h"
 
 #include "platform/core/system.h"
 #include "tools/autoplay/hands.h"
@@ -34,16 +37,23 @@ public:
 private:
     // True once the step is done.
     bool run(const Step& step, double elapsed);
+    void beginStep(std::size_t index);
+    // The body was put back at a respawn point since the last frame.
+    bool respawned();
+    // Back to the `say` that began the section, as a player goes back over the ground.
+    void restartSection();
     // Walks towards the target along the navmesh; true once within `distance` (flat metres).
     bool walk(const Step& step);
-    // Turns the view onto the target; true once it is within a few degrees.
-    bool aim(const engine::Vec3& target);
+    bool walkTowards(const engine::Vec3& goal, float distance);
+    // Turns the view onto the target; true once it is within `degrees` each way.
+    bool aim(const engine::Vec3& target, float degrees);
     // What a player does whatever the route says: close an advertisement, take the extra life
     // on the death menu, shoot a mutant in sight. True while one of them has the hands.
     bool reflexes();
     bool fight();
     // Aims at the point and pulls the trigger at most once a firing window.
     void fireAt(const engine::Vec3& point, double now);
+    // Looks at the target and taps the interact button; true once the finger has lifted.
     bool interactWith(engine::GameObject& target);
     void fail(const Step& step, const std::string& why);
 
@@ -63,6 +73,13 @@ private:
     double m_nextKeyAt = 0;
     double m_pathTime = -1;
     bool m_aimed = false;
+    int m_onTargetFrames = 0;
+    bool m_pressed = false;       // the interact button is down for this use
+    std::size_t m_section = 0;    // the step of the last `say`
+    bool m_watchRespawns = false; // between taking control and the next scene change
+    std::optional<engine::Vec3> m_lastPosition;
+    int m_stillFrames = 0;        // frames the body has not moved
+    engine::Ref<engine::GameObject> m_item; // pickUp: the item found when the step began
 };
 
 } // namespace autoplay

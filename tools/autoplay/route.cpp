@@ -26,6 +26,7 @@ const std::vector<Kind>& kinds() {
         {"waitForScene", {"scene"}, {}},
         {"waitForControl", {}, {}},
         {"walkTo", {"target"}, {"distance"}},
+        {"pickUp", {"target"}, {}},
         {"lookAt", {"target"}, {}},
         {"interact", {"target"}, {}},
         {"shoot", {"target"}, {}},

@@ -8,7 +8,8 @@
 //       { "do": "waitForScene", "scene": "Lab" } ] }
 //
 // Steps: wait, say, tap (a widget), waitForWidget, waitForScene, waitForControl (the player
-// can move), walkTo (along the navmesh to within `distance`), lookAt, interact (look at it and
+// can move), walkTo (along the navmesh to within `distance`), pickUp (walk onto an item until
+// it is taken), lookAt, interact (look at it and
 // press the interact button), shoot (aim and fire until it is gone), readCode (the digits of a
 // text in the world), enterCode (use the keys "<target>/Key<d>" of a panel for the digits
 // read), waitForObject / waitUntilGone (an active object of that name appears / is gone).
