@@ -7,4 +7,6 @@ function(lab_module name)
   add_library(lab::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # The sanitizer build compiles the libraries in batches of sources, one compiler run each.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${LAB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
 endfunction()

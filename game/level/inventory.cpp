@@ -15,7 +15,6 @@ using engine::Wait::Seconds;
 
 namespace {
 constexpr int kSecondKey = 2;
-constexpr int kSamplesForLab2 = 20;
 constexpr int kSfxLab2Door = 5;
 } // namespace
 

@@ -16,6 +16,8 @@ namespace game {
 inline constexpr int kItemKey = 0;
 inline constexpr int kItemSample = 1;
 inline constexpr int kItemC4 = 2;
+// The sample count that opens the second laboratory door.
+inline constexpr int kSamplesForLab2 = 20;
 
 class Inventory : public engine::Component {
 public:

@@ -19,7 +19,6 @@ using engine::Wait::Seconds;
 
 namespace {
 constexpr int kLastId = 18;
-constexpr int kSamplesForLab2 = 20;
 
 // Gate of another trigger: its `used`.
 bool related(const engine::Ref<engine::GameObject>& object) { return on<TriggerEvent>(object).used; }

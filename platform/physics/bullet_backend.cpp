@@ -1,3 +1,4 @@
+#include "platform/physics/bullet_math.h"
 #include "platform/physics/bullet_backend.h"
 
 #include "platform/core/game_object.h"
@@ -9,18 +10,6 @@
 namespace engine::physics_detail {
 namespace {
 
-btVector3 bt(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 vec(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-btQuaternion bt(Quat q) {
-    return {q.x, q.y, q.z, q.w};
-}
-Quat quat(const btQuaternion& q) {
-    return Quat(q.w(), q.x(), q.y(), q.z());
-}
 btTransform pose(Vec3 position, Quat rotation) {
     return btTransform(bt(rotation), bt(position));
 }

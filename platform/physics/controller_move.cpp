@@ -7,6 +7,7 @@
 // When a wall blocks the horizontal part on the ground, the move is tried again lifted by
 // stepOffset and set down on the far side; the higher one wins if it got further.
 #include "platform/core/game_object.h"
+#include "platform/physics/bullet_math.h"
 #include "platform/physics/bullet_backend.h"
 #include "platform/physics/query_geometry.h"
 
@@ -16,14 +17,7 @@
 namespace engine::physics_detail {
 namespace {
 
-btVector3 bt(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 vec(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
 
-constexpr Vec3 kUpAxis{0, 1, 0};
 constexpr int kIterations = 4;    // sweeps per part of the move
 constexpr float kMinMove = 1e-5f; // metres
 
@@ -82,9 +76,9 @@ public:
         Vec3 inward(-h.normal.x, 0, -h.normal.z);
         if (glm::length(inward) < 1e-4f) return false;
         inward = glm::normalize(inward);
-        const Vec3 from = h.point + inward * 0.02f + kUpAxis * 0.05f;
+        const Vec3 from = h.point + inward * 0.02f + kUp * 0.05f;
         QueryHit ground;
-        if (!m_backend.m_tree.raycast(from, -kUpAxis, 0.1f, solid(), ground)) return false;
+        if (!m_backend.m_tree.raycast(from, -kUp, 0.1f, solid(), ground)) return false;
         return ground.normal.y >= m_walkable;
     }
 
@@ -188,7 +182,7 @@ public:
                 Vec3 a = item.shape == QueryItem::Shape::Sphere ? item.center : item.a;
                 Vec3 b = item.shape == QueryItem::Shape::Sphere ? item.center : item.b;
                 if (a.y > b.y) std::swap(a, b);
-                const Vec3 q = closestOnSegment(pos, a - kUpAxis * m_halfCore, b + kUpAxis * m_halfCore);
+                const Vec3 q = closestOnSegment(pos, a - kUp * m_halfCore, b + kUp * m_halfCore);
                 if (glm::length(pos - q) < m_radius + item.radius - kSlack) return true;
             } else {
                 return true;
@@ -239,7 +233,7 @@ public:
         m_feet = pos.y - m_halfHeight;
         const float vertical = delta.y;
         const Vec3 horizontal(delta.x, 0, delta.z);
-        if (vertical > 0) slide(pos, kUpAxis * vertical, Part::Up, flags, touches);
+        if (vertical > 0) slide(pos, kUp * vertical, Part::Up, flags, touches);
 
         if (glm::length(horizontal) >= kMinMove) {
             const Vec3 start = pos;
@@ -252,11 +246,11 @@ public:
                 Vec3 high = start;
                 int highFlags = 0;
                 std::vector<Touch> highTouches;
-                const SweepHit ceiling = sweep(high, kUpAxis, m_stepOffset + m_skin);
+                const SweepHit ceiling = sweep(high, kUp, m_stepOffset + m_skin);
                 const float lift = ceiling.hit ? std::max(0.0f, ceiling.distance - m_skin) : m_stepOffset;
                 high.y += lift;
                 slide(high, horizontal, Part::Side, highFlags, highTouches);
-                const SweepHit ground = sweep(high, -kUpAxis, lift + m_skin);
+                const SweepHit ground = sweep(high, -kUp, lift + m_skin);
                 if (ground.hit && walkable(ground)) {
                     high.y -= std::max(0.0f, ground.distance - m_skin);
                     auto progress = [&](Vec3 p) {
@@ -278,7 +272,7 @@ public:
             }
         }
 
-        if (vertical < 0) slide(pos, -kUpAxis * -vertical, Part::Down, flags, touches);
+        if (vertical < 0) slide(pos, -kUp * -vertical, Part::Down, flags, touches);
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "platform/physics/bullet_math.h"
 #include "platform/physics/query_tree.h"
 
 #include "platform/core/game_object.h"
@@ -13,15 +14,8 @@
 namespace engine::physics_detail {
 namespace {
 
-constexpr Vec3 kUpAxis{0, 1, 0};
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-btVector3 bt(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 vec(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
 
 // A ray's inverse direction, kept finite so that no axis gives 0 x infinity.
 Vec3 inverseOf(Vec3 dir) {
@@ -596,7 +590,7 @@ bool QueryTree::capsuleCast(Vec3 origin, float halfCore, float radius, Vec3 dir,
             Vec3 a = item.shape == QueryItem::Shape::Sphere ? item.center : item.a;
             Vec3 b = item.shape == QueryItem::Shape::Sphere ? item.center : item.b;
             if (a.y > b.y) std::swap(a, b);
-            if (!rayCapsule(origin, dir, a - kUpAxis * halfCore, b + kUpAxis * halfCore, radius + item.radius,
+            if (!rayCapsule(origin, dir, a - kUp * halfCore, b + kUp * halfCore, radius + item.radius,
                             best, g))
                 return;
             h.t = g.t;

@@ -1,3 +1,4 @@
+#include "platform/physics/bullet_math.h"
 #include "platform/physics/rigidbody.h"
 
 #include "platform/core/world.h"
@@ -5,13 +6,9 @@
 #include "platform/physics/physics_world.h"
 
 namespace engine {
+using physics_detail::bt;
+using physics_detail::vec;
 namespace {
-Vec3 vec(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-btVector3 bt(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
 } // namespace
 
 void Rigidbody::describe(ClassBuilder<Rigidbody>& c) {
