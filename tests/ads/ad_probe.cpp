@@ -24,22 +24,7 @@ AdsWorld::AdsWorld(float frameTime) : t(testing_support::fixturePath("ads"), fra
     t.run().frames(1);
 }
 
-bool AdsWorld::tap(const char* widget) {
-    auto& ui = t.world().requireSystem<engine::UiSystem>();
-    auto centre = ui.widgetCentre(widget);
-    if (!centre) return false;
-    auto& input = t.world().requireSystem<engine::InputSystem>();
-    engine::InputEvent e;
-    e.type = engine::InputEventType::FingerDown;
-    e.finger = 7;
-    e.position = *centre;
-    input.feed(e);
-    t.run().frames(1);
-    e.type = engine::InputEventType::FingerUp;
-    input.feed(e);
-    t.run().frames(1);
-    return true;
-}
+bool AdsWorld::tap(const char* widget) { return t.tap(widget); }
 
 bool AdsWorld::shown(const char* widget) {
     return t.world().requireSystem<engine::UiSystem>().widgetCentre(widget).has_value();

@@ -1,9 +1,8 @@
 #pragma once
-// Helpers of the death and advertising tests: settings of the local ad service, and presses of
-// on-screen widgets through the input system, as a finger makes them.
+// Helpers of the death and advertising tests: settings of the local ad service, and whether a
+// widget is on screen. Taps go through TestWorld::tap, as a finger makes them.
 
 #include "platform/app/deployment.h"
-#include "platform/input/input_system.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/test_world.h"
 
@@ -21,23 +20,6 @@ inline void setLocalAds(double latency, double fillRate, double rewardedSeconds 
 
 inline bool shown(testing_support::TestWorld& t, const char* widget) {
     return t.world().requireSystem<engine::UiSystem>().widgetCentre(widget).has_value();
-}
-
-// Finger down at the widget's centre, up a frame later; false when the widget is not shown.
-inline bool tap(testing_support::TestWorld& t, const char* widget) {
-    auto centre = t.world().requireSystem<engine::UiSystem>().widgetCentre(widget);
-    if (!centre) return false;
-    auto& input = t.world().requireSystem<engine::InputSystem>();
-    engine::InputEvent e;
-    e.type = engine::InputEventType::FingerDown;
-    e.finger = 5;
-    e.position = *centre;
-    input.feed(e);
-    t.run().frames(1);
-    e.type = engine::InputEventType::FingerUp;
-    input.feed(e);
-    t.run().frames(1);
-    return true;
 }
 
 } // namespace ads_helpers

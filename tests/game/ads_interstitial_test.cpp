@@ -38,7 +38,7 @@ protected:
     // Waits for the close control and presses it.
     void closeTheAd() {
         ASSERT_TRUE(t.run().until([&] { return ads_helpers::shown(t, kAdCloseWidget); }, 10));
-        ASSERT_TRUE(ads_helpers::tap(t, kAdCloseWidget));
+        ASSERT_TRUE(t.tap(kAdCloseWidget));
     }
 
     testing_support::TraceCapture trace;

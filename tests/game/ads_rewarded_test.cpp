@@ -28,7 +28,7 @@ protected:
     }
     // The death menu's button, then the frame in which its ShowAD(0) wait ends.
     void pressExtraLife() {
-        ASSERT_TRUE(ads_helpers::tap(t, "ExtraLifeButton"));
+        ASSERT_TRUE(t.tap("ExtraLifeButton"));
         t.run().frames(1);
     }
     int logged(const char* text) {
@@ -37,7 +37,7 @@ protected:
     }
     void waitAndClose() {
         ASSERT_TRUE(t.run().until([&] { return ads_helpers::shown(t, kAdCloseWidget); }, 30)) << trace.joined();
-        ASSERT_TRUE(ads_helpers::tap(t, kAdCloseWidget));
+        ASSERT_TRUE(t.tap(kAdCloseWidget));
     }
     std::vector<double> rewarded(const char* event) { return times(event, "rewarded"); }
     AdMobVideo& video() { return hub().getComponent<AdMobVideo>(); }
@@ -129,7 +129,7 @@ TEST_F(RewardedVideo, ClosingEarlyGrantsNothingAndTheButtonWorksAgainAtOnce) {
     dieToTheMenu();
     pressExtraLife();
     t.run().seconds(2);
-    ASSERT_TRUE(ads_helpers::tap(t, kAdSkipWidget));
+    ASSERT_TRUE(t.tap(kAdSkipWidget));
     EXPECT_EQ(rewarded("ad.closed").size(), 1u);
     EXPECT_TRUE(times("ad.rewarded").empty());
     EXPECT_EQ(deathScript().lifes, 0);
@@ -151,7 +151,7 @@ TEST_F(RewardedVideo, AFailedLoadIsLoggedWithTheMessageAndTheRestartStillWorks) 
     pressExtraLife();
     t.run().seconds(1);
     EXPECT_EQ(rewarded("ad.requested").size(), 1u);
-    ASSERT_TRUE(ads_helpers::tap(t, "RestartButton"));
+    ASSERT_TRUE(t.tap("RestartButton"));
     EXPECT_EQ(trace.events("game.restart").size(), 1u);
 }
 
@@ -240,7 +240,7 @@ TEST_F(OddReports, ACloseThatNeverComesKeepsTheButtonInactiveAndNothingElse) {
     t.run().seconds(30);
     pressExtraLife();
     EXPECT_EQ(rewarded("ad.shown").size(), 1u) << "still pressed: the second press does nothing";
-    ASSERT_TRUE(ads_helpers::tap(t, "RestartButton")) << "the restart button is not under an ad here";
+    ASSERT_TRUE(t.tap("RestartButton")) << "the restart button is not under an ad here";
     EXPECT_EQ(trace.events("game.restart").size(), 1u);
 }
 

@@ -142,12 +142,12 @@ TEST_F(DeathSequence, ThePauseButtonDoesNothingFromTheDeathUntilTwoSecondsAfterT
     // Presses of the HUD's menu button (its Escape key) at these moments after the death.
     for (double at : {0.5, 6.0, 7.5, 8.8}) {
         t.run().seconds(at - (t.time() - d));
-        ASSERT_TRUE(ads_helpers::tap(t, "MenuButton")) << at;
+        ASSERT_TRUE(t.tap("MenuButton")) << at;
         pressPause();
         EXPECT_TRUE(trace.events("pause.open").empty()) << "pressed " << at << " s after the death";
     }
     t.run().seconds(9.1 - (t.time() - d));
-    ASSERT_TRUE(ads_helpers::tap(t, "MenuButton"));
+    ASSERT_TRUE(t.tap("MenuButton"));
     EXPECT_EQ(trace.events("pause.open").size(), 1u) << "2 s after the respawn the menu opens\n" << trace.joined();
     EXPECT_NEAR(first("pause.open") - d, 9.1 + 2 * kFrame, 2 * kFrame);
 }
@@ -242,7 +242,7 @@ TEST_F(DeathSequence, TheRestartButtonStartsTheGameOverThroughTheRealInputPath) 
     boot(1);
     deathScript().Death_Event();
     t.run().seconds(7);
-    ASSERT_TRUE(ads_helpers::tap(t, "RestartButton"));
+    ASSERT_TRUE(t.tap("RestartButton"));
     EXPECT_EQ(trace.events("game.restart").size(), 1u);
     t.run().frames(2);
     EXPECT_FALSE(deathMenuShown()) << "the boot scene starts anew";

@@ -4,6 +4,8 @@
 
 #include "platform/app/application.h"
 #include "platform/app/deployment.h"
+#include "platform/input/input_system.h"
+#include "platform/ui/ui_system.h"
 
 namespace testing_support {
 
@@ -30,6 +32,22 @@ TestWorld::~TestWorld() = default;
 void TestWorld::boot() {
     std::vector<engine::LoadError> errors;
     ASSERT_TRUE(m_scenes->loadBootScene(errors)) << engine::joinErrors(errors);
+}
+
+bool TestWorld::tap(const char* widget) {
+    auto centre = m_world->requireSystem<engine::UiSystem>().widgetCentre(widget);
+    if (!centre) return false;
+    auto& input = m_world->requireSystem<engine::InputSystem>();
+    engine::InputEvent e;
+    e.type = engine::InputEventType::FingerDown;
+    e.finger = 7;
+    e.position = *centre;
+    input.feed(e);
+    m_runner.frames(1);
+    e.type = engine::InputEventType::FingerUp;
+    input.feed(e);
+    m_runner.frames(1);
+    return true;
 }
 
 } // namespace testing_support

@@ -28,6 +28,9 @@ public:
     // Loads the boot scene; fails the test with the load errors if it cannot.
     void boot();
     double time() const { return m_world->time().time(); }
+    // A finger down at the widget's centre and up a frame later, a frame each; false when the
+    // widget is not on screen.
+    bool tap(const char* widget);
 
 private:
     std::unique_ptr<engine::World> m_world;
