@@ -85,4 +85,20 @@ std::vector<Vec3> NavMesh::findPath(Vec3 from, Vec3 to) const {
     return out;
 }
 
+bool NavMesh::straightWalkable(Vec3 from, Vec3 to) const {
+    dtQueryFilter filter;
+    const float extents[3] = {2, 4, 2};
+    dtPolyRef startRef = 0;
+    float start[3];
+    m_query->findNearestPoly(&from.x, extents, &filter, &startRef, start);
+    if (!startRef) return false;
+    float hit = 0;
+    float normal[3];
+    int visited = 0;
+    dtPolyRef polys[kMaxPathPolys];
+    const dtStatus status = m_query->raycast(startRef, start, &to.x, &filter, &hit, normal, polys, &visited, kMaxPathPolys);
+    // Detour reports a line that reaches its end with a hit parameter of FLT_MAX.
+    return dtStatusSucceed(status) && hit > 1.0f;
+}
+
 } // namespace engine

@@ -45,6 +45,9 @@ public:
     // end is off the mesh. When `to` cannot be reached the path ends at the nearest reachable
     // point.
     std::vector<Vec3> findPath(Vec3 from, Vec3 to) const;
+    // Whether the straight line from `from` (taken to its nearest mesh point) to `to` stays on
+    // the mesh: an agent can walk it without meeting a wall or anything baked in.
+    bool straightWalkable(Vec3 from, Vec3 to) const;
 
 private:
     dtNavMesh* m_mesh;

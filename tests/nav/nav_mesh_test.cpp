@@ -39,6 +39,17 @@ TEST(NavMeshBuild, TwoRoomsMakeOneConnectedMeshKeptAwayFromWalls) {
     EXPECT_TRUE(throughDoorway);
 }
 
+TEST(NavMeshBuild, AStraightLineIsWalkableOnlyWhereNoWallCrossesIt) {
+    NavMeshBuildResult built = buildNavMesh(nav_fixtures::twoRooms(), NavMeshSettings{});
+    ASSERT_TRUE(built.mesh) << built.error;
+    const NavMesh& mesh = *built.mesh;
+    const float doorway = (nav_fixtures::kDoorwayLow + nav_fixtures::kDoorwayHigh) / 2;
+    EXPECT_TRUE(mesh.straightWalkable({-5, 0, -3}, {-5, 0, 3})) << "across one room";
+    EXPECT_TRUE(mesh.straightWalkable({-5, 0, doorway}, {5, 0, doorway})) << "straight through the doorway";
+    EXPECT_FALSE(mesh.straightWalkable({-5, 0, -3}, {5, 0, -3})) << "through the dividing wall";
+    EXPECT_FALSE(mesh.straightWalkable({-5, 0, 0}, {-9.95f, 0, 0})) << "into the margin the mesh keeps from a wall";
+}
+
 TEST(NavMeshBuild, ClosedWallSplitsTheMeshAndPathsStopAtTheNearestReachablePoint) {
     NavGeometry g = nav_fixtures::twoRooms();
     g.addBox({0, 1.5f, nav_fixtures::kDoorwayLow + 1}, {0.4f, 3, 2.2f}); // fill the doorway

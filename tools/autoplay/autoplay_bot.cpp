@@ -22,6 +22,8 @@ namespace {
 constexpr float kLookGain = 2;         // pixels of drag per degree of error, each frame
 constexpr float kLookMaxPixels = 40;   // a quick thumb
 constexpr double kReplanSeconds = 0.5;
+constexpr float kCornerReached = 0.6f;  // metres: a corner this near is passed if the way on is clear
+constexpr float kCornerTouched = 0.1f;  // metres: passed whatever lies beyond
 constexpr float kRespawnJump = 3;      // metres in one frame: no walk or fall covers that
 constexpr float kStillMetres = 0.002f;
 constexpr int kStillBeforeUse = 6;     // frames standing still before using something
@@ -224,20 +226,24 @@ bool AutoplayBot::walkTowards(const engine::Vec3& goal, float distance) {
     if (glm::length(flat) <= distance) return true;
 
     const double now = w.time().unscaledTime();
+    const engine::NavigationSystem* nav = engine::NavigationSystem::of(w);
+    const engine::NavMesh* mesh = nav ? nav->navMesh() : nullptr;
     if (m_pathTime < 0 || now - m_pathTime > kReplanSeconds) {
         m_pathTime = now;
-        const engine::NavigationSystem* nav = engine::NavigationSystem::of(w);
-        const engine::NavMesh* mesh = nav ? nav->navMesh() : nullptr;
         m_path = mesh ? mesh->findPath(body->position, goal) : std::vector<engine::Vec3>{};
         if (m_path.empty()) m_path = {body->position, goal}; // no mesh: straight at it
     }
-    // The first corner not yet reached.
+    // The first corner not yet passed. A near one counts as passed only once the way on from
+    // here is clear, or the body would cut the corner into the furniture.
     engine::Vec3 corner = m_path.back();
-    for (const engine::Vec3& p : m_path) {
-        engine::Vec3 d = p - body->position;
+    for (std::size_t i = 0; i < m_path.size(); ++i) {
+        engine::Vec3 d = m_path[i] - body->position;
         d.y = 0;
-        if (glm::length(d) > 0.6f) {
-            corner = p;
+        const float away = glm::length(d);
+        const bool blockedOn = i + 1 < m_path.size() && away > kCornerTouched && mesh &&
+                               !mesh->straightWalkable(body->position, m_path[i + 1]);
+        if (away > kCornerReached || blockedOn) {
+            corner = m_path[i];
             break;
         }
     }
@@ -245,9 +251,11 @@ bool AutoplayBot::walkTowards(const engine::Vec3& goal, float distance) {
     heading.y = 0;
     if (glm::length(heading) < 1e-3f) return false;
     heading = glm::normalize(heading);
-    // Face where we walk, as a person does, and push the stick the way to go.
+    // Face where we walk, eyes level, as a person does, and push the stick the way to go.
     const float yaw = yawBetween(body->forward, heading);
-    m_hands->look({std::clamp(yaw * kLookGain, -kLookMaxPixels, kLookMaxPixels), 0});
+    const float pitch = pitchBetween(body->look, heading);
+    m_hands->look({std::clamp(yaw * kLookGain, -kLookMaxPixels, kLookMaxPixels),
+                   std::clamp(pitch * kLookGain, -kLookMaxPixels, kLookMaxPixels)});
     const engine::Vec3 right = glm::cross(engine::kUp, body->forward);
     m_hands->steer({glm::dot(heading, right), glm::dot(heading, body->forward)});
     return false;
@@ -348,3 +356,4 @@ void AutoplayBot::fail(const Step& step, const std::string& why) {
 }
 
 } // namespace autoplay
+
