@@ -20,7 +20,10 @@ void Music::onStart() { au = audioSourcesOf(gameObject()); }
 
 engine::AudioSource& Music::channel() { return *entry(au, 1, "the hub's audio sources"); }
 
-void Music::PlayMusic(float val, float sec, int i) { startRoutine(PlaySong(val, sec, i)); }
+void Music::PlayMusic(float val, float sec, int i) {
+    engine::trace::emit("song.requested", engine::log::concat(i, " ", val, " in ", sec, " s"));
+    startRoutine(PlaySong(val, sec, i));
+}
 
 engine::Routine Music::PlaySong(float val, float sec, int i) {
     co_await Seconds(sec);

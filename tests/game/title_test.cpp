@@ -56,6 +56,7 @@ constexpr double kFrame = 1.0 / 60;
 TEST_F(TitleTest, TheOpeningKeepsItsTimes) {
     t.run().seconds(14);
     EXPECT_NEAR(at("component.enabled Logo Image"), 3, kFrame);
+    EXPECT_NEAR(at("song.requested 3 0.5"), 7, 2 * kFrame);
     EXPECT_NEAR(at("song.play 3 0.5"), 8 + kFrame, 2 * kFrame);
     EXPECT_NEAR(at("component.disabled Logo Image"), 10, kFrame);
     EXPECT_NEAR(at("fade.start Fade MenuManager clear 2"), 11.5, kFrame);
