@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 #include "platform/render/render_types.h"
 
 namespace engine {

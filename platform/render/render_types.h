@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/core/math.h"
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 #include "platform/render/mesh_builder.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 // The --stats overlay: frame statistics as plain quads (a built-in bitmap font, no texture), so
 // it shows even before any font is loaded.
 
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 #include "platform/render/render_types.h"
 
 namespace engine {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 #include "platform/scene/field_codec.h"
 
 namespace engine {

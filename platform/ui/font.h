@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 #include "platform/ui/rect.h"
 
 namespace engine {

@@ -21,7 +21,7 @@
 #include "platform/core/ref.h"
 #include "platform/core/system.h"
 #include "platform/input/widget_locator.h"
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/ui_textures.h"
 

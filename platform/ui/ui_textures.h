@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 
 namespace engine {
 

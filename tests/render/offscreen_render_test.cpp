@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/app/headless_runner.h"
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 #include "platform/render/light.h"
 #include "platform/render/render_scene.h"
 #include "tests/render/render_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/draw_list_2d.h"
+#include "platform/ui/draw_list_2d.h"
 
 namespace testing_support {
 
