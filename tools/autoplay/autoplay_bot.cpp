@@ -30,6 +30,7 @@ constexpr int kStillBeforeUse = 6;     // frames standing still before using som
 // Aiming and fighting.
 constexpr float kAimedDegrees = 3;     // at a mutant: about a head's width at 4 m
 constexpr float kUseDegrees = 1;       // at something to use: a panel's keys sit 13 cm apart
+constexpr float kUseReach = 1.9f;      // metres (flat) to use something; the ray reaches 2.2
 constexpr int kSettleFrames = 3;       // frames on target with the finger still
 constexpr float kThreatRange = 14;     // metres: a mutant nearer than this gets shot at
 constexpr float kBackOffRange = 3.5f;  // metres: nearer than this, step back while shooting
@@ -236,7 +237,7 @@ bool AutoplayBot::walkTowards(const engine::Vec3& goal, float distance) {
     // The first corner not yet passed. A near one counts as passed only once the way on from
     // here is clear, or the body would cut the corner into the furniture.
     engine::Vec3 corner = m_path.back();
-    for (std::size_t i = 0; i < m_path.size(); ++i) {
+    for (std::size_t i = 1; i < m_path.size(); ++i) { // the first point is where the plan began
         engine::Vec3 d = m_path[i] - body->position;
         d.y = 0;
         const float away = glm::length(d);
@@ -262,6 +263,18 @@ bool AutoplayBot::walkTowards(const engine::Vec3& goal, float distance) {
 }
 
 bool AutoplayBot::interactWith(engine::GameObject& target) {
+    // Within reach first: a fight on the way may have driven the body back.
+    if (!m_pressed) {
+        const auto body = viewBody(world());
+        if (!body) return false;
+        engine::Vec3 away = target.transform().position() - body->position;
+        away.y = 0;
+        if (glm::length(away) > kUseReach) {
+            m_aimed = false;
+            walkTowards(target.transform().position(), kUseReach * 0.8f);
+            return false;
+        }
+    }
     // Stand still first: the ray is the view's, and a body still sliding carries it off a lever.
     m_hands->steer({0, 0});
     // The button acts when the finger lifts: hold still until then.
@@ -356,4 +369,5 @@ void AutoplayBot::fail(const Step& step, const std::string& why) {
 }
 
 } // namespace autoplay
+
 

@@ -57,8 +57,8 @@ bool Hands::steer(Vec2 vector) {
     if (glm::length(vector) > 1) vector = glm::normalize(vector);
     const float reach = kJoystickReachDp * pixelsPerDp();
     // Screen y grows downwards; the joystick's y is forward (up on screen).
-    const Vec2 at = m_joystickCentre + Vec2(vector.x, -vector.y) * reach;
-    m_input.feed(finger(InputEventType::FingerMove, kJoystickFinger, at));
+    m_thumbAt = m_joystickCentre + Vec2(vector.x, -vector.y) * reach;
+    m_input.feed(finger(InputEventType::FingerMove, kJoystickFinger, m_thumbAt));
     return true;
 }
 
@@ -69,7 +69,16 @@ bool Hands::look(Vec2 pixels) {
         // Start right of centre: clear of the joystick and the action buttons.
         m_lookStart = *centre + Vec2(float(engine::screen().width) * 0.1f, 0);
         m_lookAt = m_lookStart;
+        // The look area reads its finger by its place in the touch list, named by the finger's
+        // number; the two agree only when the look finger is first down. A thumb already on
+        // the joystick steps off and back on around it.
+        const bool thumbDown = m_steering;
+        if (thumbDown) m_input.feed(finger(InputEventType::FingerUp, kJoystickFinger, m_thumbAt));
         m_input.feed(finger(InputEventType::FingerDown, kLookFinger, m_lookAt));
+        if (thumbDown) {
+            m_input.feed(finger(InputEventType::FingerDown, kJoystickFinger, m_joystickCentre));
+            m_input.feed(finger(InputEventType::FingerMove, kJoystickFinger, m_thumbAt));
+        }
         m_looking = true;
     }
     m_lookAt += Vec2(pixels.x, -pixels.y);

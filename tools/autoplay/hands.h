@@ -47,6 +47,7 @@ private:
     std::string m_lookName = "LookArea";
     bool m_steering = false;
     engine::Vec2 m_joystickCentre{0, 0};
+    engine::Vec2 m_thumbAt{0, 0};
     bool m_looking = false;
     engine::Vec2 m_lookAt{0, 0};
     engine::Vec2 m_lookStart{0, 0};
