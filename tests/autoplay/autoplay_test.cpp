@@ -119,6 +119,29 @@ TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
     EXPECT_LT(std::abs(autoplay::yawBetween(body->look, Vec3(8, 1.6f, -12) - body->eye)), 4.0f);
 }
 
+TEST(AutoplayBotTest, ARespawnSendsTheBotBackToTheStartOfItsSection) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t(contentWithLevel("Yard"));
+    auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
+        {"do": "waitForControl"},
+        {"do": "say", "text": "to the goal"},
+        {"do": "walkTo", "target": "Goal", "distance": 1, "timeout": 30},
+        {"do": "say", "text": "to the marker"},
+        {"do": "walkTo", "target": "Marker", "distance": 1, "timeout": 30})"));
+    enterLevel(t);
+    ASSERT_TRUE(t.run().until([&] { return trace.contains("autoplay.say \"to the marker\""); }, 45)) << trace.joined();
+    t.run().seconds(0.5);
+    // Put back where the level began, as the death sequence does.
+    t.world().requireWithTag("Player").transform().setPosition({0, 1, 0});
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 60)) << trace.joined();
+    EXPECT_FALSE(bot.failed());
+    EXPECT_TRUE(trace.contains("autoplay.respawned 4")) << "back to the section's say";
+    EXPECT_EQ(trace.events("autoplay.say").size(), 3u) << "the section begun again";
+    const auto body = autoplay::viewBody(t.world());
+    ASSERT_TRUE(body);
+    EXPECT_LT(glm::length(Vec3(body->position.x - 8, 0, body->position.z + 12)), 1.2f);
+}
+
 TEST(AutoplayBotTest, ShootsAMutantInSightWithTheFireButton) {
     testing_support::TraceCapture trace;
     testing_support::TestWorld t(contentWithLevel("Range"));
