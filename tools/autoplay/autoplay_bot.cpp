@@ -2,36 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/app/application.h"
 #include "platform/core/log.h"
-#include "platform/nav/nav_mesh.h"
-#include "platform/physics/physics_query.h"
-#include "platform/render/text_mesh.h"
-#include "platform/nav/navigation_system.h"
-#include "tools/autoplay/body.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics_query.h"
+#include "platform/render/text_mesh.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"
+#include "tools/autoplay/body.h"
 
 namespace autoplay {
 
 namespace {
-// Moving and looking, as a thumb on the joystick and the look area does.
-constexpr float kLookGain = 2;         // pixels of drag per degree of error, each frame
-constexpr float kLookMaxPixels = 40;   // a quick thumb
-constexpr double kReplanSeconds = 0.5;
-constexpr float kCornerReached = 0.6f;  // metres: a corner this near is passed if the way on is clear
-constexpr float kCornerTouched = 0.1f;  // metres: passed whatever lies beyond
+// Watching the body.
 constexpr float kRespawnJump = 3;      // metres in one frame: no walk or fall covers that
 constexpr float kStillMetres = 0.002f;
 constexpr int kStillBeforeUse = 6;     // frames standing still before using something
-// Aiming and fighting.
+// Using things and fighting.
 constexpr float kAimedDegrees = 3;     // at a mutant: about a head's width at 4 m
 constexpr float kUseDegrees = 1;       // at something to use: a panel's keys sit 13 cm apart
 constexpr float kUseReach = 1.9f;      // metres (flat) to use something; the ray reaches 2.2
-constexpr int kSettleFrames = 3;       // frames on target with the finger still
 constexpr float kThreatRange = 14;     // metres: a mutant nearer than this gets shot at
 constexpr float kBackOffRange = 3.5f;  // metres: nearer than this, step back while shooting
 constexpr double kTriggerPause = 0.22; // seconds between pulls: one shot per firing window
@@ -43,7 +36,10 @@ AutoplayBot::AutoplayBot(Route route) : m_route(std::move(route)) {}
 AutoplayBot::~AutoplayBot() = default;
 
 void AutoplayBot::input() {
-    if (!m_hands) m_hands = std::make_unique<Hands>(world());
+    if (!m_hands) {
+        m_hands = std::make_unique<Hands>(world());
+        m_pilot = std::make_unique<Pilot>(world(), *m_hands);
+    }
     const double now = world().time().unscaledTime();
     m_hands->update(now);
     if (finished() || m_failed) return;
@@ -55,8 +51,7 @@ void AutoplayBot::input() {
     if (m_busySince >= 0) {
         m_stepStart += now - m_busySince; // the time spent fighting does not count against the step
         m_busySince = -1;
-        m_path.clear();
-        m_pathTime = -1;
+        m_pilot->reset();
         m_aimed = false; // the fight turned the view away
     }
     const Step& step = m_route.steps[m_next];
@@ -89,8 +84,7 @@ void AutoplayBot::beginStep(std::size_t index) {
     // Waiting for a scene means a change of scene is coming, and with it a jump of the body.
     if (!finished() && m_route.steps[m_next].kind == "waitForScene") m_watchRespawns = false;
     m_started = false;
-    m_path.clear();
-    m_pathTime = -1;
+    m_pilot->reset();
     m_aimed = false;
     m_item = nullptr;
     m_pressed = false;
@@ -141,12 +135,12 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
         }
         if (!m_item) return true;
         // Items sit on tables out of reach of the body's centre: the walk ends when it is taken.
-        walkTowards(m_item->transform().position(), 0);
+        m_pilot->walkTowards(m_item->transform().position(), 0);
         return false;
     }
     if (step.kind == "lookAt") {
         engine::GameObject* target = findObject(w, step.target);
-        return target && aim(target->transform().position(), kUseDegrees);
+        return target && m_pilot->aim(target->transform().position(), kUseDegrees);
     }
     if (step.kind == "interact") {
         engine::GameObject* target = findObject(w, step.target);
@@ -161,7 +155,7 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
     if (step.kind == "readCode") {
         engine::GameObject* board = findObject(w, step.target);
         const auto* text = board ? board->tryGetComponent<engine::TextMesh>() : nullptr;
-        if (!text || !aim(board->transform().position(), kAimedDegrees)) return false;
+        if (!text || !m_pilot->aim(board->transform().position(), kAimedDegrees)) return false;
         m_code.clear();
         for (char c : text->text())
             if (c >= '0' && c <= '9') m_code += c;
@@ -195,71 +189,9 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
     return false;
 }
 
-bool AutoplayBot::aim(const engine::Vec3& target, float degrees) {
-    const auto body = viewBody(world());
-    if (!body) return false;
-    const engine::Vec3 to = target - body->eye;
-    const float yaw = yawBetween(body->look, to);
-    const float pitch = pitchBetween(body->look, to);
-    if (std::abs(yaw) < degrees && std::abs(pitch) < degrees) {
-        // A drag turns the view a frame or two later: on target only once it has stopped.
-        m_hands->look({0, 0});
-        return ++m_onTargetFrames >= kSettleFrames;
-    }
-    m_onTargetFrames = 0;
-    const engine::Vec2 drag(std::clamp(yaw * kLookGain, -kLookMaxPixels, kLookMaxPixels),
-                            std::clamp(pitch * kLookGain, -kLookMaxPixels, kLookMaxPixels));
-    m_hands->look(drag);
-    return false;
-}
-
 bool AutoplayBot::walk(const Step& step) {
     engine::GameObject* target = findObject(world(), step.target);
-    return target && walkTowards(target->transform().position(), step.distance);
-}
-
-bool AutoplayBot::walkTowards(const engine::Vec3& goal, float distance) {
-    engine::World& w = world();
-    const auto body = viewBody(w);
-    if (!body) return false;
-    engine::Vec3 flat = goal - body->position;
-    flat.y = 0;
-    if (glm::length(flat) <= distance) return true;
-
-    const double now = w.time().unscaledTime();
-    const engine::NavigationSystem* nav = engine::NavigationSystem::of(w);
-    const engine::NavMesh* mesh = nav ? nav->navMesh() : nullptr;
-    if (m_pathTime < 0 || now - m_pathTime > kReplanSeconds) {
-        m_pathTime = now;
-        m_path = mesh ? mesh->findPath(body->position, goal) : std::vector<engine::Vec3>{};
-        if (m_path.empty()) m_path = {body->position, goal}; // no mesh: straight at it
-    }
-    // The first corner not yet passed. A near one counts as passed only once the way on from
-    // here is clear, or the body would cut the corner into the furniture.
-    engine::Vec3 corner = m_path.back();
-    for (std::size_t i = 1; i < m_path.size(); ++i) { // the first point is where the plan began
-        engine::Vec3 d = m_path[i] - body->position;
-        d.y = 0;
-        const float away = glm::length(d);
-        const bool blockedOn = i + 1 < m_path.size() && away > kCornerTouched && mesh &&
-                               !mesh->straightWalkable(body->position, m_path[i + 1]);
-        if (away > kCornerReached || blockedOn) {
-            corner = m_path[i];
-            break;
-        }
-    }
-    engine::Vec3 heading = corner - body->position;
-    heading.y = 0;
-    if (glm::length(heading) < 1e-3f) return false;
-    heading = glm::normalize(heading);
-    // Face where we walk, eyes level, as a person does, and push the stick the way to go.
-    const float yaw = yawBetween(body->forward, heading);
-    const float pitch = pitchBetween(body->look, heading);
-    m_hands->look({std::clamp(yaw * kLookGain, -kLookMaxPixels, kLookMaxPixels),
-                   std::clamp(pitch * kLookGain, -kLookMaxPixels, kLookMaxPixels)});
-    const engine::Vec3 right = glm::cross(engine::kUp, body->forward);
-    m_hands->steer({glm::dot(heading, right), glm::dot(heading, body->forward)});
-    return false;
+    return target && m_pilot->walkTowards(target->transform().position(), step.distance);
 }
 
 bool AutoplayBot::interactWith(engine::GameObject& target) {
@@ -271,7 +203,7 @@ bool AutoplayBot::interactWith(engine::GameObject& target) {
         away.y = 0;
         if (glm::length(away) > kUseReach) {
             m_aimed = false;
-            walkTowards(target.transform().position(), kUseReach * 0.8f);
+            m_pilot->walkTowards(target.transform().position(), kUseReach * 0.8f);
             return false;
         }
     }
@@ -280,7 +212,7 @@ bool AutoplayBot::interactWith(engine::GameObject& target) {
     // The button acts when the finger lifts: hold still until then.
     if (m_pressed) return !m_hands->tapping();
     if (m_stillFrames < kStillBeforeUse) return false;
-    if (!m_aimed && !aim(target.transform().position(), kUseDegrees)) return false;
+    if (!m_aimed && !m_pilot->aim(target.transform().position(), kUseDegrees)) return false;
     m_aimed = true;
     m_hands->releaseLook();
     m_pressed = m_hands->tap("InteractButton");
@@ -289,7 +221,7 @@ bool AutoplayBot::interactWith(engine::GameObject& target) {
 
 void AutoplayBot::fireAt(const engine::Vec3& point, double now) {
     m_hands->steer({0, 0});
-    if (!aim(point, kAimedDegrees) || now < m_nextShot || now < m_reloadUntil) return;
+    if (!m_pilot->aim(point, kAimedDegrees) || now < m_nextShot || now < m_reloadUntil) return;
     if (m_shotsInMagazine >= kMagazine) {
         if (m_hands->tap("ReloadButton")) {
             m_shotsInMagazine = 0;

@@ -9,13 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 
 #include "platform/core/system.h"
 #include "tools/autoplay/hands.h"
+#include "tools/autoplay/pilot.h"
 #include "tools/autoplay/route.h"
 
 namespace autoplay {
@@ -42,11 +42,8 @@ private:
     bool respawned();
     // Back to the `say` that began the section, as a player goes back over the ground.
     void restartSection();
-    // Walks towards the target along the navmesh; true once within `distance` (flat metres).
+    // Walks to the step's target; true once within its `distance` (flat metres).
     bool walk(const Step& step);
-    bool walkTowards(const engine::Vec3& goal, float distance);
-    // Turns the view onto the target; true once it is within `degrees` each way.
-    bool aim(const engine::Vec3& target, float degrees);
     // What a player does whatever the route says: close an advertisement, take the extra life
     // on the death menu, shoot a mutant in sight. True while one of them has the hands.
     bool reflexes();
@@ -59,11 +56,11 @@ private:
 
     Route m_route;
     std::unique_ptr<Hands> m_hands;
+    std::unique_ptr<Pilot> m_pilot;
     std::size_t m_next = 0;
     bool m_started = false;
     double m_stepStart = 0;
     bool m_failed = false;
-    std::vector<engine::Vec3> m_path;
     int m_shotsInMagazine = 0;
     double m_nextShot = 0;
     double m_reloadUntil = 0;
@@ -71,9 +68,7 @@ private:
     std::string m_code;           // digits read off the whiteboard
     std::size_t m_codeEntered = 0;
     double m_nextKeyAt = 0;
-    double m_pathTime = -1;
     bool m_aimed = false;
-    int m_onTargetFrames = 0;
     bool m_pressed = false;       // the interact button is down for this use
     std::size_t m_section = 0;    // the step of the last `say`
     bool m_watchRespawns = false; // between taking control and the next scene change
