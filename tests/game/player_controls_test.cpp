@@ -211,13 +211,7 @@ protected:
         return *o;
     }
     Rect rectOf(const char* name) { return *UiSystem::find(t.world())->rectOf(object(name)); }
-    void tap(const char* name) {
-        const Vec2 at = rectOf(name).center();
-        finger(t.world(), InputEventType::FingerDown, 1, at);
-        t.run().frames(1);
-        finger(t.world(), InputEventType::FingerUp, 1, at);
-        t.run().frames(1);
-    }
+    void tap(const char* name) { ASSERT_TRUE(t.tap(name)) << name << " is not on screen"; }
     FirstPersonController& fpc() { return t.world().requireWithTag("Player").getComponent<FirstPersonController>(); }
     CharacterController& capsule() { return t.world().requireWithTag("Player").getComponent<CharacterController>(); }
 

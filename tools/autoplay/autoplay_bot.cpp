@@ -43,7 +43,8 @@ void AutoplayBot::input() {
     const double now = world().time().unscaledTime();
     m_hands->update(now);
     if (finished() || m_failed) return;
-    if (respawned()) restartSection();
+    // The body put back at a respawn point.
+    if (watchBody() > kRespawnJump && m_watchRespawns) restartSection();
     if (reflexes()) {
         if (m_busySince < 0) m_busySince = now;
         return;
@@ -92,13 +93,13 @@ void AutoplayBot::beginStep(std::size_t index) {
     m_hands->releaseLook();
 }
 
-bool AutoplayBot::respawned() {
+float AutoplayBot::watchBody() {
     const auto body = viewBody(world());
-    if (!body) return false;
+    if (!body) return 0;
     const float moved = m_lastPosition ? glm::distance(*m_lastPosition, body->position) : 0;
     m_lastPosition = body->position;
     m_stillFrames = moved < kStillMetres ? m_stillFrames + 1 : 0;
-    return moved > kRespawnJump && m_watchRespawns;
+    return moved;
 }
 
 void AutoplayBot::restartSection() {

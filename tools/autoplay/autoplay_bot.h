@@ -38,8 +38,8 @@ private:
     // True once the step is done.
     bool run(const Step& step, double elapsed);
     void beginStep(std::size_t index);
-    // The body was put back at a respawn point since the last frame.
-    bool respawned();
+    // Once a frame: how far the body moved since the last frame; counts the frames it stands still.
+    float watchBody();
     // Back to the `say` that began the section, as a player goes back over the ground.
     void restartSection();
     // Walks to the step's target; true once within its `distance` (flat metres).
