@@ -17,6 +17,7 @@
 #include "platform/ui/ui_system.h"
 #include "tests/ads/ad_probe.h"
 #include "tests/support/captures.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace engine;
 using ads_test::AdsWorld;
@@ -354,14 +355,16 @@ TEST_F(LocalAds, StartingWithoutAnAppIdIsAnErrorAndLoadsFail) {
 
 // --- settings
 
-std::filesystem::path writeDeployment(const std::string& name, const std::string& text) {
-    auto file = std::filesystem::temp_directory_path() / ("lab_ads_" + name + ".json");
+std::filesystem::path writeDeployment(const testing_support::ScratchDir& dir, const std::string& name,
+                                      const std::string& text) {
+    auto file = dir / (name + ".json");
     std::ofstream(file) << text;
     return file;
 }
 
 TEST(LocalAdSettingsFile, ValuesAreReadFromTheDeploymentConfiguration) {
-    const auto file = writeDeployment("good", R"({"ads": {"appId": "a", "local": {
+    const testing_support::ScratchDir dir("deployment");
+    const auto file = writeDeployment(dir, "good", R"({"ads": {"appId": "a", "local": {
         "latency": 0.25, "fillRate": 0.5, "rewardedSeconds": 8, "interstitialSeconds": 1, "seed": 99}}})");
     std::string error;
     ASSERT_TRUE(loadDeployment(file, error)) << error;
@@ -381,9 +384,10 @@ TEST(LocalAdSettingsFile, BadValuesNameTheFileLineAndSetting) {
         {"{\"ads\": {\"local\": {\"rewardedSeconds\": \"five\"}}}", ":1: \"ads.local.rewardedSeconds\" is a number"},
         {"{\"ads\": {\"local\": {\"seed\": 1.5}}}", ":1: \"ads.local.seed\" is a whole number"},
     };
+    const testing_support::ScratchDir dir("deployment");
     int i = 0;
     for (const auto& [text, expected] : cases) {
-        const auto file = writeDeployment("bad" + std::to_string(i++), text);
+        const auto file = writeDeployment(dir, "bad" + std::to_string(i++), text);
         std::string error;
         EXPECT_FALSE(loadDeployment(file, error)) << text;
         EXPECT_NE(error.find(file.string() + expected), std::string::npos) << error;

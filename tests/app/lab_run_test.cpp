@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
 
 namespace {
@@ -41,8 +42,8 @@ TEST(LabRunTest, TheBootSceneThenTheTitleOnTheNextFrame) {
 }
 
 TEST(LabRunTest, ABootSceneThatFailsToLoadEndsWithCode2AndThePreciseError) {
-    const auto dir = std::filesystem::temp_directory_path() / "lab_bad_boot";
-    std::filesystem::create_directories(dir);
+    const testing_support::ScratchDir scratch("bad_boot");
+    const auto& dir = scratch.path();
     std::ofstream(dir / "scenes.json") << "{\"scenes\": [\"Boot\"]}";
     std::ofstream(dir / "Boot.scene.json") << "{\"objects\": [\n {\"name\": \"Hub\", \"components\": [\n  {\"type\": "
                                               "\"NoSuchThing\"}]}]}";

@@ -16,6 +16,7 @@
 #include "platform/scene/component_class.h"
 #include "tests/audio/tones.h"
 #include "tests/support/captures.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
 
 using namespace engine;
@@ -163,19 +164,15 @@ TEST(OggDecoding, DecodesVorbisAndRejectsABrokenStream) {
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("lab_audio_library_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "content" / "steps");
         std::filesystem::create_directories(root / "generated");
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
     void write(const std::filesystem::path& path, const AudioClip& clip) {
         const Bytes bytes = encodeWav(clip);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    std::filesystem::path root;
+    testing_support::ScratchDir scratch{"library"};
+    std::filesystem::path root = scratch.path();
 };
 
 TEST_F(LibraryTest, FindsClipsByNameInFolderOrder) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/audio/audio_library.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace engine;
 
@@ -94,14 +95,14 @@ std::string bytesOf(const std::filesystem::path& path) {
 }
 
 TEST(SoundGenerator, RendersTheSameBytesEveryTime) {
-    const auto out = std::filesystem::temp_directory_path() / "lab_sound_gen_again.wav";
+    const testing_support::ScratchDir scratch("again");
+    const auto out = scratch / "again.wav";
     int status = -1;
     const std::string output = run(std::string(LAB_SOUND_GEN) + " " + (recipes() / "sfx_wall_blast.json").string() +
                                        " " + out.string(),
                                    status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(bytesOf(out), bytesOf(generatedSounds() / "sfx_wall_blast.wav"));
-    std::filesystem::remove(out);
 }
 
 TEST(SoundGenerator, ARecipeErrorNamesTheFieldAndWritesNothing) {
@@ -119,8 +120,8 @@ TEST(SoundGenerator, ARecipeErrorNamesTheFieldAndWritesNothing) {
         {R"({"voices": [{"length": 1}], "channels": 3})", "channels: expected 1 or 2"},
         {R"({"voices": [)", "not JSON"},
     };
-    const auto dir = std::filesystem::temp_directory_path() / "lab_sound_gen_errors";
-    std::filesystem::create_directories(dir);
+    const testing_support::ScratchDir scratch("errors");
+    const auto& dir = scratch.path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recipe);
         std::ofstream(dir / "bad.json") << c.recipe;
@@ -133,7 +134,6 @@ TEST(SoundGenerator, ARecipeErrorNamesTheFieldAndWritesNothing) {
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         EXPECT_FALSE(std::filesystem::exists(dir / "bad.wav"));
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/app/application.h"
 #include "tests/support/captures.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
 #include "tools/autoplay/autoplay_bot.h"
 #include "tools/autoplay/body.h"
@@ -80,14 +81,18 @@ TEST(AutoplayBotTest, AStepThatCannotFinishEndsTheRunWithItsLine) {
 namespace {
 
 // The game's content with the level replaced by one of the fixture scenes.
-std::filesystem::path contentWithLevel(const std::string& level) {
-    const auto dir = std::filesystem::temp_directory_path() / ("lab_autoplay_" + level);
-    std::filesystem::remove_all(dir);
-    std::filesystem::copy(testing_support::gameContentDir(), dir, std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(testing_support::fixturePath("autoplay/" + level + ".scene.json"), dir / "Lab.scene.json",
-                               std::filesystem::copy_options::overwrite_existing);
-    return dir;
-}
+class ContentWithLevel {
+public:
+    explicit ContentWithLevel(const std::string& level) : m_dir("content") {
+        std::filesystem::copy(testing_support::gameContentDir(), m_dir.path(), std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(testing_support::fixturePath("autoplay/" + level + ".scene.json"),
+                                   m_dir / "Lab.scene.json", std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::filesystem::path& path() const { return m_dir.path(); }
+
+private:
+    testing_support::ScratchDir m_dir;
+};
 
 // Boots, puts the level in place of the title and gives the player control.
 void enterLevel(testing_support::TestWorld& t) {
@@ -103,7 +108,8 @@ void enterLevel(testing_support::TestWorld& t) {
 
 TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
     testing_support::TraceCapture trace;
-    testing_support::TestWorld t(contentWithLevel("Yard"));
+    const ContentWithLevel content("Yard");
+    testing_support::TestWorld t(content.path());
     auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
         {"do": "walkTo", "target": "Goal", "distance": 1, "timeout": 30},
         {"do": "lookAt", "target": "Marker", "timeout": 10})"));
@@ -121,7 +127,8 @@ TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
 
 TEST(AutoplayBotTest, ARespawnSendsTheBotBackToTheStartOfItsSection) {
     testing_support::TraceCapture trace;
-    testing_support::TestWorld t(contentWithLevel("Yard"));
+    const ContentWithLevel content("Yard");
+    testing_support::TestWorld t(content.path());
     auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
         {"do": "waitForControl"},
         {"do": "say", "text": "to the goal"},
@@ -144,7 +151,8 @@ TEST(AutoplayBotTest, ARespawnSendsTheBotBackToTheStartOfItsSection) {
 
 TEST(AutoplayBotTest, ShootsAMutantInSightWithTheFireButton) {
     testing_support::TraceCapture trace;
-    testing_support::TestWorld t(contentWithLevel("Range"));
+    const ContentWithLevel content("Range");
+    testing_support::TestWorld t(content.path());
     auto& bot = t.world().addSystem<AutoplayBot>(route(R"({"do": "wait", "seconds": 25})"));
     enterLevel(t);
     ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 60)) << trace.joined();

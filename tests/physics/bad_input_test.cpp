@@ -3,6 +3,7 @@
 #include "platform/scene/scene_file.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/support/captures.h"
+#include "tests/support/scratch_dir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -98,8 +99,8 @@ TEST_F(BadInputTest, ABodyWithoutMassWeighsOneKilogram) {
 }
 
 TEST_F(BadInputTest, AMalformedSettingsFileKeepsTheDefaultsAndSaysWhere) {
-    const auto dir = std::filesystem::temp_directory_path() / "lab_physics_settings";
-    std::filesystem::create_directories(dir);
+    const testing_support::ScratchDir scratch("settings");
+    const auto& dir = scratch.path();
     auto write = [&](const std::string& text) { std::ofstream(dir / "physics.json") << text; };
 
     write("{\n  \"gravity\": [0, -3, 0],\n  \"queriesHitTriggers\": true\n}\n");
@@ -120,7 +121,7 @@ TEST_F(BadInputTest, AMalformedSettingsFileKeepsTheDefaultsAndSaysWhere) {
     s = readPhysicsSettings(dir);
     EXPECT_TRUE(near(s.gravity, {0, -9.81f, 0}, 1e-6f));
     EXPECT_TRUE(logs.contains("physics.json:1:")) << logs.joined();
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir / "physics.json");
 
     EXPECT_TRUE(near(readPhysicsSettings(dir).gravity, {0, -9.81f, 0}, 1e-6f))
         << "no file: defaults, silently";
