@@ -91,6 +91,11 @@ void FirstPersonController::onPhysicsStep() {
     if (m_MouseLook.lockCursor) m_MouseLook.InternalLockUpdate();
 }
 
+// Control is taken away for the pause menu, the death menu and the chapter's end, and the player
+// leaves with the level: each time a desktop player needs the pointer for the buttons.
+void FirstPersonController::onEnable() { m_MouseLook.HoldCursorFree(false); }
+void FirstPersonController::onDisable() { m_MouseLook.HoldCursorFree(true); }
+
 void FirstPersonController::onControllerHit(const engine::ControllerHit& hit) {
     if (m_CollisionFlags == engine::kCollidedBelow) return; // standing on it, nothing else touched
     engine::Rigidbody* body = hit.collider ? hit.collider->attachedRigidbody() : nullptr;

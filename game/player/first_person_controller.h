@@ -48,6 +48,8 @@ public:
     void onFrame() override;
     void onPhysicsStep() override;
     void onControllerHit(const engine::ControllerHit& hit) override;
+    void onEnable() override;
+    void onDisable() override;
 
     // State the tests read.
     engine::Vec3 moveDir() const { return m_MoveDir; }

@@ -67,6 +67,14 @@ void MouseLook::InternalLockUpdate() {
     in->setCursorVisible(!m_cursorIsLocked);
 }
 
+void MouseLook::HoldCursorFree(bool free) {
+    engine::InputSystem* in = input();
+    if (!lockCursor || !in) return;
+    const bool locked = m_cursorIsLocked && !free;
+    in->setCursorLocked(locked);
+    in->setCursorVisible(!locked);
+}
+
 engine::Quat MouseLook::ClampRotationAroundXAxis(engine::Quat q) const {
     q.x /= q.w;
     q.y /= q.w;

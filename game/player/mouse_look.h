@@ -34,6 +34,9 @@ public:
     void SetCursorLock(bool value);
     void UpdateCursorLock();
     void InternalLockUpdate();
+    // While `free`, the cursor is shown and free whatever the lock state; afterwards the lock
+    // state holds again. Nothing changes without lockCursor.
+    void HoldCursorFree(bool free);
     // Limits the pitch of a rotation about x to MinimumX..MaximumX; the result has w = 1 and is
     // not normalised.
     engine::Quat ClampRotationAroundXAxis(engine::Quat q) const;

@@ -447,6 +447,35 @@ TEST_F(CursorLock, EscapeFreesThePrimaryButtonLocks) {
     }
 }
 
+TEST_F(CursorLock, WithoutControlTheCursorIsFreeForTheMenusButtons) {
+    fpc().setEnabled(false); // the pause menu, the death menu, the chapter's end
+    frames(1);
+    EXPECT_FALSE(input().cursorLocked());
+    EXPECT_TRUE(input().cursorVisible());
+    fpc().setEnabled(true);
+    frames(1);
+    EXPECT_TRUE(input().cursorLocked()) << "the lock the player had comes back with control";
+
+    // Freed by Escape before the pause: still free afterwards.
+    key(world(), InputEventType::KeyDown, "Escape");
+    key(world(), InputEventType::KeyUp, "Escape");
+    frames(1);
+    fpc().setEnabled(false);
+    fpc().setEnabled(true);
+    frames(1);
+    EXPECT_FALSE(input().cursorLocked());
+
+    // The level unloading takes the player with it and leaves the cursor to the title screen.
+    mouse(world(), InputEventType::MouseDown, {10, 10});
+    mouse(world(), InputEventType::MouseUp, {10, 10});
+    frames(1);
+    ASSERT_TRUE(input().cursorLocked());
+    world().destroy(player());
+    frames(1);
+    EXPECT_FALSE(input().cursorLocked());
+    EXPECT_TRUE(input().cursorVisible());
+}
+
 TEST_F(CursorLock, WithoutLockCursorTheKeysChangeNothing) {
     fpc().m_MouseLook.SetCursorLock(false);
     EXPECT_FALSE(input().cursorLocked());
