@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/application.h"
+#include "platform/core/screen.h"
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
@@ -175,8 +176,30 @@ std::string tail(const testing_support::TraceCapture& trace, std::size_t count =
 }
 
 // The whole chapter with the real scenes and the shipped route: every pickup, the panel, the
-// wall charge, the boss, the ending and the restart, by touches alone.
-TEST(AutoplayChapterTest, TheBotPlaysTheFirstChapterToTheRestart) {
+// wall charge, the boss, the ending and the restart, by touches alone. The screen decides where
+// the controls lie and how far a finger moves, so phones and a tablet each get a run.
+} // namespace
+
+namespace engine {
+void PrintTo(const ScreenInfo& s, std::ostream* out) { *out << s.width << "x" << s.height << " at " << s.pixelsPerDp << " px/dp"; }
+} // namespace engine
+
+namespace {
+
+class AutoplayChapterTest : public ::testing::TestWithParam<engine::ScreenInfo> {
+protected:
+    AutoplayChapterTest() { engine::setScreen(GetParam()); }
+    ~AutoplayChapterTest() override { engine::setScreen({}); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, AutoplayChapterTest,
+                         ::testing::Values(engine::ScreenInfo{1280, 720, 1}, engine::ScreenInfo{1024, 768, 2},
+                                           engine::ScreenInfo{2520, 1080, 3}),
+                         [](const auto& screen) {
+                             return std::to_string(screen.param.width) + "x" + std::to_string(screen.param.height);
+                         });
+
+TEST_P(AutoplayChapterTest, TheBotPlaysTheFirstChapterToTheRestart) {
     testing_support::TraceCapture trace;
     testing_support::TestWorld t;
     std::vector<std::string> errors;

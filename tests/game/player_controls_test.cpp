@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "game/player/fixed_button.h"
+#include "game/presentation/subtitles.h"
 #include "game/shell/menu_game.h"
 #include "platform/ui/on_screen_joystick.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "tests/game/player_fixture.h"
 
 using namespace engine;
@@ -289,6 +291,35 @@ TEST_F(Hud, ControlsAreThumbSizedApartAndLeaveTheRightEdgeToTheWeapons) {
                 const float dy = std::max(a.min.y, b.min.y) - std::min(a.max.y, b.max.y);
                 EXPECT_GE(std::max(dx, dy), 8 * dp) << controls[i] << " and " << controls[j] << " " << where;
             }
+    }
+}
+
+TEST_F(Hud, EverySubtitleFitsItsBoxClearOfTheControlsAndCounters) {
+    const char* covered[] = {"KeysCounter", "SamplesCounter", "JoystickBase", "InteractButton",
+                             "CrouchButton", "MenuButton", "FireButton", "ReloadButton"};
+    const ScreenInfo screens[] = {{1024, 768, 2}, {1280, 720, 2.75f}, {2340, 1080, 3}, {2520, 1080, 3}};
+    auto& subtitles = t.world().requireWithTag("GM").getComponent<game::Subtitles>();
+    Text& label = object("SubtitleLabel").getComponent<Text>();
+    for (const ScreenInfo& s : screens) {
+        setScreen(s);
+        t.run().frames(1);
+        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height);
+        const Rect box = rectOf("SubtitleLabel");
+        for (const char* c : covered) {
+            const Rect r = rectOf(c);
+            const bool apart = r.max.x <= box.min.x || box.max.x <= r.min.x || r.max.y <= box.min.y || box.max.y <= r.min.y;
+            EXPECT_TRUE(apart) << "the subtitles lie over " << c << " at " << where;
+        }
+        const float scale = box.size().y / 200; // the box is 200 reference pixels tall
+        for (int id = 0; id <= 7; ++id) {
+            subtitles.GetSubtitle(id, 0);
+            t.run().frames(1);
+            ASSERT_FALSE(label.text().empty()) << id;
+            const TextLayout& laid =
+                label.layout(int(std::lround(label.fontSize() * scale)), box.size().x, scale);
+            EXPECT_LE(laid.size.x, box.size().x + 0.5f) << "line " << id << " at " << where;
+            EXPECT_LE(laid.size.y, box.size().y + 0.5f) << "line " << id << " at " << where;
+        }
     }
 }
 

@@ -18,6 +18,7 @@ constexpr int kSettleFrames = 3;       // frames on target with the finger still
 constexpr double kReplanSeconds = 0.5;
 constexpr float kCornerReached = 0.6f; // metres: a corner this near is passed if the way on is clear
 constexpr float kCornerTouched = 0.1f; // metres: passed whatever lies beyond
+constexpr float kSameCorner = 0.15f;   // metres between one plan's corner and the next plan's
 
 engine::Vec2 drag(float yawDegrees, float pitchDegrees) {
     return {std::clamp(yawDegrees * kLookGain, -kLookMaxPixels, kLookMaxPixels),
@@ -29,6 +30,13 @@ void Pilot::reset() {
     m_path.clear();
     m_pathTime = -1;
     m_onTargetFrames = 0;
+    m_touchedCorners.clear();
+}
+
+bool Pilot::touched(const engine::Vec3& corner) const {
+    return std::any_of(m_touchedCorners.begin(), m_touchedCorners.end(), [&](const engine::Vec3& c) {
+        return std::hypot(c.x - corner.x, c.z - corner.z) < kSameCorner;
+    });
 }
 
 bool Pilot::aim(const engine::Vec3& target, float degrees) {
@@ -64,13 +72,17 @@ bool Pilot::walkTowards(const engine::Vec3& goal, float distance) {
         if (m_path.empty()) m_path = {body->position, goal}; // no mesh: straight at it
     }
     // The first corner not yet passed. A near one counts as passed only once the way on from
-    // here is clear, or the body would cut the corner into the furniture.
+    // here is clear, or the body would cut the corner into the furniture; one stood on stays
+    // passed.
     engine::Vec3 corner = m_path.back();
     for (std::size_t i = 1; i < m_path.size(); ++i) { // the first point is where the plan began
+        const bool last = i + 1 == m_path.size();
+        if (!last && touched(m_path[i])) continue;
         engine::Vec3 d = m_path[i] - body->position;
         d.y = 0;
         const float away = glm::length(d);
-        const bool blockedOn = i + 1 < m_path.size() && away > kCornerTouched && mesh &&
+        if (!last && away <= kCornerTouched) m_touchedCorners.push_back(m_path[i]);
+        const bool blockedOn = !last && away > kCornerTouched && mesh &&
                                !mesh->straightWalkable(body->position, m_path[i + 1]);
         if (away > kCornerReached || blockedOn) {
             corner = m_path[i];

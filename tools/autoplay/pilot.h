@@ -31,8 +31,13 @@ public:
 private:
     engine::World& m_world;
     Hands& m_hands;
+    bool touched(const engine::Vec3& corner) const;
+
     std::vector<engine::Vec3> m_path;
     double m_pathTime = -1;
+    // Corners the body has stood on since the goal was set. A plan made from just beyond one
+    // starts with it again; going back would rock the body between the two for ever.
+    std::vector<engine::Vec3> m_touchedCorners;
     int m_onTargetFrames = 0;
 };
 
