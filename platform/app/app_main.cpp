@@ -96,7 +96,7 @@ int runHeadless(World& world, const AppOptions& options) {
 
 void reportFrames(const RenderScene& renderer, const AppOptions& options) {
     for (const auto& shot : renderer.pendingScreenshots())
-        log::warning("no screenshot ", shot.file.string(), ": the run ended before game time ", shot.time);
+        log::warning("no screenshot ", shot.file.string(), ": the run ended before ", shot.time, " s");
     if (options.stats && renderer.framesDrawn() > 0) {
         const FrameStats& s = renderer.lastFrameStats();
         std::fprintf(stderr, "lab: %llu frames drawn, %.3f ms CPU per frame on average; last frame %d draw calls, %lld triangles\n",

@@ -511,7 +511,9 @@ void RenderScene::render() {
     m_drew = false;
     if (!m_device) return;
     const double time = world().time().time();
-    const bool shotDue = !m_shots.empty() && m_shots.front().time <= time + 1e-9;
+    // Shots run on the clock of --seconds and input scripts, which a pause menu does not stop.
+    const double runTime = world().time().unscaledTime();
+    const bool shotDue = !m_shots.empty() && m_shots.front().time <= runTime + 1e-9;
     if (!m_presenting && !shotDue) return;
 
     const auto start = std::chrono::steady_clock::now();
@@ -522,7 +524,7 @@ void RenderScene::render() {
     m_totalCpuMs += stats.cpuMs;
     ++m_framesDrawn;
     m_drew = true;
-    if (shotDue) takeScreenshots(time);
+    if (shotDue) takeScreenshots(runTime);
 }
 
 void RenderScene::takeScreenshots(double time) {

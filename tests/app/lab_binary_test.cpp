@@ -141,7 +141,7 @@ TEST(LabProgram, ScreenshotsThatCannotBeTakenOrWrittenAreErrorsNotCrashes) {
     EXPECT_EQ(badPath.out.find(" screenshot "), std::string::npos) << "no trace line for a screenshot not written";
     // Asked for after the run ends: reported.
     const LabRun late = lab("--headless --seconds 0.2 --screenshot 5:late.png", "SDL_VIDEODRIVER=offscreen");
-    EXPECT_NE(late.err.find("no screenshot late.png: the run ended before game time 5"), std::string::npos) << late.err;
+    EXPECT_NE(late.err.find("no screenshot late.png: the run ended before 5 s"), std::string::npos) << late.err;
 }
 
 TEST(LabProgram, ExitCodesForHelpAndBadArguments) {

@@ -46,6 +46,17 @@ protected:
     DrawList2D overlay;
 };
 
+TEST_F(LitRoom, AShotComesOnTimeWhileAPauseStopsGameTime) {
+    RenderScene& r = *RenderScene::of(world.world());
+    const auto file = outputFile("lit_room_paused.png");
+    std::filesystem::remove(file);
+    world.world().time().setTimeScale(0); // a pause menu
+    r.requestScreenshot(0.25, file);
+    world.run().seconds(0.3);
+    EXPECT_EQ(world.time(), 0) << "game time stood still";
+    EXPECT_TRUE(std::filesystem::exists(file)) << "the shot keeps to the run's clock, as input scripts do";
+}
+
 TEST_F(LitRoom, ScreenshotShowsLightFogAndTheTranslucentOverlay) {
     RenderScene& r = *RenderScene::of(world.world());
     testing_support::TraceCapture trace;
