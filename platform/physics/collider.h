@@ -53,12 +53,17 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    // For animation events: a strike volume that is live only during the swing.
+    void Enable() { setEnabled(true); }
+    void Disable() { setEnabled(false); }
 
     template <class T>
     static void describeCollider(ClassBuilder<T>& c) {
         c.field("isTrigger", &Collider::isTrigger)
             .field("center", &Collider::center)
-            .field("navStatic", &Collider::navStatic);
+            .field("navStatic", &Collider::navStatic)
+            .method("Enable", &Collider::Enable)
+            .method("Disable", &Collider::Disable);
     }
     static void describe(ClassBuilder<Collider>& c) { describeCollider(c); }
 

@@ -221,6 +221,16 @@ TEST(MutantChase, ASwingThatReachesThePlayerHurtsThroughTheAttackVolume) {
     EXPECT_GE(w.count("sound.played", "\"mutant_attack"), 1u) << "the swing cries";
 }
 
+TEST(MutantChase, KeepsHurtingAPlayerWhoStandsWithinReach) {
+    CombatWorld w({"Arena"});
+    w.player().transform().setPosition({0, 1, 0});
+    w.spawn("Mutant", {8, 0, 3});
+    ASSERT_TRUE(w.t.run().until([&] { return w.count("enemy.hit") > 0; }, 10)) << w.trace.joined();
+    // The first blow lands on the way in; every swing after it lands too, about one a swing.
+    w.t.run().seconds(4);
+    EXPECT_GE(w.count("enemy.hit"), 4u) << w.trace.joined();
+}
+
 // Attack volumes on their own (Range: Spike with Arma_Enemigo, Blade with Weapon_Melee).
 class AttackVolumes : public ::testing::Test {
 protected:
