@@ -26,6 +26,10 @@ public:
     void setFontSize(float size) { m_fontSize = size; }
     const Color& color() const { return m_color; }
     void setColor(Color color) { m_color = color; }
+    // A drop shadow below and right of the glyphs, which keeps a label readable over a bright or
+    // busy view; alpha 0 (the default) draws none.
+    const Color& shadow() const { return m_shadow; }
+    void setShadow(Color shadow) { m_shadow = shadow; }
     TextAlignment alignment() const { return m_alignment; }
     bool raycastTarget() const { return m_raycastTarget; }
 
@@ -35,13 +39,14 @@ public:
     // or the sizes change.
     const TextLayout& layout(int pixelSize, float wrapWidth, float scale);
 
-    // Scene fields: text, fontSize (reference pixels), color, alignment, bold, wrap,
+    // Scene fields: text, fontSize (reference pixels), color, shadow, alignment, bold, wrap,
     // tabWidth (reference pixels between tab stops; 0 is four spaces), raycastTarget.
 
 protected:
     std::string m_text;
     float m_fontSize = 32;
     Color m_color{1, 1, 1, 1};
+    Color m_shadow{0, 0, 0, 0};
     TextAlignment m_alignment = TextAlignment::UpperLeft;
     bool m_bold = false;
     bool m_wrap = true;

@@ -263,10 +263,21 @@ void UiSystem::fillDrawList() {
                 const int pixelSize = std::max(1, int(std::lround(text->fontSize() * e.scale)));
                 const TextLayout& laid = text->layout(pixelSize, e.rect.size().x, e.scale);
                 const Color color = button ? multiply(text->color(), button->tint()) : text->color();
-                if (color.a > 0) emitText(laid, text->m_cache.runs, e.rect, text->alignment(), color, m_drawList.quads);
+                if (color.a <= 0) continue;
+                if (text->shadow().a > 0) emitShadow(*text, laid, e);
+                emitText(laid, text->m_cache.runs, e.rect, text->alignment(), color, m_drawList.quads);
             }
         }
     }
+}
+
+void UiSystem::emitShadow(const Text& text, const TextLayout& laid, const Element& e) {
+    const float offset = std::max(1.0f, std::round(text.fontSize() * e.scale * 0.06f));
+    const Rect shifted{e.rect.min + Vec2(offset), e.rect.max + Vec2(offset)};
+    const std::size_t first = m_drawList.quads.size();
+    emitText(laid, text.m_cache.runs, shifted, text.alignment(), text.shadow(), m_drawList.quads);
+    // One colour for the whole shadow, whatever colours the runs have.
+    for (std::size_t i = first; i < m_drawList.quads.size(); ++i) m_drawList.quads[i].color = text.shadow();
 }
 
 // --- widgets by name

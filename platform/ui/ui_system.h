@@ -33,6 +33,8 @@ class Image;
 class InputSystem;
 class OnScreenJoystick;
 class RectTransform;
+class Text;
+struct TextLayout;
 
 class UiSystem : public System, public WidgetLocator {
 public:
@@ -84,6 +86,7 @@ private:
     void settleColors();
     void clickKeyButtons(bool leftClickFree);
     void fillDrawList();
+    void emitShadow(const Text& text, const TextLayout& laid, const Element& e);
     void readWidgetNames();
 
     InputSystem* m_input;

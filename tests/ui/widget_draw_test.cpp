@@ -53,6 +53,32 @@ TEST_F(WidgetDrawing, LabelShowsTheTypographicApostrophe) {
     EXPECT_GT(withIt, without + 5);
 }
 
+TEST_F(WidgetDrawing, AShadowDrawsTheGlyphsOnceMoreBelowAndRightInItsOwnColour) {
+    Text& label = object("Label").getComponent<Text>();
+    label.setText("Lab");
+    frame();
+    const std::vector<Quad2D> plain = ui().drawList().quads;
+    const Color shadow{0, 0, 0, 0.8f};
+    label.setShadow(shadow);
+    frame();
+    const std::vector<Quad2D>& shadowed = ui().drawList().quads;
+    ASSERT_GT(shadowed.size(), plain.size());
+    const std::size_t glyphs = shadowed.size() - plain.size();
+    // The shadow's glyphs come just before the label's own, so the label draws over them.
+    std::size_t start = 0;
+    while (start < plain.size() && shadowed[start].min == plain[start].min) ++start;
+    ASSERT_LE(start + 2 * glyphs, shadowed.size());
+    for (std::size_t i = 0; i < glyphs; ++i) {
+        const Quad2D& under = shadowed[start + i];
+        const Quad2D& over = shadowed[start + glyphs + i];
+        EXPECT_EQ(under.color, shadow);
+        EXPECT_EQ(over.color, label.color());
+        EXPECT_GT(under.min.x, over.min.x);
+        EXPECT_GT(under.min.y, over.min.y);
+        EXPECT_EQ(under.max - under.min, over.max - over.min);
+    }
+}
+
 TEST_F(WidgetDrawing, LaterElementsDrawOnTopAndTheFadeCoversEverything) {
     frame();
     Canvas2D before = paint();
