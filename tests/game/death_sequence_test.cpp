@@ -3,7 +3,10 @@
 // pause button through the death, overlapping deaths, and what raises the death.
 #include "tests/game/death_fixture.h"
 
+#include "platform/core/screen.h"
 #include "platform/input/input_system.h"
+#include "platform/ui/ui_system.h"
+#include "tests/support/software_raster.h"
 
 using namespace engine;
 using namespace game;
@@ -89,6 +92,21 @@ TEST_F(DeathSequence, WithTheLastLifeTheDeathMenuComesAtSixAndAHalfAndNothingMor
     EXPECT_FALSE(menu().Menu_Active);
     EXPECT_TRUE(deathMenuShown()) << "the menu waits for a button";
     EXPECT_EQ(deathScript().lifes, 0);
+}
+
+TEST_F(DeathSequence, TheDeathMenuIsDrawnOverTheBlackOfTheFade) {
+    boot(1);
+    deathScript().Death_Event();
+    t.run().seconds(8); // faded to black at 6.7, the menu up from 6.5
+    ASSERT_TRUE(deathMenuShown());
+    UiSystem& ui = *UiSystem::find(t.world());
+    testing_support::Canvas2D screen(engine::screen().width, engine::screen().height);
+    screen.paint(ui.drawList());
+    for (const char* button : {"ExtraLifeButton", "RestartButton"}) {
+        const Rect r = *ui.rectOf(*t.world().findByName(button));
+        EXPECT_GT(screen.brightPixels(int(r.min.x), int(r.min.y), int(r.max.x), int(r.max.y)), 50)
+            << "the label of " << button << " shows";
+    }
 }
 
 TEST_F(DeathSequence, TwoLivesRespawnOnceThenTheNextDeathShowsTheMenu) {

@@ -9,7 +9,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "tests/support/captures.h"
-#include "tests/ui/software_raster.h"
+#include "tests/support/software_raster.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "tests/ui/software_raster.h"
+#include "tests/support/software_raster.h"
 
 #include <stb_image_write.h>
 
