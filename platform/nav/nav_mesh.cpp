@@ -25,7 +25,23 @@ NavMesh::NavMesh(dtNavMesh* mesh) : m_mesh(mesh), m_query(dtAllocNavMeshQuery())
         m_min = first ? lo : glm::min(m_min, lo);
         m_max = first ? hi : glm::max(m_max, hi);
         first = false;
+        const dtPolyRef base = nav.getPolyRefBase(tile);
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const unsigned char area = tile->polys[p].getArea();
+            if (area >= m_areaPolygons.size()) m_areaPolygons.resize(std::size_t(area) + 1);
+            m_areaPolygons[area].push_back(base | dtPolyRef(p));
+        }
     }
+}
+
+void NavMesh::setAreaBlocked(unsigned char area, bool blocked) {
+    if (area >= m_areaPolygons.size()) return;
+    const unsigned short flags = blocked ? kWalkableFlag | kBlockedFlag : kWalkableFlag;
+    for (std::uint64_t ref : m_areaPolygons[area]) m_mesh->setPolyFlags(dtPolyRef(ref), flags);
+}
+
+int NavMesh::polygonsInArea(unsigned char area) const {
+    return area < m_areaPolygons.size() ? int(m_areaPolygons[area].size()) : 0;
 }
 
 NavMesh::~NavMesh() {

@@ -21,6 +21,14 @@ struct NavPoint {
     std::uint64_t polygon = 0;
 };
 
+// Polygon flags. Every walkable polygon has kWalkableFlag; the crowd leaves out polygons that
+// also have kBlockedFlag (under an obstacle in place), while direct queries take them.
+constexpr unsigned short kWalkableFlag = 1;
+constexpr unsigned short kBlockedFlag = 2;
+// Areas: each obstacle's polygons form an area of their own, from kFirstObstacleArea on.
+constexpr unsigned char kFirstObstacleArea = 1;
+constexpr int kMaxObstacles = 62; // Recast's plain walkable area is 63
+
 class NavMesh {
 public:
     // Takes ownership of a Detour mesh (made by buildNavMesh).
@@ -49,10 +57,16 @@ public:
     // the mesh: an agent can walk it without meeting a wall or anything baked in.
     bool straightWalkable(Vec3 from, Vec3 to) const;
 
+    // Shuts the polygons of an obstacle's area to the crowd, or opens them again.
+    void setAreaBlocked(unsigned char area, bool blocked);
+    // Polygons of an area (tests).
+    int polygonsInArea(unsigned char area) const;
+
 private:
     dtNavMesh* m_mesh;
     dtNavMeshQuery* m_query;
     int m_polygons = 0;
+    std::vector<std::vector<std::uint64_t>> m_areaPolygons; // by area: Detour polygon references
     Vec3 m_min{0}, m_max{0};
 };
 

@@ -4,6 +4,7 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -15,7 +16,6 @@ namespace {
 
 // Recast's grid is one tile; beyond this many cells a side the level needs a coarser cell size.
 constexpr int kMaxGridCells = 4096;
-constexpr unsigned short kWalkableFlag = 1; // Detour's default filter passes any non-zero flag
 
 template <class T, void (*Free)(T*)>
 struct RecastDeleter {
@@ -29,6 +29,28 @@ using PolyMesh = std::unique_ptr<rcPolyMesh, RecastDeleter<rcPolyMesh, rcFreePol
 using PolyMeshDetail = std::unique_ptr<rcPolyMeshDetail, RecastDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
 
 NavMeshBuildResult fail(std::string why) { return {nullptr, std::move(why)}; }
+
+// The ground an obstacle closes: its corners seen from above, as a convex outline (x, y, z
+// floats for Recast).
+std::vector<float> footprint(const std::array<Vec3, 8>& corners) {
+    std::array<Vec2, 8> p;
+    for (std::size_t i = 0; i < 8; ++i) p[i] = {corners[i].x, corners[i].z};
+    std::sort(p.begin(), p.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<Vec2> hull; // Andrew's monotone chain
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t start = hull.size();
+        for (std::size_t k = 0; k < 8; ++k) {
+            const Vec2 q = pass == 0 ? p[k] : p[7 - k];
+            while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), q) <= 0) hull.pop_back();
+            hull.push_back(q);
+        }
+        hull.pop_back();
+    }
+    std::vector<float> out;
+    for (Vec2 q : hull) out.insert(out.end(), {q.x, 0.0f, q.y});
+    return out;
+}
 
 std::string checkSettings(const NavMeshSettings& s) {
     if (!(s.cellSize > 0) || !(s.cellHeight > 0)) return "the cell size and cell height must be above 0";
@@ -56,6 +78,19 @@ void NavGeometry::addBox(Vec3 centre, Vec3 size) {
     for (const auto& f : faces)
         triangles.insert(triangles.end(),
                          {base + f[0], base + f[1], base + f[2], base + f[0], base + f[2], base + f[3]});
+}
+
+void NavGeometry::addObstacle(Vec3 centre, const std::array<Vec3, 3>& halfAxes, float grow) {
+    std::array<Vec3, 3> axes = halfAxes;
+    for (Vec3& a : axes) {
+        const float length = glm::length(a);
+        if (length > 0 && std::abs(a.y) < 0.7f * length) a += a / length * grow;
+    }
+    std::array<Vec3, 8> corners;
+    for (int i = 0; i < 8; ++i)
+        corners[std::size_t(i)] = centre + axes[0] * (i & 1 ? 1.0f : -1.0f) + axes[1] * (i & 2 ? 1.0f : -1.0f) +
+                                  axes[2] * (i & 4 ? 1.0f : -1.0f);
+    obstacles.push_back(corners);
 }
 
 NavMeshBuildResult buildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s) {
@@ -122,6 +157,18 @@ NavMeshBuildResult buildNavMesh(const NavGeometry& geometry, const NavMeshSettin
         return fail("out of memory for the compact height field");
     solid.reset();
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *compact)) return fail("the walkable area could not be eroded");
+    const std::size_t obstacles = std::min(geometry.obstacles.size(), std::size_t(kMaxObstacles));
+    for (std::size_t i = 0; i < obstacles; ++i) {
+        const std::array<Vec3, 8>& box = geometry.obstacles[i];
+        float low = box[0].y, high = box[0].y;
+        for (const Vec3& c : box) {
+            low = std::min(low, c.y);
+            high = std::max(high, c.y);
+        }
+        const std::vector<float> outline = footprint(box);
+        rcMarkConvexPolyArea(&ctx, outline.data(), int(outline.size() / 3), low - s.maxClimb, high,
+                             (unsigned char)(kFirstObstacleArea + i), *compact);
+    }
     if (!rcBuildDistanceField(&ctx, *compact)) return fail("the distance field could not be built");
     if (!rcBuildRegions(&ctx, *compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return fail("the walkable regions could not be built");
@@ -142,7 +189,7 @@ NavMeshBuildResult buildNavMesh(const NavGeometry& geometry, const NavMeshSettin
     if (polys->nverts >= 0xffff) return fail("the mesh has too many vertices for one tile");
 
     for (int i = 0; i < polys->npolys; ++i)
-        polys->flags[i] = polys->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+        polys->flags[i] = polys->areas[i] != RC_NULL_AREA ? kWalkableFlag : 0;
 
     dtNavMeshCreateParams params{};
     params.verts = polys->verts;

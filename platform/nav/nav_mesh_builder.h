@@ -2,6 +2,7 @@
 // Building a navigation mesh from triangles with Recast: the level's static geometry in, a
 // Detour mesh out. Safe on the background loading thread; nothing here touches a world.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ struct NavMeshSettings {
 struct NavGeometry {
     std::vector<Vec3> vertices;
     std::vector<int> triangles;
+    // Boxes whose ground becomes an area of its own, kFirstObstacleArea + index: the eight
+    // corners of each, world space, already grown by the agent radius (see addObstacle).
+    std::vector<std::array<Vec3, 8>> obstacles;
+
+    // An obstacle box: centre and half extents along three world axes (rotated and scaled); the
+    // axes that lie more flat than upright grow by `grow` metres, the reach of an agent.
+    void addObstacle(Vec3 centre, const std::array<Vec3, 3>& halfAxes, float grow);
 
     void addBox(Vec3 centre, Vec3 size);
     void addQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d);

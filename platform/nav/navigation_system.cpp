@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "platform/core/log.h"
+#include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_agent.h"
 
@@ -103,6 +105,7 @@ void NavigationSystem::makeCrowd(int capacity) {
     avoidance.adaptiveRings = 2;
     avoidance.adaptiveDepth = 2;
     m_crowd->setObstacleAvoidanceParams(0, &avoidance);
+    m_crowd->getEditableFilter(0)->setExcludeFlags(kBlockedFlag);
     m_slots.assign(std::size_t(capacity), nullptr);
 }
 
@@ -305,8 +308,37 @@ void NavigationSystem::writeBack(NavMeshAgent& agent, float frameTime) {
     agent.m_writtenPosition = t.position();
 }
 
+void NavigationSystem::addObstacle(NavMeshObstacle& obstacle) {
+    if (std::find(m_obstacles.begin(), m_obstacles.end(), &obstacle) == m_obstacles.end())
+        m_obstacles.push_back(&obstacle);
+}
+
+void NavigationSystem::removeObstacle(NavMeshObstacle& obstacle) {
+    std::erase(m_obstacles, &obstacle);
+    if (obstacle.m_applied && obstacle.m_appliedOn == m_mesh.get() && m_mesh) m_mesh->setAreaBlocked(obstacle.m_area, false);
+    obstacle.m_applied = false;
+    obstacle.m_appliedOn = nullptr;
+}
+
+void NavigationSystem::updateObstacles() {
+    // A door a few centimetres open, or turned a few degrees, no longer closes the doorway.
+    constexpr float kMovedMetres = 0.05f;
+    constexpr float kTurnedCos = 0.999f; // about 5 degrees: |dot| of unit quaternions is cos(angle / 2)
+    for (NavMeshObstacle* o : m_obstacles) {
+        if (!m_mesh || o->m_builtInto != m_mesh.get()) continue;
+        const Transform& t = o->transform();
+        const bool inPlace = glm::distance(t.position(), o->m_builtPosition) < kMovedMetres &&
+                             std::abs(glm::dot(t.rotation(), o->m_builtRotation)) > kTurnedCos;
+        if (o->m_appliedOn == m_mesh.get() && o->m_applied == inPlace) continue;
+        m_mesh->setAreaBlocked(o->m_area, inPlace);
+        o->m_appliedOn = m_mesh.get();
+        o->m_applied = inPlace;
+    }
+}
+
 void NavigationSystem::animate(float frameTime) {
     m_clock += frameTime;
+    updateObstacles();
     // No game code runs in this loop, so the agent list stands still while it runs.
     for (NavMeshAgent* agent : m_agents) {
         if (!agent->isActiveAndEnabled()) continue;
@@ -368,11 +400,30 @@ void buildSceneNavMesh(BuiltScene& scene) {
         for (const auto& object : scene.objects)
             if (!object->transform().parent()) appendStaticGeometry(*object, geometry.vertices, geometry.triangles);
     }
+    std::vector<NavMeshObstacle*> obstacles;
+    for (const auto& object : scene.objects)
+        for (NavMeshObstacle* o : object->getComponents<NavMeshObstacle>()) {
+            if (obstacles.size() == std::size_t(kMaxObstacles)) {
+                log::warning(o->gameObject().path(), ": NavMeshObstacle: the mesh already holds ", kMaxObstacles,
+                             " obstacles; this one closes nothing");
+                continue;
+            }
+            const Transform& t = o->transform();
+            const Mat4& m = t.localToWorld();
+            std::array<Vec3, 3> halfAxes;
+            for (int a = 0; a < 3; ++a) halfAxes[std::size_t(a)] = Vec3(m[a]) * (o->size[a] * 0.5f);
+            geometry.addObstacle(t.transformPoint(o->center), halfAxes, surface->settings().agentRadius);
+            o->m_area = (unsigned char)(kFirstObstacleArea + obstacles.size());
+            o->m_builtPosition = t.position();
+            o->m_builtRotation = t.rotation();
+            obstacles.push_back(o);
+        }
     NavMeshBuildResult built = buildNavMesh(geometry, surface->settings());
     if (!built.mesh) {
         log::error(surface->gameObject().path(), ": NavMeshSurface: no navigation mesh: ", built.error);
         return;
     }
+    for (NavMeshObstacle* o : obstacles) o->m_builtInto = built.mesh.get();
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log::debug(surface->gameObject().path(), ": navigation mesh of ", built.mesh->polygonCount(), " polygons from ",
                geometry.triangles.size() / 3, " triangles in ", ms, " ms");

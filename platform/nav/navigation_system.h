@@ -16,6 +16,7 @@ namespace engine {
 
 class NavMesh;
 class NavMeshAgent;
+class NavMeshObstacle;
 class SceneManager;
 struct BuiltScene;
 
@@ -37,6 +38,7 @@ public:
 
 private:
     friend class NavMeshAgent;
+    friend class NavMeshObstacle;
     struct Saved;
 
     void addAgent(NavMeshAgent& agent);
@@ -50,6 +52,10 @@ private:
     void makeCrowd(int capacity);
     bool growCrowd();
     void reportOffMesh(NavMeshAgent& agent, const char* why);
+    void addObstacle(NavMeshObstacle& obstacle);
+    void removeObstacle(NavMeshObstacle& obstacle);
+    // Shuts or opens the ground of each obstacle as it stands now.
+    void updateObstacles();
 
     std::vector<std::pair<const void*, std::shared_ptr<NavMesh>>> m_surfaces; // latest last
     std::shared_ptr<NavMesh> m_mesh;
@@ -59,6 +65,7 @@ private:
     int m_capacity = 0;
     std::vector<NavMeshAgent*> m_agents;
     std::vector<NavMeshAgent*> m_slots; // crowd index -> agent
+    std::vector<NavMeshObstacle*> m_obstacles;
     double m_clock = 0;                 // seconds of game time this system has run
 };
 

@@ -560,6 +560,40 @@ TEST_F(LabLevel, EveryGateCanBeReachedBeforeWhatItOpensAndNoShutDoorCutsTheWay) 
     }
 }
 
+// The mutants placed in Storage run at the player, who stands in the cells, and wait behind
+// door 0 while it stands; once it has fallen they come on.
+TEST(LabLevelPlay, MutantsWaitBehindAStandingDoorAndComeOnOnceItFalls) {
+    TestWorld t;
+    t.boot();
+    t.run().seconds(14);
+    ASSERT_TRUE(t.tap("PlayButton"));
+    t.run().seconds(3);
+    ASSERT_TRUE(t.tap("BtnSkip"));
+    t.run().seconds(30); // the level starts and wakes them; the player stands still
+    constexpr float door0 = -25.3f;
+    const std::vector<GameObject*> mutants = t.world().findAllWithTag("Mutante");
+    ASSERT_EQ(mutants.size(), 2u);
+    for (GameObject* m : mutants) {
+        const float z = m->transform().position().z;
+        EXPECT_LT(z, door0 - 0.3f) << m->name() << " came through the standing door";
+        EXPECT_GT(z, door0 - 2.0f) << m->name() << " did not come to the door";
+    }
+
+    // Door 0 falls when trigger 0 has been walked through.
+    GameObject* trigger = t.world().findByName("Trigger00");
+    ASSERT_TRUE(trigger);
+    trigger->getComponent<TriggerEvent>().used = true;
+    GameObject* door = t.world().findByName("Door00");
+    ASSERT_TRUE(door);
+    door->getComponent<Doors>().Door_Event();
+    const bool through = t.run().until([&] {
+        for (GameObject* m : t.world().findAllWithTag("Mutante"))
+            if (m->transform().position().z < door0 + 3) return false;
+        return true;
+    }, 10);
+    EXPECT_TRUE(through) << "both come on into corridor A";
+}
+
 // The painted wall in play, on a level of its own (the blast changes it): a charge placed on the
 // spot frees every piece of the hole, which ends up out of the way, and the spot goes.
 TEST(LabLevelPlay, TheChargeOnThePaintedWallOpensTheHole) {

@@ -5,6 +5,7 @@
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/nav/navigation_system.h"
 #include "tests/support/captures.h"
 #include "tests/support/test_world.h"
@@ -55,6 +56,34 @@ TEST_F(NavSceneTest, DoorCountedAsStaticGeometryClosesTheDoorway) {
     test.run().seconds(15);
     EXPECT_LT(agent.transform().position().x, 0) << "stays in the west room";
     EXPECT_GT(agent.transform().position().x, -1) << "as near the goal as it can get";
+}
+
+TEST_F(NavSceneTest, AnObstacleKeepsAgentsOutOfTheDoorwayUntilItMovesAway) {
+    load("GatedDoor");
+    const NavMesh& mesh = *NavigationSystem::of(test.world())->navMesh();
+    EXPECT_GT(mesh.polygonsInArea(kFirstObstacleArea), 0) << "the doorway is an area of its own";
+    GameObject& door = *test.world().findByName("Door");
+    NavMeshAgent& agent = walker();
+    agent.setDestination({5, 0, -3});
+    test.run().seconds(15);
+    EXPECT_TRUE(door.getComponent<NavMeshObstacle>().blocking());
+    EXPECT_LT(agent.transform().position().x, -0.3f) << "it waits on its side of the shut door";
+    EXPECT_GT(agent.transform().position().x, -1.5f) << "as near the goal as it can get";
+    // A person still finds the way: queries of the mesh itself pass the door.
+    EXPECT_GT(mesh.findPath(agent.transform().position(), {5, 0, -3}).back().x, 4.5f);
+
+    door.transform().setPosition({0, 3.4f, 3.5f}); // slid up out of the doorway
+    EXPECT_TRUE(test.run().until([&] { return flatDistance(agent.transform().position(), {5, 0, -3}) < 0.3f; }, 20))
+        << "at " << agent.transform().position().x << ", " << agent.transform().position().z;
+    EXPECT_FALSE(door.getComponent<NavMeshObstacle>().blocking());
+
+    // Back in place it shuts the doorway again; switched off it opens it.
+    door.transform().setPosition({0, 1.1f, 3.5f});
+    test.run().frames(1);
+    EXPECT_TRUE(door.getComponent<NavMeshObstacle>().blocking());
+    door.getComponent<NavMeshObstacle>().setEnabled(false);
+    test.run().frames(1);
+    EXPECT_FALSE(door.getComponent<NavMeshObstacle>().blocking());
 }
 
 TEST_F(NavSceneTest, SurfaceWithNothingToBuildFromIsALogLineAndTheSceneStillLoads) {

@@ -1,0 +1,22 @@
+#include "platform/nav/nav_mesh_obstacle.h"
+
+#include "platform/core/world.h"
+#include "platform/nav/navigation_system.h"
+#include "platform/scene/component_class.h"
+
+namespace engine {
+
+void NavMeshObstacle::describe(ClassBuilder<NavMeshObstacle>& c) {
+    c.field("center", &NavMeshObstacle::center).field("size", &NavMeshObstacle::size);
+}
+LAB_COMPONENT(NavMeshObstacle);
+
+void NavMeshObstacle::onEnable() {
+    if (NavigationSystem* nav = NavigationSystem::of(world())) nav->addObstacle(*this);
+}
+
+void NavMeshObstacle::onDisable() {
+    if (NavigationSystem* nav = NavigationSystem::of(world())) nav->removeObstacle(*this);
+}
+
+} // namespace engine
