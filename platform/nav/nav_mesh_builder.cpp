@@ -42,7 +42,8 @@ std::vector<float> footprint(const std::array<Vec3, 8>& corners) {
         const std::size_t start = hull.size();
         for (std::size_t k = 0; k < 8; ++k) {
             const Vec2 q = pass == 0 ? p[k] : p[7 - k];
-            while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), q) <= 0) hull.pop_back();
+            while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), q) <= 0)
+                hull.pop_back();
             hull.push_back(q);
         }
         hull.pop_back();

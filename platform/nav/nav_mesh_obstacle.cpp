@@ -1,5 +1,6 @@
 #include "platform/nav/nav_mesh_obstacle.h"
 
+#include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/nav/navigation_system.h"
 #include "platform/scene/component_class.h"
@@ -10,6 +11,12 @@ void NavMeshObstacle::describe(ClassBuilder<NavMeshObstacle>& c) {
     c.field("center", &NavMeshObstacle::center).field("size", &NavMeshObstacle::size);
 }
 LAB_COMPONENT(NavMeshObstacle);
+
+void NavMeshObstacle::noteArea(unsigned char area) {
+    m_area = area;
+    m_builtPosition = transform().position();
+    m_builtRotation = transform().rotation();
+}
 
 void NavMeshObstacle::onEnable() {
     if (NavigationSystem* nav = NavigationSystem::of(world())) nav->addObstacle(*this);

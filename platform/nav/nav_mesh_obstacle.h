@@ -13,7 +13,6 @@
 namespace engine {
 
 class NavMesh;
-struct BuiltScene;
 template <class T>
 class ClassBuilder;
 
@@ -25,6 +24,11 @@ public:
     // Whether the crowd is kept out now.
     bool blocking() const { return m_appliedOn != nullptr && m_applied; }
 
+    // For the navmesh build step: the area the box was given, with the pose it has now, and
+    // the mesh that holds it.
+    void noteArea(unsigned char area);
+    void noteMesh(const NavMesh* mesh) { m_builtInto = mesh; }
+
     void onEnable() override;
     void onDisable() override;
 
@@ -32,7 +36,6 @@ public:
 
 private:
     friend class NavigationSystem;
-    friend void buildSceneNavMesh(BuiltScene& scene);
 
     // Set by the build step: the mesh area under the box, and the pose it was measured in.
     const NavMesh* m_builtInto = nullptr;

@@ -315,7 +315,8 @@ void NavigationSystem::addObstacle(NavMeshObstacle& obstacle) {
 
 void NavigationSystem::removeObstacle(NavMeshObstacle& obstacle) {
     std::erase(m_obstacles, &obstacle);
-    if (obstacle.m_applied && obstacle.m_appliedOn == m_mesh.get() && m_mesh) m_mesh->setAreaBlocked(obstacle.m_area, false);
+    if (m_mesh && obstacle.m_applied && obstacle.m_appliedOn == m_mesh.get())
+        m_mesh->setAreaBlocked(obstacle.m_area, false);
     obstacle.m_applied = false;
     obstacle.m_appliedOn = nullptr;
 }
@@ -381,6 +382,33 @@ void NavigationSystem::animate(float frameTime) {
 
 namespace engine {
 
+namespace {
+
+// Each obstacle's box joins the geometry as an area of its own; the obstacle learns its area
+// and the pose the mesh was built with.
+std::vector<NavMeshObstacle*> gatherObstacles(BuiltScene& scene, const NavMeshSettings& settings,
+                                              NavGeometry& geometry) {
+    std::vector<NavMeshObstacle*> obstacles;
+    for (const auto& object : scene.objects)
+        for (NavMeshObstacle* o : object->getComponents<NavMeshObstacle>()) {
+            if (obstacles.size() == std::size_t(kMaxObstacles)) {
+                log::warning(o->gameObject().path(), ": NavMeshObstacle: the mesh already holds ",
+                             kMaxObstacles, " obstacles; this one closes nothing");
+                continue;
+            }
+            const Transform& t = o->transform();
+            const Mat4& m = t.localToWorld();
+            std::array<Vec3, 3> halfAxes;
+            for (int a = 0; a < 3; ++a) halfAxes[std::size_t(a)] = Vec3(m[a]) * (o->size[a] * 0.5f);
+            geometry.addObstacle(t.transformPoint(o->center), halfAxes, settings.agentRadius);
+            o->noteArea((unsigned char)(kFirstObstacleArea + obstacles.size()));
+            obstacles.push_back(o);
+        }
+    return obstacles;
+}
+
+} // namespace
+
 void buildSceneNavMesh(BuiltScene& scene) {
     NavMeshSurface* surface = nullptr;
     for (const auto& object : scene.objects)
@@ -400,30 +428,13 @@ void buildSceneNavMesh(BuiltScene& scene) {
         for (const auto& object : scene.objects)
             if (!object->transform().parent()) appendStaticGeometry(*object, geometry.vertices, geometry.triangles);
     }
-    std::vector<NavMeshObstacle*> obstacles;
-    for (const auto& object : scene.objects)
-        for (NavMeshObstacle* o : object->getComponents<NavMeshObstacle>()) {
-            if (obstacles.size() == std::size_t(kMaxObstacles)) {
-                log::warning(o->gameObject().path(), ": NavMeshObstacle: the mesh already holds ", kMaxObstacles,
-                             " obstacles; this one closes nothing");
-                continue;
-            }
-            const Transform& t = o->transform();
-            const Mat4& m = t.localToWorld();
-            std::array<Vec3, 3> halfAxes;
-            for (int a = 0; a < 3; ++a) halfAxes[std::size_t(a)] = Vec3(m[a]) * (o->size[a] * 0.5f);
-            geometry.addObstacle(t.transformPoint(o->center), halfAxes, surface->settings().agentRadius);
-            o->m_area = (unsigned char)(kFirstObstacleArea + obstacles.size());
-            o->m_builtPosition = t.position();
-            o->m_builtRotation = t.rotation();
-            obstacles.push_back(o);
-        }
+    const std::vector<NavMeshObstacle*> obstacles = gatherObstacles(scene, surface->settings(), geometry);
     NavMeshBuildResult built = buildNavMesh(geometry, surface->settings());
     if (!built.mesh) {
         log::error(surface->gameObject().path(), ": NavMeshSurface: no navigation mesh: ", built.error);
         return;
     }
-    for (NavMeshObstacle* o : obstacles) o->m_builtInto = built.mesh.get();
+    for (NavMeshObstacle* o : obstacles) o->noteMesh(built.mesh.get());
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log::debug(surface->gameObject().path(), ": navigation mesh of ", built.mesh->polygonCount(), " polygons from ",
                geometry.triangles.size() / 3, " triangles in ", ms, " ms");

@@ -28,7 +28,8 @@ public:
 
 private:
     InputEvent next() {
-        static constexpr std::array<const char*, 10> kKeys = {"E", "C", "R", "Escape", "Tab", "W", "A", "S", "D", "Space"};
+        static constexpr std::array<const char*, 10> kKeys = {"E", "C", "R", "Escape", "Tab",
+                                                              "W", "A", "S", "D",      "Space"};
         InputEvent e;
         e.finger = pick(1, 5);
         e.position = {float(pick(-20, screen().width + 20)), float(pick(-20, screen().height + 20))};
