@@ -1,5 +1,6 @@
 #pragma once
-// Names of the renderer's enums in scene files: "mesh": "Capsule", "kind": "Spot".
+// Names of the renderer's enums in scene files: "mesh": "Capsule", "kind": "Spot". A world
+// text's "anchor" takes the names of TextAlignment (platform/ui/text_alignment.h).
 
 #include <utility>
 
@@ -27,16 +28,6 @@ template <>
 struct EnumNames<TextureMapping> {
     static constexpr std::pair<const char*, TextureMapping> values[] = {{"Box", TextureMapping::Box},
                                                                         {"Mesh", TextureMapping::Mesh}};
-};
-
-template <>
-struct EnumNames<TextAnchor> {
-    static constexpr std::pair<const char*, TextAnchor> values[] = {
-        {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
-        {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
-        {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-        {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
-        {"LowerRight", TextAnchor::LowerRight}};
 };
 
 } // namespace engine

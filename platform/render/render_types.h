@@ -10,6 +10,7 @@
 
 #include "platform/core/math.h"
 #include "platform/ui/draw_list_2d.h"
+#include "platform/ui/text_alignment.h"
 #include "platform/render/mesh_builder.h"
 
 namespace engine {
@@ -64,14 +65,6 @@ struct EnvironmentDesc {
     float fogEnd = 30;                      // metres: only fog from here on [Limit: > fogStart]
 };
 
-// Where a world-space text sits relative to its object: the text's upper left corner, its
-// centre, ... (UpperLeft .. LowerRight).
-enum class TextAnchor : std::uint8_t {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
-};
-
 // World-space text on its object's x-y plane, read from in front (from -z looking along +z):
 // lines run along +x and down -y. It is lit like any surface (a code on a dark whiteboard
 // needs a light or the flashlight) unless it glows.
@@ -81,7 +74,7 @@ struct TextDesc {
     Color color{0.1f, 0.1f, 0.12f, 1};
     Color emission{0, 0, 0, 1};          // glow added after lighting
     float emissionIntensity = 1;
-    TextAnchor anchor = TextAnchor::MiddleCenter;
+    TextAlignment anchor = TextAlignment::MiddleCenter; // where the object sits on the text
     bool bold = false;
 };
 

@@ -35,7 +35,7 @@ private:
     Color m_color{0.1f, 0.1f, 0.12f, 1};
     Color m_emission{0, 0, 0, 1};
     float m_emissionIntensity = 1;
-    TextAnchor m_anchor = TextAnchor::MiddleCenter;
+    TextAlignment m_anchor = TextAlignment::MiddleCenter;
     bool m_bold = false;
 
     RenderScene* m_scene = nullptr;

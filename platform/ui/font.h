@@ -17,6 +17,7 @@
 #include "platform/core/math.h"
 #include "platform/ui/draw_list_2d.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/text_alignment.h"
 
 namespace engine {
 
@@ -109,12 +110,6 @@ private:
 
 // UTF-8 to code points; a malformed sequence becomes U+FFFD.
 std::u32string decodeUtf8(std::string_view text);
-
-enum class TextAlignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
-};
 
 // A stretch of text in one style. A run without a colour takes the label's colour.
 struct TextRun {

@@ -8,17 +8,6 @@
 
 namespace engine {
 
-template <>
-struct EnumNames<TextAlignment> {
-    static constexpr std::pair<const char*, TextAlignment> values[] = {
-        {"UpperLeft", TextAlignment::UpperLeft},       {"UpperCenter", TextAlignment::UpperCenter},
-        {"UpperRight", TextAlignment::UpperRight},     {"MiddleLeft", TextAlignment::MiddleLeft},
-        {"MiddleCenter", TextAlignment::MiddleCenter}, {"MiddleRight", TextAlignment::MiddleRight},
-        {"LowerLeft", TextAlignment::LowerLeft},       {"LowerCenter", TextAlignment::LowerCenter},
-        {"LowerRight", TextAlignment::LowerRight},
-    };
-};
-
 void Text::describe(ClassBuilder<Text>& c) {
     c.field("text", &Text::m_text)
         .field("fontSize", &Text::m_fontSize)
