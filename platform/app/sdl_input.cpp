@@ -31,7 +31,9 @@ std::optional<int> mouseButton(Uint8 button) {
 
 } // namespace
 
-std::optional<InputEvent> toInputEvent(const SDL_Event& e, const PointerMapping& m) {
+std::optional<InputEvent> toInputEvent(const SDL_Event& e, const PointerMapping& m, LockedPointer* pointer) {
+    const bool locked = pointer && pointer->locked;
+    const Vec2 centre(float(m.drawableWidth) * 0.5f, float(m.drawableHeight) * 0.5f);
     InputEvent out;
     switch (e.type) {
     case SDL_FINGERDOWN:
@@ -46,7 +48,12 @@ std::optional<InputEvent> toInputEvent(const SDL_Event& e, const PointerMapping&
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
         out.type = InputEventType::MouseMove;
-        out.position = fromWindow(float(e.motion.x), float(e.motion.y), m);
+        if (locked) {
+            pointer->position += fromWindow(float(e.motion.xrel), float(e.motion.yrel), m);
+            out.position = pointer->position;
+        } else {
+            out.position = fromWindow(float(e.motion.x), float(e.motion.y), m);
+        }
         return out;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -55,7 +62,12 @@ std::optional<InputEvent> toInputEvent(const SDL_Event& e, const PointerMapping&
         if (!button) return std::nullopt;
         out.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEventType::MouseDown : InputEventType::MouseUp;
         out.button = *button;
-        out.position = fromWindow(float(e.button.x), float(e.button.y), m);
+        if (locked) {
+            if (e.type == SDL_MOUSEBUTTONDOWN) pointer->position = centre;
+            out.position = pointer->position;
+        } else {
+            out.position = fromWindow(float(e.button.x), float(e.button.y), m);
+        }
         return out;
     }
     case SDL_KEYDOWN:

@@ -54,6 +54,7 @@ private:
     std::function<void()> m_beforeFrame;
     std::function<double()> m_clock;
     PointerMapping m_mapping;
+    LockedPointer m_pointer;
     double m_duration = -1;
     double m_lastTime = -1; // < 0: the next frame starts the clock again
     bool m_closed = false;

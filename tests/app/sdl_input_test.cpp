@@ -40,6 +40,42 @@ SDL_Event key(Uint32 type, SDL_Scancode code, Uint8 repeat = 0) {
     return e;
 }
 
+SDL_Event motion(int x, int y, int dx, int dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    return e;
+}
+
+TEST(SdlInput, ALockedCursorDragsWithoutBoundsAndPressesInTheMiddle) {
+    LockedPointer pointer;
+    pointer.locked = true;
+    pointer.position = {100, 100};
+    // A press lands in the middle of the screen, on the look area, wherever SDL's pointer is.
+    auto down = toInputEvent(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 3, 4), kMapping, &pointer);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->position, Vec2(640, 360));
+    // SDL holds its pointer at the window's edge; the drag goes on with the relative motion.
+    Vec2 at{0, 0};
+    for (int i = 0; i < 10; ++i) {
+        auto move = toInputEvent(motion(639, 180, 50, -2), kMapping, &pointer);
+        ASSERT_TRUE(move);
+        at = move->position;
+    }
+    EXPECT_EQ(at, Vec2(640 + 10 * 100, 360 - 10 * 4)) << "points scaled to pixels, past the screen's edge";
+    auto up = toInputEvent(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 0, 639, 180), kMapping, &pointer);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->position, at);
+    // Unlocked, positions are SDL's again.
+    pointer.locked = false;
+    auto free = toInputEvent(motion(20, 30, 5, 5), kMapping, &pointer);
+    ASSERT_TRUE(free);
+    EXPECT_EQ(free->position, Vec2(40, 60));
+}
+
 TEST(SdlInput, TouchesAreInPixelsAndKeepTheirFingerId) {
     const struct {
         SDL_Event event;
