@@ -11,9 +11,9 @@
 #include "platform/core/log.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
-#include "platform/nav/nav_mesh_obstacle.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_mesh_obstacle.h"
 
 namespace engine {
 
