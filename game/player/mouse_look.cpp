@@ -15,6 +15,12 @@ engine::InputSystem* input() {
     return w ? engine::InputSystem::find(*w) : nullptr;
 }
 
+// A locked cursor is hidden, a free one shown.
+void showCursor(engine::InputSystem& in, bool locked) {
+    in.setCursorLocked(locked);
+    in.setCursorVisible(!locked);
+}
+
 // The transform keeps what it is given; the targets may be unnormalised after the clamp.
 engine::Quat unit(engine::Quat q) { return glm::normalize(q); }
 
@@ -46,10 +52,7 @@ void MouseLook::LookRotation(engine::Transform& character, engine::Transform& ca
 void MouseLook::SetCursorLock(bool value) {
     lockCursor = value;
     if (!value)
-        if (engine::InputSystem* in = input()) {
-            in->setCursorLocked(false);
-            in->setCursorVisible(true);
-        }
+        if (engine::InputSystem* in = input()) showCursor(*in, false);
 }
 
 void MouseLook::UpdateCursorLock() {
@@ -63,16 +66,12 @@ void MouseLook::InternalLockUpdate() {
         m_cursorIsLocked = false;
     else if (in->mouseButtonUp(0))
         m_cursorIsLocked = true;
-    in->setCursorLocked(m_cursorIsLocked);
-    in->setCursorVisible(!m_cursorIsLocked);
+    showCursor(*in, m_cursorIsLocked);
 }
 
 void MouseLook::HoldCursorFree(bool free) {
     engine::InputSystem* in = input();
-    if (!lockCursor || !in) return;
-    const bool locked = m_cursorIsLocked && !free;
-    in->setCursorLocked(locked);
-    in->setCursorVisible(!locked);
+    if (lockCursor && in) showCursor(*in, m_cursorIsLocked && !free);
 }
 
 engine::Quat MouseLook::ClampRotationAroundXAxis(engine::Quat q) const {

@@ -20,6 +20,8 @@ Vec2 fromTouch(float x, float y, const PointerMapping& m) {
     return {x * float(m.drawableWidth), y * float(m.drawableHeight)};
 }
 
+Vec2 middle(const PointerMapping& m) { return {float(m.drawableWidth) * 0.5f, float(m.drawableHeight) * 0.5f}; }
+
 std::optional<int> mouseButton(Uint8 button) {
     switch (button) {
     case SDL_BUTTON_LEFT: return 0;
@@ -31,9 +33,13 @@ std::optional<int> mouseButton(Uint8 button) {
 
 } // namespace
 
+void LockedPointer::setLocked(bool nowLocked, const PointerMapping& mapping) {
+    if (nowLocked && !locked) position = middle(mapping);
+    locked = nowLocked;
+}
+
 std::optional<InputEvent> toInputEvent(const SDL_Event& e, const PointerMapping& m, LockedPointer* pointer) {
     const bool locked = pointer && pointer->locked;
-    const Vec2 centre(float(m.drawableWidth) * 0.5f, float(m.drawableHeight) * 0.5f);
     InputEvent out;
     switch (e.type) {
     case SDL_FINGERDOWN:
@@ -63,7 +69,7 @@ std::optional<InputEvent> toInputEvent(const SDL_Event& e, const PointerMapping&
         out.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEventType::MouseDown : InputEventType::MouseUp;
         out.button = *button;
         if (locked) {
-            if (e.type == SDL_MOUSEBUTTONDOWN) pointer->position = centre;
+            if (e.type == SDL_MOUSEBUTTONDOWN) pointer->position = middle(m);
             out.position = pointer->position;
         } else {
             out.position = fromWindow(float(e.button.x), float(e.button.y), m);

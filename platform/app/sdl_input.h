@@ -23,6 +23,9 @@ struct PointerMapping {
 struct LockedPointer {
     bool locked = false;
     Vec2 position{0, 0}; // pixels; may lie beyond the screen
+
+    // Follows the cursor's lock; a fresh lock starts in the middle of the screen.
+    void setLocked(bool nowLocked, const PointerMapping& mapping);
 };
 
 // The input event an SDL event stands for; nothing for events that are not input, key

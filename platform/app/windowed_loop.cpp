@@ -43,11 +43,8 @@ void WindowedLoop::handle(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resize();
         return;
     }
-    // The game locks the cursor through relative mouse mode; a fresh lock starts in the middle.
-    const bool locked = SDL_GetRelativeMouseMode() == SDL_TRUE;
-    if (locked && !m_pointer.locked)
-        m_pointer.position = {float(m_mapping.drawableWidth) * 0.5f, float(m_mapping.drawableHeight) * 0.5f};
-    m_pointer.locked = locked;
+    // The game locks the cursor through relative mouse mode.
+    m_pointer.setLocked(SDL_GetRelativeMouseMode() == SDL_TRUE, m_mapping);
     if (auto input = toInputEvent(e, m_mapping, &m_pointer); input && m_inputSink) m_inputSink(*input);
 }
 

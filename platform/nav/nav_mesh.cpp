@@ -72,12 +72,11 @@ std::optional<NavPoint> NavMesh::nearestAnywhere(Vec3 point) const {
 }
 
 std::vector<Vec3> NavMesh::findPath(Vec3 from, Vec3 to) const {
+    const auto startPoint = nearest(from);
+    if (!startPoint) return {};
+    const auto startRef = dtPolyRef(startPoint->polygon);
+    const float* start = &startPoint->position.x;
     dtQueryFilter filter;
-    const float extents[3] = {2, 4, 2};
-    dtPolyRef startRef = 0;
-    float start[3];
-    m_query->findNearestPoly(&from.x, extents, &filter, &startRef, start);
-    if (!startRef) return {};
     auto endPoint = nearestAnywhere(to);
     if (!endPoint) return {};
     const auto endRef = dtPolyRef(endPoint->polygon);
@@ -102,17 +101,15 @@ std::vector<Vec3> NavMesh::findPath(Vec3 from, Vec3 to) const {
 }
 
 bool NavMesh::straightWalkable(Vec3 from, Vec3 to) const {
+    const auto start = nearest(from);
+    if (!start) return false;
     dtQueryFilter filter;
-    const float extents[3] = {2, 4, 2};
-    dtPolyRef startRef = 0;
-    float start[3];
-    m_query->findNearestPoly(&from.x, extents, &filter, &startRef, start);
-    if (!startRef) return false;
     float hit = 0;
     float normal[3];
     int visited = 0;
     dtPolyRef polys[kMaxPathPolys];
-    const dtStatus status = m_query->raycast(startRef, start, &to.x, &filter, &hit, normal, polys, &visited, kMaxPathPolys);
+    const dtStatus status = m_query->raycast(dtPolyRef(start->polygon), &start->position.x, &to.x, &filter, &hit,
+                                             normal, polys, &visited, kMaxPathPolys);
     // Detour reports a line that reaches its end with a hit parameter of FLT_MAX.
     return dtStatusSucceed(status) && hit > 1.0f;
 }

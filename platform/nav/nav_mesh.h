@@ -28,6 +28,7 @@ constexpr unsigned short kBlockedFlag = 2;
 // Areas: each obstacle's polygons form an area of their own, from kFirstObstacleArea on.
 constexpr unsigned char kFirstObstacleArea = 1;
 constexpr int kMaxObstacles = 62; // Recast's plain walkable area is 63
+constexpr unsigned char obstacleArea(std::size_t index) { return (unsigned char)(kFirstObstacleArea + index); }
 
 class NavMesh {
 public:

@@ -81,7 +81,7 @@ void NavGeometry::addBox(Vec3 centre, Vec3 size) {
                          {base + f[0], base + f[1], base + f[2], base + f[0], base + f[2], base + f[3]});
 }
 
-void NavGeometry::addObstacle(Vec3 centre, const std::array<Vec3, 3>& halfAxes, float grow) {
+unsigned char NavGeometry::addObstacle(Vec3 centre, const std::array<Vec3, 3>& halfAxes, float grow) {
     std::array<Vec3, 3> axes = halfAxes;
     for (Vec3& a : axes) {
         const float length = glm::length(a);
@@ -92,6 +92,7 @@ void NavGeometry::addObstacle(Vec3 centre, const std::array<Vec3, 3>& halfAxes, 
         corners[std::size_t(i)] = centre + axes[0] * (i & 1 ? 1.0f : -1.0f) + axes[1] * (i & 2 ? 1.0f : -1.0f) +
                                   axes[2] * (i & 4 ? 1.0f : -1.0f);
     obstacles.push_back(corners);
+    return obstacleArea(obstacles.size() - 1);
 }
 
 NavMeshBuildResult buildNavMesh(const NavGeometry& geometry, const NavMeshSettings& s) {
@@ -168,7 +169,7 @@ NavMeshBuildResult buildNavMesh(const NavGeometry& geometry, const NavMeshSettin
         }
         const std::vector<float> outline = footprint(box);
         rcMarkConvexPolyArea(&ctx, outline.data(), int(outline.size() / 3), low - s.maxClimb, high,
-                             (unsigned char)(kFirstObstacleArea + i), *compact);
+                             obstacleArea(i), *compact);
     }
     if (!rcBuildDistanceField(&ctx, *compact)) return fail("the distance field could not be built");
     if (!rcBuildRegions(&ctx, *compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))

@@ -33,7 +33,8 @@ struct NavGeometry {
 
     // An obstacle box: centre and half extents along three world axes (rotated and scaled); the
     // axes that lie more flat than upright grow by `grow` metres, the reach of an agent.
-    void addObstacle(Vec3 centre, const std::array<Vec3, 3>& halfAxes, float grow);
+    // Returns the area its ground will have.
+    unsigned char addObstacle(Vec3 centre, const std::array<Vec3, 3>& halfAxes, float grow);
 
     void addBox(Vec3 centre, Vec3 size);
     void addQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d);

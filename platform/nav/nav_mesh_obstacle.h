@@ -22,7 +22,7 @@ public:
     Vec3 size{1};   // full extents along the local axes, metres [Limit: > 0]
 
     // Whether the crowd is kept out now.
-    bool blocking() const { return m_appliedOn != nullptr && m_applied; }
+    bool blocking() const { return m_applied; }
 
     // For the navmesh build step: the area the box was given, with the pose it has now, and
     // the mesh that holds it.

@@ -325,8 +325,9 @@ void NavigationSystem::updateObstacles() {
     // A door a few centimetres open, or turned a few degrees, no longer closes the doorway.
     constexpr float kMovedMetres = 0.05f;
     constexpr float kTurnedCos = 0.999f; // about 5 degrees: |dot| of unit quaternions is cos(angle / 2)
+    if (!m_mesh) return;
     for (NavMeshObstacle* o : m_obstacles) {
-        if (!m_mesh || o->m_builtInto != m_mesh.get()) continue;
+        if (o->m_builtInto != m_mesh.get()) continue;
         const Transform& t = o->transform();
         const bool inPlace = glm::distance(t.position(), o->m_builtPosition) < kMovedMetres &&
                              std::abs(glm::dot(t.rotation(), o->m_builtRotation)) > kTurnedCos;
@@ -400,8 +401,7 @@ std::vector<NavMeshObstacle*> gatherObstacles(BuiltScene& scene, const NavMeshSe
             const Mat4& m = t.localToWorld();
             std::array<Vec3, 3> halfAxes;
             for (int a = 0; a < 3; ++a) halfAxes[std::size_t(a)] = Vec3(m[a]) * (o->size[a] * 0.5f);
-            geometry.addObstacle(t.transformPoint(o->center), halfAxes, settings.agentRadius);
-            o->noteArea((unsigned char)(kFirstObstacleArea + obstacles.size()));
+            o->noteArea(geometry.addObstacle(t.transformPoint(o->center), halfAxes, settings.agentRadius));
             obstacles.push_back(o);
         }
     return obstacles;

@@ -1,8 +1,8 @@
-#include "platform/physics/bullet_math.h"
 #include "platform/physics/bullet_backend.h"
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/physics/bullet_math.h"
 
 #include <algorithm>
 #include <cmath>

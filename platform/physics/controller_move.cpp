@@ -7,8 +7,8 @@
 // When a wall blocks the horizontal part on the ground, the move is tried again lifted by
 // stepOffset and set down on the far side; the higher one wins if it got further.
 #include "platform/core/game_object.h"
-#include "platform/physics/bullet_math.h"
 #include "platform/physics/bullet_backend.h"
+#include "platform/physics/bullet_math.h"
 #include "platform/physics/query_geometry.h"
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 
 namespace engine::physics_detail {
 namespace {
-
 
 constexpr int kIterations = 4;    // sweeps per part of the move
 constexpr float kMinMove = 1e-5f; // metres

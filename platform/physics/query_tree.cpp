@@ -1,8 +1,8 @@
-#include "platform/physics/bullet_math.h"
 #include "platform/physics/query_tree.h"
 
 #include "platform/core/game_object.h"
 #include "platform/physics/bullet_backend.h"
+#include "platform/physics/bullet_math.h"
 #include "platform/physics/query_geometry.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@ namespace engine::physics_detail {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
 
 // A ray's inverse direction, kept finite so that no axis gives 0 x infinity.
 Vec3 inverseOf(Vec3 dir) {
