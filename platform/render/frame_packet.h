@@ -59,6 +59,7 @@ struct FramePacket {
     Vec3 cameraPosition{0};
     Color clearColor{0, 0, 0, 1};
     EnvironmentDesc environment;
+    ScreenEffects screenEffects;
     std::vector<InstanceRecord> instances;
     std::vector<DrawBatch> batches;       // opaque first, then blended back to front
     std::vector<LightRecord> lights;      // at most kMaxLights

@@ -332,6 +332,7 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
     p.overlays.clear();
     p.culled = 0;
     p.environment = environment();
+    p.screenEffects = m_screenEffects;
     const EnvironmentDesc& env = p.environment;
     const CameraEntry* camera = mainCamera();
     p.hasCamera = camera != nullptr && width > 0 && height > 0;

@@ -62,6 +62,10 @@ public:
     void removeEnvironment(EnvironmentHandle handle);
     const EnvironmentDesc& environment() const;
 
+    // --- whole-picture effects the game sets each frame it wants them (hurt, low health)
+    void setScreenEffects(const ScreenEffects& effects) { m_screenEffects = effects; }
+    const ScreenEffects& screenEffects() const { return m_screenEffects; }
+
     // --- 2D: lists drawn over the 3D view, lowest layer first; null removes the layer. The
     // list is read when the frame is drawn, so it must stay alive while set.
     void setOverlay(int layer, const DrawList2D* list);
@@ -174,6 +178,7 @@ private:
     std::vector<Bucket> m_buckets;
     std::map<BucketKey, std::uint32_t> m_bucketOf;
     std::map<int, const DrawList2D*> m_overlays;
+    ScreenEffects m_screenEffects;
 
     FramePacket m_packet;
     struct Blended {

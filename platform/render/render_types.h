@@ -65,6 +65,13 @@ struct EnvironmentDesc {
     float fogEnd = 30;                      // metres: only fog from here on [Limit: > fogStart]
 };
 
+// What the game asks of the whole picture this frame, on top of the scene's own look: drawn by
+// the pass that runs after the 3D view and before the 2D layer.
+struct ScreenEffects {
+    float hurt = 0;      // [0, 1]: red creeping in from the screen's edges
+    float lowHealth = 0; // [0, 1]: colour drains and the view darkens
+};
+
 // World-space text on its object's x-y plane, read from in front (from -z looking along +z):
 // lines run along +x and down -y. It is lit like any surface (a code on a dark whiteboard
 // needs a light or the flashlight) unless it glows.
