@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <iterator>
 #include <sstream>
 
@@ -144,6 +145,8 @@ private:
         return true;
     }
     bool open(JsonNode&& n) {
+        if (int(m_stack.size()) >= kMaxJsonDepth)
+            return fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         m_stack.push_back(place(std::move(n)));
         return true;
     }
@@ -155,6 +158,32 @@ private:
 };
 
 } // namespace
+
+JsonNode::~JsonNode() {
+    if (items.empty() && members.empty()) return;
+    // Children with children of their own are emptied here one level at a time; what each
+    // vector destroys then is already flat.
+    std::vector<JsonNode> pending;
+    auto take = [&](JsonNode& node) {
+        for (JsonNode& child : node.items)
+            if (!child.items.empty() || !child.members.empty()) pending.push_back(std::move(child));
+        for (auto& member : node.members)
+            if (!member.second.items.empty() || !member.second.members.empty())
+                pending.push_back(std::move(member.second));
+        node.items.clear();
+        node.members.clear();
+    };
+    take(*this);
+    while (!pending.empty()) {
+        JsonNode node = std::move(pending.back());
+        pending.pop_back();
+        take(node);
+    }
+}
+
+bool JsonNode::isSaneNumber() const {
+    return isNumber() && std::isfinite(number) && std::abs(number) <= kMaxContentNumber;
+}
 
 const JsonNode* JsonNode::find(std::string_view key) const {
     for (const auto& [k, v] : members)
