@@ -102,6 +102,8 @@ public:
         std::string what = ex.what();
         // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
         if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
+        else if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string::npos)
+            what = what.substr(what.find("] ") + 2); // "[json.exception.out_of_range.406] number overflow ..."
         error = what;
         errorLine = lineOf(position);
         return false;
