@@ -12,7 +12,8 @@
 namespace engine {
 
 std::string LoadError::text() const {
-    std::string out = file + ":" + std::to_string(line) + ":";
+    // Line 0 is the file as a whole (it could not be opened): "file: message", never "file:0:".
+    std::string out = line > 0 ? file + ":" + std::to_string(line) + ":" : file + ":";
     if (!object.empty()) out += " object \"" + object + "\"";
     if (!objectId.empty()) out += " (id \"" + objectId + "\")";
     if (!component.empty()) out += " component \"" + component + "\"";

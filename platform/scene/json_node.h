@@ -15,6 +15,7 @@ constexpr int kMaxJsonDepth = 100;
 // The largest magnitude a content number may have: metres, seconds, counts and rates of a game
 // world all fit, and float arithmetic on it cannot overflow.
 constexpr double kMaxContentNumber = 1e6;
+constexpr const char* kMaxContentText = "1000000";
 
 struct JsonNode {
     enum class Kind { Null, Bool, Number, String, Array, Object };

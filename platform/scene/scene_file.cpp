@@ -327,8 +327,9 @@ private:
 } // namespace
 
 std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& path, std::vector<LoadError>& errors) {
+    std::error_code ec;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(path, ec)) {
         errors.push_back(LoadError::inFile(path.string(), 0, "cannot open the scene file"));
         return nullptr;
     }

@@ -25,7 +25,8 @@ TEST(RouteTest, ProblemsAreReportedWithTheirLines) {
     } cases[] = {
         {"{\"steps\": [\n {\"do\": \"fly\"}]}", "route.json:2: unknown step \"fly\""},
         {"{\"steps\": [\n {\"do\": \"tap\"}]}", "route.json:2: a \"tap\" step needs \"widget\""},
-        {"{\"steps\": [\n {\"do\": \"wait\", \"seconds\": -1}]}", "route.json:2: \"seconds\" is a number >= 0"},
+        {"{\"steps\": [\n {\"do\": \"wait\", \"seconds\": -1}]}", "route.json:2: \"seconds\" is a number from 0 to 1000000"},
+        {"{\"steps\": [\n {\"do\": \"wait\", \"seconds\": 1, \"timeout\": 1e308}]}", "route.json:2: \"timeout\" is a number from 0 to 1000000"},
         {"{\"steps\": [\n {\"do\": \"tap\", \"widget\": \"A\",\n \"colour\": 1}]}", "route.json:3: a \"tap\" step has no \"colour\""},
         {"{\"stops\": []}", "route.json:1: a route is {\"steps\": [...]}"},
         {"{\"steps\": [\n 7]}", "route.json:2: a step is an object whose \"do\" names what to do"},

@@ -87,8 +87,8 @@ std::optional<Route> parseRoute(std::string fileName, std::string_view text, std
                 else fail(value.line, "\"" + key + "\" is a string");
             };
             auto number = [&](auto& out) {
-                if (value.isNumber() && value.number >= 0) out = decltype(+out)(value.number);
-                else fail(value.line, "\"" + key + "\" is a number >= 0");
+                if (value.isSaneNumber() && value.number >= 0) out = decltype(+out)(value.number);
+                else fail(value.line, "\"" + key + "\" is a number from 0 to " + std::string(engine::kMaxContentText));
             };
             if (key == "widget") readText(step.widget);
             else if (key == "scene") readText(step.scene);
