@@ -171,6 +171,9 @@ private:
     FieldLimit m_limit;
 };
 
+struct Required {};
+inline constexpr Required required{};
+
 // --- references
 
 std::string componentDisplayName(const std::type_info& type);
