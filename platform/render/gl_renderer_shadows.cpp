@@ -54,7 +54,7 @@ void GlRenderer::drawShadows(const FramePacket& frame, FrameStats& stats) {
     glCullFace(GL_FRONT);
     glFrontFace(GL_CW);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.1f, 2.0f);
+    glPolygonOffset(0.25f, 1.0f);
     glEnable(GL_SCISSOR_TEST);
 
     const std::size_t bytes = frame.shadowCasters.size() * sizeof(Mat4);
