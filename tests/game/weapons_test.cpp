@@ -329,7 +329,8 @@ TEST_F(WallCharges, ALoudChargePlaysTheBlastAndPushesThePieceAlongItsForward) {
     GameObject& piece = w.object("LoudPiece");
     const Vec3 start = piece.transform().position();
     blow("LoudCharge");
-    EXPECT_EQ(w.count("sfx.play", "3"), 1u);
+    EXPECT_TRUE(w.object("LoudPieceHigh").getComponent<NoK_Objs>().isLoose());
+    EXPECT_EQ(w.count("sfx.play", "3"), 1u) << "one blast for its two pieces";
     EXPECT_EQ(w.objectsNamed("LoudCharge"), 0u);
     w.t.run().seconds(0.5);
     EXPECT_GT(piece.transform().position().z - start.z, 0.5f) << "pushed along +z";
@@ -363,6 +364,7 @@ TEST_F(WallCharges, OnlyLoosePiecesSetTheChargeOff) {
     GameObject& charge = w.object("LoudCharge");
     GameObject& piece = w.object("LoudPiece");
     piece.setTag("Untagged");
+    w.object("LoudPieceHigh").setTag("Untagged");
     blow("LoudCharge");
     EXPECT_EQ(w.objectsNamed("LoudCharge"), 1u);
     EXPECT_FALSE(piece.getComponent<NoK_Objs>().isLoose());
