@@ -210,6 +210,7 @@ TEST_F(OddReports, ARewardReportedTwiceGrantsOneLife) {
     report({AdServiceEvent::Type::Rewarded, AdServiceEvent::Type::Rewarded});
     report({AdServiceEvent::Type::Rewarded});
     EXPECT_EQ(deathScript().lifes, 1);
+    report({AdServiceEvent::Type::Closed}); // the game holds until the video closes
     t.run().seconds(3);
     EXPECT_EQ(times("player.respawned").size(), 1u);
 }
