@@ -7,7 +7,9 @@
 
 #include "game/player/fixed_button.h"
 #include "game/player/fixed_touch_field.h"
+#include "game/player/fps_player.h"
 #include "game/presentation/subtitles.h"
+#include "game/weapons/weapon_script.h"
 #include "game/shell/menu_game.h"
 #include "platform/ui/on_screen_joystick.h"
 #include "platform/ui/rect_transform.h"
@@ -329,7 +331,24 @@ protected:
     testing_support::TestWorld t;
 };
 
+// Dying, paused or in a scripted moment, a tap on an action button must not wait to act when
+// control returns: a crouch tapped during the death carried into the respawn.
+TEST_F(Hud, TheActionButtonsDoNothingWithoutControl) {
+    auto& pistol = object("Pistol").getComponent<WeaponScript>();
+    pistol.mag = 3; // room to reload
+    ASSERT_FALSE(fpc().enabled()) << "the boot scene starts without control";
+    for (const char* button : {"CrouchButton", "FireButton"}) tap(button);
+    key(t.world(), InputEventType::KeyDown, "R");
+    t.run().seconds(1);
+    EXPECT_FALSE(fpc().crouch);
+    EXPECT_FLOAT_EQ(capsule().height, 1.8f);
+    EXPECT_EQ(pistol.mag, 3);
+    for (const char* event : {"player.crouch", "weapon.shot", "weapon.reload"})
+        EXPECT_TRUE(trace.events(event).empty()) << event;
+}
+
 TEST_F(Hud, TheCrouchButtonTogglesByTouchAndByItsKey) {
+    t.world().requireWithTag("GM").getComponent<FPSPlayer>().ATCPlayer(true);
     tap("CrouchButton");
     EXPECT_TRUE(fpc().crouch);
     EXPECT_FLOAT_EQ(capsule().height, 0.3f);

@@ -6,6 +6,7 @@
 
 #include "game/enemies/mutant.h"
 #include "game/player/fixed_button.h"
+#include "game/player/fps_player.h"
 #include "game/player/player.h"
 #include "game/weapons/c4_wall.h"
 #include "game/weapons/effects.h"
@@ -491,6 +492,7 @@ TEST(FireButton, ATapOnFireShootsAndRReloads) {
     t.run().frames(2);
     // In the level the title is gone; its full-screen background would take the tap.
     ASSERT_TRUE(t.scenes().unloadInBackground("MenuTitle"));
+    t.world().requireWithTag("GM").getComponent<game::FPSPlayer>().ATCPlayer(true); // as the level's start gives it
     t.run().frames(3);
     WeaponScript& ws = t.world().findByName("Pistol")->getComponent<WeaponScript>();
     ASSERT_EQ(ws.mag, 8);
