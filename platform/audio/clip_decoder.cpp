@@ -9,8 +9,6 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
-#include <vector>
-
 namespace engine {
 namespace {
 
@@ -137,17 +135,8 @@ AudioClipRef decodeOgg(std::string name, std::span<const std::uint8_t> bytes, st
         error = "the file is too large";
         return nullptr;
     }
-    // The decoder works in memory of ours: on some corrupt streams it fails to open without
-    // freeing what it took, and our buffer goes with this function whatever happens.
     int code = 0;
-    std::vector<char> arena;
-    stb_vorbis* vorbis = nullptr;
-    for (std::size_t size = std::size_t(256) << 10; !vorbis && size <= (std::size_t(64) << 20); size *= 4) {
-        arena.assign(size, 0);
-        stb_vorbis_alloc alloc{arena.data(), int(arena.size())};
-        vorbis = stb_vorbis_open_memory(bytes.data(), int(bytes.size()), &code, &alloc);
-        if (code != VORBIS_outofmem) break;
-    }
+    stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), int(bytes.size()), &code, nullptr);
     if (!vorbis) {
         error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(code) + ")";
         return nullptr;

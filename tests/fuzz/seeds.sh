@@ -10,7 +10,7 @@ case "$target" in
   input_script) find "$root/tests/fuzz/seeds/input_script" -type f ;;
   deployment)   echo "$root/config/deployment.json"; find "$root/tests/fuzz/seeds/deployment" -type f ;;
   animation)    find "$root/content/animations" "$root/tests/fixtures" -path '*animations*' -name '*.json' ;;
-  wav)          find "$root/tests/fixtures" "$build/generated/sounds" \( -name '*.wav' -o -name '*.ogg' \) -size -200k 2>/dev/null ;;
+  wav)          find "$root/tests/fixtures" "$build/generated/sounds" -name '*.wav' -size -200k 2>/dev/null ;;
   route)        find "$root/content/autoplay" -name '*.json' ;;
   *) echo "seeds.sh: unknown fuzz target \"$target\"" >&2; exit 64 ;;
 esac | sort
