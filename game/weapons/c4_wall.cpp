@@ -15,7 +15,10 @@ void C4_Wall::onStart() { gm = findHub(); }
 
 void C4_Wall::onTriggerEnter(engine::Collider& other) {
     if (other.gameObject().tag() != "Objs_NoKinematic" || &other.gameObject() == &gameObject()) return;
-    if (!gameObject().destroyPending()) engine::trace::emit("wall.blast", gameObject().name());
+    if (!gameObject().destroyPending()) {
+        engine::trace::emit("wall.blast", gameObject().name());
+        if (blast.isSet()) engine::instantiate(blast, transform().position(), transform().rotation());
+    }
     on<NoK_Objs>(other.gameObject()).ATCObjects();
     if (gameObject().name() != "Tr_Col_Obj") on<SoundEffects>(gm).PlaySound(kBlastSound);
     gameObject().destroy();

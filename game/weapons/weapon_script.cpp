@@ -4,6 +4,7 @@
 #include "game/enemies/mutant_parts.h"
 #include "game/hub.h"
 #include "game/weapons/explosive_object.h"
+#include "game/weapons/shot_impacts.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -46,8 +47,10 @@ void WeaponScript::onStart() {
     au = gameObject().tryGetComponent<engine::AudioSource>();
     mag = magSize;
     ps.clear();
+    // The bursts where shots land are not the weapon's own: they fire at the impact only.
+    const auto* impacts = gameObject().tryGetComponent<ShotImpacts>();
     for (engine::ParticleSystem* p : gameObject().getComponentsInChildren<engine::ParticleSystem>(true))
-        ps.emplace_back(*p);
+        if (!impacts || (p != impacts->sparks.get() && p != impacts->blood.get())) ps.emplace_back(*p);
 }
 
 void WeaponScript::Fire() {
@@ -61,6 +64,10 @@ void WeaponScript::Fire() {
     } else if (fire && !isShooting) {
         isShooting = true;
         engine::trace::emit("weapon.empty", gameObject().name());
+        au->playOneShot(au_empity);
+    } else if (au && au_empity) {
+        // Outside the window the pull still clicks, so an empty gun never feels dead; only the
+        // click inside the window is the weapon's traced behaviour.
         au->playOneShot(au_empity);
     }
 }
@@ -91,6 +98,7 @@ void WeaponScript::Shoot() {
     const int before = mag;
     if (hit && hit->object) {
         EnviarDmg();
+        showImpact(*hit);
     } else {
         engine::trace::emit("weapon.shot", "none - " + std::to_string(before - 1));
     }
@@ -111,6 +119,17 @@ void WeaponScript::EnviarDmg() {
         on<Mutant_Parts>(t).TakeDamage(dmg);
     else if (targetTag == "Explosive")
         on<Explosive_Object>(t).InvokeExplosion();
+}
+
+void WeaponScript::showImpact(const engine::RaycastHit& hit) {
+    ImpactKind kind = ImpactKind::Wall;
+    if (targetTag == "Mutante" || targetNombre == "Head") {
+        kind = ImpactKind::Flesh;
+        ++(targetNombre == "Head" && targetTag != "Mutante" ? m_headHits : m_bodyHits);
+    } else if (targetTag == "Explosive") {
+        kind = ImpactKind::Explosive;
+    }
+    if (auto* impacts = gameObject().tryGetComponent<ShotImpacts>()) impacts->impact(hit, kind);
 }
 
 void WeaponScript::SetDmg() {
