@@ -38,16 +38,17 @@ void HurtFeedback::onStart() { show(); }
 void HurtFeedback::onFrame() {
     const Player* p = player ? player->tryGetComponent<Player>() : nullptr;
     if (!p) return;
-    // A hit shows as a drop in the points: an immune or dead player's points do not drop.
+    const float dt = world().time().frameTime();
+    if (m_hurt > 0) m_hurt = std::max(0.0f, m_hurt - dt * m_peak / std::max(fadeTime, 0.01f));
+    // A hit shows as a drop in the points (an immune or dead player's points do not drop), at
+    // full strength on the frame it lands.
     if (m_seen && p->hp < m_lastHp) hit(m_lastHp - p->hp);
     m_lastHp = p->hp;
     m_seen = true;
-
-    const float dt = world().time().frameTime();
-    if (m_hurt > 0) m_hurt = std::max(0.0f, m_hurt - dt * m_peak / std::max(fadeTime, 0.01f));
     // The view stays drained through the death until the respawn gives the points back.
     const float target = p->hp < lowHealth ? 0.6f + 0.4f * (1 - std::max(p->hp, 0) / float(std::max(lowHealth, 1))) : 0.0f;
     m_low = m_low < target ? std::min(target, m_low + dt * kLowRate) : std::max(target, m_low - dt * kLowRate);
+    m_pulse = std::max(0.0f, m_pulse - dt * 2.5f);
     beat(dt, *p);
     show();
 }
@@ -77,18 +78,22 @@ void HurtFeedback::beat(float dt, const Player& p) {
     // The nearer death, the quicker the beat.
     const float urgency = 1 - std::max(p.hp, 0) / float(std::max(lowHealth, 1));
     m_beatClock = beatInterval * (1 - 0.3f * urgency);
+    m_pulse = 1;
     if (auto* au = gameObject().tryGetComponent<engine::AudioSource>()) au->playOneShot(heartbeat, 0.6f + 0.4f * urgency);
 }
 
 void HurtFeedback::show() {
     if (engine::RenderScene* r = engine::RenderScene::of(world())) r->setScreenEffects({m_hurt, m_low});
-    if (vignette) vignette->setColor({0.75f, 0.02f, 0.02f, std::min(1.0f, m_hurt * 0.95f)});
-    if (shade) shade->setColor({0, 0, 0, m_low * 0.7f});
+    // Under low health the red edges also throb faintly with each heartbeat.
+    const float throb = m_low * (0.18f + 0.22f * m_pulse);
+    if (vignette) vignette->setColor({0.75f, 0.02f, 0.02f, std::min(1.0f, std::max(m_hurt * 0.95f, throb))});
+    if (shade) shade->setColor({0.03f, 0, 0, std::min(1.0f, m_low * 1.1f)});
 }
 
 void HurtFeedback::onDisable() {
     m_hurt = 0;
     m_low = 0;
+    m_pulse = 0;
     if (gameObject().world()) show();
 }
 

@@ -52,6 +52,7 @@ private:
     float m_hurt = 0;
     float m_peak = 0;
     float m_low = 0;
+    float m_pulse = 0; // 1 at a heartbeat, dying away
     float m_beatClock = 0;
     std::size_t m_nextSound = 0;
 };
