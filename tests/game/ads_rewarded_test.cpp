@@ -84,6 +84,32 @@ TEST_F(RewardedVideo, WatchingToTheEndGrantsOneLifeAndLeadsToTwoFurtherRequests)
     EXPECT_NEAR(requests[2] - shown, 10, kFrame + 1e-4);
 }
 
+// The reward comes when the countdown ends, with the video still up: the respawn follows, but
+// the player gets control only once the video has closed, never under it. The video is kept up
+// 1 s after the reward (closed before control would return) or 10 s (long after).
+class ControlAfterTheVideo : public RewardedVideo, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ControlAfterTheVideo, ComesBackOnlyOnceTheVideoHasClosed) {
+    boot(1);
+    t.run().seconds(7);
+    dieToTheMenu();
+    pressExtraLife();
+    t.run().seconds(5.1);
+    ASSERT_EQ(times("ad.rewarded").size(), 1u);
+    const double reward = times("ad.rewarded")[0];
+    t.run().seconds(GetParam());
+    EXPECT_FALSE(inControl()) << "under the video";
+    waitAndClose();
+    t.run().seconds(6);
+    ASSERT_EQ(times("player.control", "on").size(), 1u) << trace.joined();
+    const double control = times("player.control", "on")[0];
+    const double closed = rewarded("ad.closed")[0];
+    EXPECT_GE(control, closed);
+    EXPECT_NEAR(control - reward, std::max(5.5, closed - reward), 2 * kFrame + 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptUp, ControlAfterTheVideo, ::testing::Values(1.0, 10.0));
+
 TEST_F(RewardedVideo, APressBeforeTheFirstVideoLoadedShowsItAsSoonAsItLoads) {
     boot(1);
     dieToTheMenu(); // 6.6 s after the boot: requested at 5 s, loaded at 6 s... so load a fresh one

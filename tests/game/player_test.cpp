@@ -402,6 +402,20 @@ TEST_F(Looking, PitchStaysWithinTheLimitsAndYawIsUnbounded) {
     EXPECT_NEAR(pitchOf(rig().forward()), -30, 0.05f) << "yaw turns the body, not the camera's pitch";
 }
 
+TEST_F(Looking, NoSingleFrameTurnWrapsThePitchRoundItsLimit) {
+    // One frame's drag of 100 to 800 degrees, up and down, from level and from the far limit.
+    for (float pixels : {50.0f, 100.0f, 170.0f, 400.0f}) {
+        for (float sign : {-1.0f, 1.0f}) {
+            fpc().m_MouseLook.m_CameraTargetRot = Quat(1, 0, 0, 0);
+            drag({0, sign * pixels}, 1);
+            EXPECT_NEAR(pitchOf(rig().forward()), -sign * 90, 0.05f) << sign * pixels << " px from level";
+            drag({0, -sign * 30}, 1);
+            drag({0, sign * pixels}, 1);
+            EXPECT_NEAR(pitchOf(rig().forward()), -sign * 90, 0.05f) << sign * pixels << " px from near the limit";
+        }
+    }
+}
+
 TEST_F(Looking, SmoothingApproachesTheTargetAtItsRate) {
     fpc().m_MouseLook.smooth = true;
     fpc().m_MouseLook.smoothTime = 6;
