@@ -9,6 +9,7 @@
 #include "game/hud/boss_bar.h"
 #include "game/hud/hurt_feedback.h"
 #include "game/level/events.h"
+#include "game/player/fps_player.h"
 #include "game/player/mouse_look.h"
 #include "game/player/player.h"
 #include "game/shell/menu_game.h"
@@ -130,6 +131,7 @@ TEST_F(HudFeedback, UnderThirtyTheHeartBeatsAndTheViewDrainsUntilTheRespawn) {
 }
 
 TEST_F(HudFeedback, TheAmmoCountFollowsShotsAndTheReload) {
+    on<FPSPlayer>(hub()).ATCPlayer(true); // the gun fires only for a player in control
     EXPECT_EQ(label("AmmoCount"), "8");
     EXPECT_EQ(label("AmmoReserve"), "/ \u221e");
     for (int shot = 1; shot <= 3; ++shot) {
@@ -188,7 +190,9 @@ TEST_F(HudFeedback, TheBossBarFollowsTheBossesPointsAndGoesWithItsDeath) {
 
 TEST_F(HudFeedback, SettingsChangeTheLookAndTheVolumesUntilARestart) {
     // Through the pause menu's own buttons.
-    t.world().requireWithTag("MC").getComponent<Menu_Game>().canvas->setActive(true);
+    auto& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
+    menu.SetActMenu(true);
+    menu.Pause();
     t.run().frames(1);
     ASSERT_TRUE(t.tap("SettingsButton"));
     for (const char* b : {"SetLookUp", "SetLookUp", "SetInvertButton", "SetMusicDown", "SetMusicDown", "SetEffectsDown"})
