@@ -16,12 +16,13 @@ void Light::describe(ClassBuilder<Light>& c) {
         .field("spotAngle", &Light::m_spotAngle)
         .field("spotSoftness", &Light::m_spotSoftness)
         .field("flicker", &Light::m_flicker)
-        .field("flickerRate", &Light::m_flickerRate);
+        .field("flickerRate", &Light::m_flickerRate)
+        .field("castShadows", &Light::m_castShadows);
 }
 LAB_COMPONENT(Light);
 
 LightDesc Light::settings() const {
-    return {m_kind, m_color, m_intensity, m_range, m_spotAngle, m_spotSoftness, m_flicker, m_flickerRate};
+    return {m_kind, m_color, m_intensity, m_range, m_spotAngle, m_spotSoftness, m_flicker, m_flickerRate, m_castShadows};
 }
 
 void Light::onEnable() {
@@ -53,6 +54,7 @@ void Light::setSettings(const LightDesc& d) {
     m_spotSoftness = d.spotSoftness;
     m_flicker = d.flicker;
     m_flickerRate = d.flickerRate;
+    m_castShadows = d.castShadows;
     push();
 }
 

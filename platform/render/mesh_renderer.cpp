@@ -16,7 +16,8 @@ void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
         .field("emissionIntensity", &MeshRenderer::m_emissionIntensity)
         .field("texture", &MeshRenderer::m_texture)
         .field("textureScale", &MeshRenderer::m_textureScale)
-        .field("mapping", &MeshRenderer::m_mapping);
+        .field("mapping", &MeshRenderer::m_mapping)
+        .field("castShadows", &MeshRenderer::m_castShadows);
 }
 LAB_COMPONENT(MeshRenderer);
 
@@ -28,6 +29,7 @@ MaterialDesc MeshRenderer::material() const {
     if (!m_texture.name.empty()) m.texture = generatedTexture(m_texture.name);
     m.textureScale = m_textureScale;
     m.mapping = m_mapping;
+    m.castShadows = m_castShadows;
     return m;
 }
 
