@@ -69,7 +69,8 @@ void HurtFeedback::hit(int damage) {
 }
 
 void HurtFeedback::beat(float dt, const Player& p) {
-    if (!p.alive || p.hp >= lowHealth || !heartbeat) {
+    m_beating = p.alive && p.hp < lowHealth;
+    if (!m_beating || !heartbeat) {
         m_beatClock = 0;
         return;
     }
@@ -83,10 +84,10 @@ void HurtFeedback::beat(float dt, const Player& p) {
 }
 
 void HurtFeedback::show() {
-    if (engine::RenderScene* r = engine::RenderScene::of(world())) r->setScreenEffects({m_hurt, m_low});
-    // Under low health the red edges also throb faintly with each heartbeat.
-    const float throb = m_low * (0.18f + 0.22f * m_pulse);
-    if (vignette) vignette->setColor({0.75f, 0.02f, 0.02f, std::min(1.0f, std::max(m_hurt * 0.95f, throb))});
+    // Under low health the red edges also throb faintly with each heartbeat, while it beats.
+    const float edges = std::max(m_hurt, m_beating ? m_low * (0.12f + 0.2f * m_pulse) : 0.0f);
+    if (engine::RenderScene* r = engine::RenderScene::of(world())) r->setScreenEffects({edges, m_low});
+    if (vignette) vignette->setColor({0.75f, 0.02f, 0.02f, std::min(1.0f, edges * 0.95f)});
     if (shade) shade->setColor({0.03f, 0, 0, std::min(1.0f, m_low * 1.1f)});
 }
 
@@ -94,6 +95,7 @@ void HurtFeedback::onDisable() {
     m_hurt = 0;
     m_low = 0;
     m_pulse = 0;
+    m_beating = false;
     if (gameObject().world()) show();
 }
 

@@ -5,8 +5,9 @@
 // the same twice running) and a short vibration go with it. Under `lowHealth` points the heart
 // beats and the view drains of colour and darkens, until the respawn brings the points back.
 //
-// The whole-picture effects go to the renderer each frame (RenderScene::setScreenEffects);
-// `vignette` and `shade`, where set, draw the same with 2D images.
+// The whole-picture effects go to the renderer each frame (RenderScene::setScreenEffects),
+// whose pass after the 3D view draws them under the HUD. `vignette` and `shade`, where set,
+// draw the same with 2D images, for a renderer without that pass.
 
 #include <vector>
 
@@ -31,7 +32,8 @@ public:
     int lowHealth = 30;          // hit points below which the heart beats
     float beatInterval = 1.1f;   // seconds between heartbeats (quicker nearer death)
 
-    // 0..1: this frame's strength of the red edges and of the low-health view.
+    // 0..1: this frame's strength of the hurt (the red edges also throb under low health) and
+    // of the low-health view.
     float hurt() const { return m_hurt; }
     float low() const { return m_low; }
     // Strength of the red edges a hit of `damage` points brings.
@@ -53,6 +55,7 @@ private:
     float m_peak = 0;
     float m_low = 0;
     float m_pulse = 0; // 1 at a heartbeat, dying away
+    bool m_beating = false;
     float m_beatClock = 0;
     std::size_t m_nextSound = 0;
 };

@@ -38,7 +38,7 @@ protected:
     }
     GameObject& hub() { return t.world().requireWithTag("GM"); }
     Player& player() { return t.world().requireWithTag("Player").getComponent<Player>(); }
-    HurtFeedback& hurt() { return t.world().findByName("FeedbackCanvas")->getComponent<HurtFeedback>(); }
+    HurtFeedback& hurt() { return t.world().findByName("HurtFeedback")->getComponent<HurtFeedback>(); }
     WeaponScript& gun() { return t.world().findByName("Pistol")->getComponent<WeaponScript>(); }
     RunSettings& settings() { return hub().getComponent<RunSettings>(); }
     const std::string& label(const char* name) { return t.world().findByName(name)->getComponent<Text>().text(); }
