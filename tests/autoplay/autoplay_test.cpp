@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/application.h"
+#include "platform/app/deployment.h"
 #include "platform/core/screen.h"
+#include "game/death/death_script.h"
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
@@ -148,6 +150,33 @@ TEST(AutoplayBotTest, ARespawnSendsTheBotBackToTheStartOfItsSection) {
     const auto body = autoplay::viewBody(t.world());
     ASSERT_TRUE(body);
     EXPECT_LT(glm::length(Vec3(body->position.x - 8, 0, body->position.z + 12)), 1.2f);
+}
+
+// No video ever loads: on the death menu the bot asks for the extra life, gives up after a
+// while, restarts and plays the route again from its start.
+TEST(AutoplayBotTest, WithNoVideoOnTheDeathMenuTheBotRestartsAndPlaysOn) {
+    testing_support::TraceCapture trace;
+    const ContentWithLevel content("Yard");
+    testing_support::TestWorld t(content.path());
+    Deployment d = deployment();
+    const Deployment kept = d;
+    d.localAds.fillRate = 0;
+    setDeployment(d);
+    auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
+        {"do": "say", "text": "from the top"},
+        {"do": "waitForWidget", "widget": "PlayButton", "timeout": 200})"));
+    enterLevel(t);
+    auto& death = t.world().requireWithTag("GM").getComponent<game::Death_Script>();
+    death.lifes = 1; // the last one
+    death.Death_Event();
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 120)) << trace.joined();
+    setDeployment(kept);
+    EXPECT_FALSE(bot.failed());
+    EXPECT_TRUE(trace.contains("button.clicked ExtraLifeButton"));
+    EXPECT_EQ(trace.events("autoplay.restart").size(), 1u) << trace.joined();
+    EXPECT_EQ(trace.events("game.restart").size(), 1u);
+    EXPECT_EQ(trace.events("autoplay.say").size(), 2u) << "the route begun again";
+    EXPECT_GT(trace.timeOf("autoplay.restart") - trace.timeOf("button.clicked ExtraLifeButton"), 15);
 }
 
 TEST(AutoplayBotTest, ShootsAMutantInSightWithTheFireButton) {
