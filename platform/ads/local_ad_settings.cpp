@@ -12,7 +12,8 @@ namespace engine {
 std::string checkLocalAdSetting(std::string_view key, double value) {
     if (!std::isfinite(value)) return "is not a finite number";
     if (key == "fillRate") return value < 0 || value > 1 ? "is a share of loads, from 0 to 1" : "";
-    return value < 0 ? "is a number of seconds, 0 or more" : "";
+    // An hour is longer than any ad runs; beyond it a typo would hold the game for good.
+    return value < 0 || value > 3600 ? "is a number of seconds, from 0 to 3600" : "";
 }
 
 namespace {

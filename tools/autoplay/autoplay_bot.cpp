@@ -45,6 +45,12 @@ void AutoplayBot::input() {
     const double now = world().time().unscaledTime();
     m_hands->update(now);
     if (finished() || m_failed) return;
+    if (now > m_route.deadline()) {
+        // Something the bot keeps answering (a dead button, an endless fight) holds the run.
+        return fail(m_route.steps[m_next], "the route did not end within " + engine::log::concat(m_route.deadline()) +
+                                               " s (" + engine::log::concat(Route::kDeadlineFactor) +
+                                               " times its expected length); the run stops here");
+    }
     // The body put back at a respawn point.
     if (watchBody() > kRespawnJump && m_watchRespawns) restartSection();
     if (reflexes()) {
