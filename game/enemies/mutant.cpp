@@ -21,7 +21,7 @@ void Mutant::describe(engine::ClassBuilder<Mutant>& c) {
         .field("id", &Mutant::id)
         .field("animations", &Mutant::animations)
         .field("sounds", &Mutant::sounds)
-        .field("fx", &Mutant::fx)
+        .field("fx", &Mutant::fx, engine::required)
         .field("pos", &Mutant::pos)
         .method("TakeDamage", &Mutant::TakeDamage)
         .method("SetToChase", &Mutant::SetToChase)

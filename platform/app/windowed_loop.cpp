@@ -64,6 +64,7 @@ bool WindowedLoop::step() {
     if (m_wasStopped) {
         trace::emit("app.resumed");
         m_wasStopped = false;
+        m_world.appResumed();
     }
 
     const double now = m_clock ? m_clock() : sdlSeconds();

@@ -117,7 +117,7 @@ VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale) const {
     VoiceMix mix;
     mix.volume = std::clamp(source.volume() * scale, 0.0f, 1.0f);
     mix.gain = mix.volume;
-    mix.paused = audio::paused() && !source.ignoreListenerPause();
+    mix.paused = (audio::paused() || m_world.holds().held()) && !source.ignoreListenerPause();
     const float blend = source.spatialBlend();
     if (blend > 0) {
         Vec3 listenerPos{0};
@@ -137,7 +137,13 @@ VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale) const {
         mix.gain = mix.volume * (1 - blend + blend * attenuation);
         mix.position = relative * blend;
     }
+    // The group's volume changes what is heard, not the source's traced volume.
+    mix.gain *= groupVolume(source.group());
     return mix;
+}
+
+void AudioSystem::setGroupVolume(AudioGroup group, float volume) {
+    m_groupVolume[std::size_t(group)] = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
 }
 
 VoiceId AudioSystem::startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot) {
@@ -205,7 +211,7 @@ void AudioSystem::audio(float) {
         });
         if (tracing) traceVolume(*source);
     }
-    const bool paused = audio::paused();
+    const bool paused = audio::paused() || m_world.holds().held();
     std::erase_if(m_orphans, [&](Orphan& orphan) {
         if (!m_backend->isAlive(orphan.voice)) return true;
         orphan.mix.paused = paused && !orphan.ignorePause;

@@ -10,9 +10,9 @@
 namespace engine {
 
 void Camera::describe(ClassBuilder<Camera>& c) {
-    c.field("fieldOfView", &Camera::m_fieldOfView)
-        .field("nearClip", &Camera::m_nearClip)
-        .field("farClip", &Camera::m_farClip)
+    c.field("fieldOfView", &Camera::m_fieldOfView, engine::within(1, 179))
+        .field("nearClip", &Camera::m_nearClip, engine::above(0))
+        .field("farClip", &Camera::m_farClip, engine::above(0))
         .field("background", &Camera::m_background)
         .field("depth", &Camera::m_depth)
         .field("toneMapping", &Camera::m_toneMapping)

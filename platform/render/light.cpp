@@ -11,9 +11,9 @@ namespace engine {
 void Light::describe(ClassBuilder<Light>& c) {
     c.field("kind", &Light::m_kind)
         .field("color", &Light::m_color)
-        .field("intensity", &Light::m_intensity)
-        .field("range", &Light::m_range)
-        .field("spotAngle", &Light::m_spotAngle)
+        .field("intensity", &Light::m_intensity, engine::atLeast(0))
+        .field("range", &Light::m_range, engine::above(0))
+        .field("spotAngle", &Light::m_spotAngle, engine::within(1, 170))
         .field("spotSoftness", &Light::m_spotSoftness)
         .field("flicker", &Light::m_flicker)
         .field("flickerRate", &Light::m_flickerRate)

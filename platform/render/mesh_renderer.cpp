@@ -10,12 +10,12 @@ namespace engine {
 
 void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
     c.field("mesh", &MeshRenderer::m_mesh)
-        .field("size", &MeshRenderer::m_size)
+        .field("size", &MeshRenderer::m_size, engine::above(0))
         .field("color", &MeshRenderer::m_color)
         .field("emission", &MeshRenderer::m_emission)
-        .field("emissionIntensity", &MeshRenderer::m_emissionIntensity)
+        .field("emissionIntensity", &MeshRenderer::m_emissionIntensity, engine::atLeast(0))
         .field("texture", &MeshRenderer::m_texture)
-        .field("textureScale", &MeshRenderer::m_textureScale)
+        .field("textureScale", &MeshRenderer::m_textureScale, engine::above(0))
         .field("mapping", &MeshRenderer::m_mapping)
         .field("castShadows", &MeshRenderer::m_castShadows)
         .field("model", &MeshRenderer::m_model);

@@ -639,6 +639,9 @@ TEST(LabLevelPlay, TheChargeOnThePaintedWallOpensTheHole) {
     t.run().seconds(4.5); // the 4 s fuse, then the blast
     for (NoK_Objs* piece : pieces->getComponentsInChildren<NoK_Objs>())
         EXPECT_TRUE(piece->isLoose()) << piece->gameObject().name() << " still held";
+    // The fuse's interstitial holds the game from 2 s after the fuse until it is closed.
+    t.run().seconds(5);
+    EXPECT_TRUE(t.tap("AdCloseButton"));
     t.run().seconds(3); // the pieces settle and stop colliding; the spot is gone
     for (NoK_Objs* piece : pieces->getComponentsInChildren<NoK_Objs>()) {
         SCOPED_TRACE(piece->gameObject().name());
