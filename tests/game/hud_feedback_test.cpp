@@ -35,6 +35,9 @@ protected:
     HudFeedback() {
         t.boot();
         t.run().frames(2);
+        // In play the title screen is gone; it draws above the boot scene's menus.
+        t.scenes().unloadInBackground("MenuTitle");
+        t.run().frames(1);
     }
     GameObject& hub() { return t.world().requireWithTag("GM"); }
     Player& player() { return t.world().requireWithTag("Player").getComponent<Player>(); }
