@@ -14,6 +14,7 @@
 #include "platform/app/driver_startup.h"
 #include "platform/app/engine_setup.h"
 #include "platform/app/offscreen_gl.h"
+#include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"
 #include "platform/app/windowed_loop.h"
 #include "platform/audio/audio_source.h"
@@ -189,13 +190,16 @@ int runApp(int argc, const char* const* argv) {
             lifecycle.watch();
             WindowedLoop loop(world, *windowed->window, *renderer, lifecycle);
             loop.setDuration(options.seconds);
+            SdlRumble rumble;
             if (InputSystem* input = InputSystem::find(world)) {
                 loop.setInputSink([input](const InputEvent& e) { input->feed(e); });
-                // The game locks and hides the cursor through the input system; the window follows.
-                loop.setBeforeFrame([input] {
+                // The game locks and hides the cursor and asks for vibrations through the input
+                // system; the window and the device follow.
+                loop.setBeforeFrame([input, &rumble] {
                     const bool locked = input->cursorLocked();
                     if (bool(SDL_GetRelativeMouseMode()) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
                     SDL_ShowCursor(input->cursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
+                    if (auto r = input->takeRumble()) rumble.play(r->strength, r->seconds);
                 });
             }
             loop.run();
