@@ -90,6 +90,21 @@
     if (text) loadingText.textContent = text.replace(/\s*\(.*\)$/, '').replace('...', '') || 'Loading';
   }
 
+  // Questions to the game (platform/app/browser_page.h), in the page's CSS pixels.
+  const toCss = () => canvas.clientWidth / canvas.width;
+  lab.widgetCentre = (name) => {
+    const answer = Module.ccall('lab_widget_centre', 'string', ['string'], [name]);
+    if (!answer) return null;
+    const [x, y] = answer.split(' ').map(Number);
+    return { x: x * toCss(), y: y * toCss() };
+  };
+  lab.camera = () => {
+    const answer = Module.ccall('lab_camera', 'string', [], []);
+    if (!answer) return null;
+    const v = answer.split(' ').map(Number);
+    return { position: v.slice(0, 3), forward: v.slice(3, 6) };
+  };
+
   let inputText = null;
   window.Module = {
     canvas,

@@ -189,12 +189,14 @@ void browserFrame(void* arg) {
     if (drawnBefore == 0 && run->renderer->framesDrawn() > 0) browser::firstFrameDrawn();
     if (goesOn) return;
     emscripten_cancel_main_loop();
+    browser::setWorld(nullptr);
     const int code = run->finish(app::exitCode());
     delete run;
     browser::runEnded(code);
 }
 
 [[noreturn]] void runInBrowser(std::unique_ptr<AppRun> run) {
+    browser::setWorld(run->world.get());
     // Never returns: emscripten unwinds this stack, and the page's frames take over.
     emscripten_set_main_loop_arg(browserFrame, run.release(), 0, true);
     std::abort();

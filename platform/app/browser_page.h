@@ -1,9 +1,17 @@
 #pragma once
-// What the game tells the page it runs in (web build only): web/page.js listens on the
-// emscripten Module for these, to hide its loading bar and to report the end of a run.
+// Between the game and the page it runs in (web build only). The game tells web/page.js when
+// its first frame is drawn and when the run ends; the page can ask where a named widget is on
+// the canvas and where the camera stands and looks, which is how the browser test taps by name
+// (as input scripts do) and sees the view turn.
+
+namespace engine {
+class World;
+}
 
 namespace engine::browser {
 
+// The world the page's questions are about (null: none).
+void setWorld(World* world);
 // The first frame is on the canvas.
 void firstFrameDrawn();
 // The run is over (the game quit, or --seconds ran out) with this exit code.
