@@ -32,7 +32,7 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE "${LAB_WEB_HOS
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # Clang 14's libc++ 13 lacks <coroutine> and <source_location>; compat/ fills in.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine -Wno-unknown-warning-option)
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine -Wno-unknown-warning-option -Wno-unused-private-field)
 add_link_options(-fexceptions)
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/platform/compat/include")
 

@@ -98,7 +98,7 @@ prefix="$(tail -1 "$out/libraries.prefix")"
 # --- the game for the browser
 emcmake cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DLAB_WEB_PREFIX="$prefix" -DLAB_WEB_GENERATED="$package" >/dev/null
+  -DLAB_WEB_PREFIX="$prefix" -DLAB_WEB_GENERATED="$package" >/dev/null 2> >(grep -v '^configure: ' >&2)
 cmake --build "$out" -j"$jobs" 2>&1 | grep -Ev '^\[|^(gmake|make)(\[[0-9]+\])?: |Wunused-private-field|private field|^ +[0-9]* *\| |^ +\^|^In file included|^[0-9]+ warnings? generated' || true
 [ -f "$out/lab.wasm" ] && [ -f "$out/lab.data" ] || { echo "web.sh: the web build failed" >&2; exit 1; }
 

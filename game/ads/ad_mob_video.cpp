@@ -6,6 +6,7 @@
 #include "platform/ads/ad_system.h"
 #include "platform/app/deployment.h"
 #include "platform/core/log.h"
+#include "platform/core/trace.h"
 #include "platform/core/world.h"
 
 namespace game {
@@ -47,7 +48,15 @@ engine::Routine AdMobVideo::DelayRquestAD(float sec) {
 
 void AdMobVideo::RequestAD() {
     if (!ad) engine::throwSceneDataError("AdMobVideo has no rewarded video (it did not start)");
+    // A loaded video nobody has seen yet is worth more than a fresh request that may fail.
+    if (ad->isLoaded()) return;
     ad->load(engine::AdRequest::makeDefault(), adID);
+}
+
+engine::Routine AdMobVideo::RetryAD(float sec) {
+    co_await Seconds(sec);
+    retryPending = false;
+    if (!ad->isLoaded() && !ad->isLoading()) RequestAD();
 }
 
 engine::Routine AdMobVideo::ShowAd() {
@@ -57,10 +66,19 @@ engine::Routine AdMobVideo::ShowAd() {
     startRoutine("DelayRquestAD", 10.0f);
 }
 
-void AdMobVideo::HandleRewardBasedVideoLoaded() { engine::log::info("Rewarded Video ad loaded successfully"); }
+void AdMobVideo::HandleRewardBasedVideoLoaded() {
+    engine::log::info("Rewarded Video ad loaded successfully");
+    retry.reset();
+}
 
 void AdMobVideo::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
     engine::log::info("Failed to load rewarded video ad : ", message);
+    if (retryPending) return; // one retry at a time
+    retryPending = true;
+    const float wait = retry.next();
+    engine::log::info("advertising: the rewarded video is requested again in ", wait, " s");
+    engine::trace::emit("ad.retry", engine::log::concat("rewarded ", wait));
+    startRoutine(RetryAD(wait));
 }
 
 void AdMobVideo::HandleRewardBasedVideoRewarded(const engine::AdReward&) { on<Death_Script>(gm).AddExtraLife(); }

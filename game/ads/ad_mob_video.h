@@ -2,10 +2,13 @@
 // AdMobVideo, on the hub: keeps one rewarded video loaded and shows it when the death menu asks
 // for an extra life. A reward grants the life (Death_Script.AddExtraLife); a close, with or
 // without a reward, makes the extra-life button usable again and requests the next video.
-// Requests: 5 s after the start, 10 s after every show, at once after every close.
+// Requests: 5 s after the start, 10 s after every show, at once after every close, and after a
+// failed load again with a growing wait (LoadRetry). A request never replaces a loaded video
+// that has not been shown.
 
 #include <string>
 
+#include "game/ads/load_retry.h"
 #include "platform/ads/full_screen_ad.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -37,6 +40,10 @@ private:
     engine::Routine DelayShowAD(float sec);
     engine::Routine DelayRquestAD(float sec);
     engine::Routine ShowAd();
+    engine::Routine RetryAD(float sec);
+
+    LoadRetry retry;
+    bool retryPending = false;
 };
 
 } // namespace game

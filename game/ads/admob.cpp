@@ -2,6 +2,8 @@
 
 #include "platform/ads/ad_system.h"
 #include "platform/app/deployment.h"
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
 #include "platform/core/world.h"
 
 namespace game {
@@ -29,9 +31,32 @@ engine::Routine Admob::DelayRquestAd(float sec) {
 }
 
 void Admob::RequestAD() {
+    // A loaded interstitial nobody has seen yet is worth more than a fresh request that may fail.
+    if (ad && ad->isLoaded()) return;
     ad = engine::AdSystem::of(world()).createInterstitial(adID);
+    ad->loaded.subscribe(*this, "HandleLoaded", [this] { HandleLoaded(); });
+    ad->failedToLoad.subscribe(*this, "HandleFailedToLoad",
+                               [this](const std::string& message) { HandleFailedToLoad(message); });
     request = engine::AdRequest::makeDefault();
     ad->load(request);
+}
+
+void Admob::HandleLoaded() { retry.reset(); }
+
+void Admob::HandleFailedToLoad(const std::string& message) {
+    engine::log::info("advertising: the interstitial did not load: ", message);
+    if (retryPending) return; // one retry at a time
+    retryPending = true;
+    const float wait = retry.next();
+    engine::log::info("advertising: the interstitial is requested again in ", wait, " s");
+    engine::trace::emit("ad.retry", engine::log::concat("interstitial ", wait));
+    startRoutine(RetryAd(wait));
+}
+
+engine::Routine Admob::RetryAd(float sec) {
+    co_await Seconds(sec);
+    retryPending = false;
+    if (!ad || (!ad->isLoaded() && !ad->isLoading())) RequestAD();
 }
 
 engine::Routine Admob::ShowAd() {

@@ -1,12 +1,13 @@
 #pragma once
 // Admob, on the hub: starts the advertising service, keeps one interstitial loaded and shows it
 // at the level's milestones, each after the delay its caller chooses. After every show the
-// next one is requested 7 seconds later; nothing else requests, and the ad's own events are
-// not listened to.
+// next one is requested 7 seconds later; a failed load is tried again with a growing wait
+// (LoadRetry), and a request never replaces a loaded interstitial that has not been shown.
 
 #include <memory>
 #include <string>
 
+#include "game/ads/load_retry.h"
 #include "platform/ads/full_screen_ad.h"
 #include "platform/core/component.h"
 #include "platform/scene/component_class.h"
@@ -31,6 +32,12 @@ private:
     engine::Routine DelayRquestAd(float sec);
     engine::Routine DelayShowAd(float sec);
     engine::Routine ShowAd();
+    engine::Routine RetryAd(float sec);
+    void HandleLoaded();
+    void HandleFailedToLoad(const std::string& message);
+
+    LoadRetry retry;
+    bool retryPending = false;
 };
 
 } // namespace game

@@ -3,12 +3,19 @@
 #include "game/ads/ad_mob_video.h"
 #include "game/hub.h"
 #include "game/level/events.h"
+#include "platform/ads/ad_system.h"
 
 namespace game {
+
+void Dead_Menu::onStart() {
+    if (engine::AdSystem* ads = engine::AdSystem::find(world()))
+        ads->rewardedVideo().closed.subscribe(*this, "VideoClosed", [this] { m_videoUp = false; });
+}
 
 void Dead_Menu::AddExtraLife() {
     if (pressed) return;
     pressed = true;
+    m_videoUp = true;
     on<AdMobVideo>(gm).ShowAD(0);
 }
 

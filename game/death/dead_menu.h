@@ -1,7 +1,8 @@
 #pragma once
 // Dead_Menu, on the hub: the death menu's two buttons. The extra-life button asks for the
 // rewarded video once until the video closes or the life is granted; restart starts the game
-// over.
+// over. It also knows whether the video it asked for is still to close: the respawn after a
+// granted life gives control back only once it has.
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -17,11 +18,16 @@ public:
     void AddExtraLife();
     void RestartGame();
     void SetPressed(bool val) { pressed = val; }
+    // From a press that asked for the video until the video reports closed.
+    bool videoUp() const { return m_videoUp; }
+
+    void onStart() override;
 
     static void describe(engine::ClassBuilder<Dead_Menu>& c);
 
 private:
     bool pressed = false; // from a press of the extra-life button until the video closes
+    bool m_videoUp = false;
 };
 
 } // namespace game

@@ -10,6 +10,7 @@
 #include "game/shell/menu_game.h"
 #include "game/shell/player_manager.h"
 #include "game/death/dead_menu.h"
+#include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 
@@ -20,6 +21,12 @@ using engine::Wait::Seconds;
 void Death_Script::onStart() { player = PlayerManager::instance->player->transform(); }
 
 void Death_Script::Death_Event() {
+    if (m_dying) {
+        engine::log::info(gameObject().path(), ": Death_Script: a death during the death sequence is the same death");
+        return;
+    }
+    m_dying = true;
+    on<Player>(player->gameObject()).SetSpared(true);
     lifes -= 1;
     engine::trace::emit("player.died", std::to_string(lifes));
     startRoutine(ATCPlayer(false, 0));
@@ -77,11 +84,21 @@ engine::Routine Death_Script::ResetPlayerPosition(int seg) {
     const engine::Transform& spot = respawnPos->transform();
     player->setPositionAndRotation(spot.position(), spot.rotation());
     on<Camera_FPS>(ch).ResetCameraPosition();
-    startRoutine(ATCPlayer(true, 3.5f));
+    startRoutine(GiveControlBack(3.5f));
     startRoutine(ATCMenu(true, 2));
     on<TriggerEvent>(trigerLab).SetStatus(false);
     on<Player>(player->gameObject()).SetStatus(true);
     engine::trace::emit("player.respawned");
+}
+
+// Control returns, and the death is over, once a granted extra life's video has closed too: a
+// player cannot play under the advertisement.
+engine::Routine Death_Script::GiveControlBack(float sec) {
+    co_await Seconds(sec);
+    while (on<Dead_Menu>(gm).videoUp()) co_await engine::Wait::NextFrame();
+    on<FPSPlayer>(gm).ATCPlayer(true);
+    m_dying = false;
+    on<Player>(player->gameObject()).SetSpared(false);
 }
 
 void Death_Script::describe(engine::ClassBuilder<Death_Script>& c) {

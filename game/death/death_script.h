@@ -22,9 +22,10 @@ public:
     int lifes = 3;                      // lives left, counting the one in play
 
     // Starts the death sequence; meant to be called once per death, while the player is in
-    // control (Death_Watch does). A second call while one runs takes another life and runs a
-    // second sequence beside the first.
+    // control (Death_Watch does). From the death until control returns after the respawn the
+    // player is spared every hit and a second call does nothing: one death, one life.
     void Death_Event();
+    bool dying() const { return m_dying; }
     // One more life, the death menu hidden and a respawn 2 s later, whatever `lifes` reaches.
     void AddExtraLife();
     void SetRespawnPos(const engine::Ref<engine::GameObject>& go) { respawnPos = go; }
@@ -40,10 +41,12 @@ private:
     engine::Routine DeadMenu(bool val, float sec);
     engine::Routine KillEnemies();
     engine::Routine ResetPlayerPosition(int seg);
+    engine::Routine GiveControlBack(float sec);
 
     engine::Ref<engine::GameObject> respawnPos; // where the player reappears (position and rotation)
     engine::Ref<engine::GameObject> trigerLab;  // the trigger re-armed at each respawn
     engine::Ref<engine::Transform> player;      // taken from PlayerManager when it starts
+    bool m_dying = false;                       // from a death until control returns after its respawn
 };
 
 } // namespace game

@@ -20,6 +20,8 @@ void Arma_Enemigo::onStart() { player = world().requireWithTag("Player"); }
 
 void Arma_Enemigo::onTriggerEnter(engine::Collider& other) {
     if (other.gameObject().tag() != "Player" || retrasoAt) return;
+    // No blow through a wall or a shut door; a volume with no mutant has no line to check.
+    if (mt && !mt->canReachPlayer()) return;
     gameObject().getComponent<engine::Collider>().setEnabled(false);
     retrasoAt = true;
     engine::trace::emit("enemy.hit", gameObject().name() + " " + std::to_string(dmg));

@@ -14,7 +14,7 @@ public:
     static constexpr float kHitLock = 0.8f;
 
     engine::Ref<engine::GameObject> player; // found by the tag "Player" when it starts
-    engine::Ref<Mutant> mt;                 // the owning mutant; nothing reads it
+    engine::Ref<Mutant> mt;                 // the owning mutant: its line to the player gates a blow
     int dmg = 0;
     bool retrasoAt = false;
 

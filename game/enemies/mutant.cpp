@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/enemies/reach_line.h"
 #include "game/hub.h"
 #include "game/level/events.h"
 #include "game/shell/player_manager.h"
@@ -20,7 +21,7 @@ void Mutant::describe(engine::ClassBuilder<Mutant>& c) {
         .field("id", &Mutant::id)
         .field("animations", &Mutant::animations)
         .field("sounds", &Mutant::sounds)
-        .field("fx", &Mutant::fx)
+        .field("fx", &Mutant::fx, engine::required)
         .field("pos", &Mutant::pos)
         .method("TakeDamage", &Mutant::TakeDamage)
         .method("SetToChase", &Mutant::SetToChase)
@@ -49,7 +50,8 @@ void Mutant::onFrame() {
         } else if (chase) {
             const engine::Vec3 target = player->position();
             const float distance = glm::length(target - transform().position());
-            if (distance > kAttackDistance) {
+            // Within reach but behind a wall or a shut door it keeps running at the player.
+            if (distance > kAttackDistance || !canReachPlayer()) {
                 nv->setDestination(target);
                 nv->setSpeed(speedRun);
                 SetAnimation(false, 2);
@@ -61,6 +63,11 @@ void Mutant::onFrame() {
         }
     }
     FaceTarget();
+}
+
+bool Mutant::canReachPlayer() const {
+    if (!player) return false;
+    return clearStaticLine(transform().transformPoint({0, kChestHeight, 0}), player->position(), player->gameObject());
 }
 
 void Mutant::FaceTarget() {

@@ -23,6 +23,8 @@ class Mutant : public engine::Component {
 public:
     // Distance to the player at or under which the mutant stops and attacks, metres.
     static constexpr float kAttackDistance = 2.2f;
+    // Height of the chest above the root, in the mutant's own (scaled) units: where a blow starts.
+    static constexpr float kChestHeight = 1.2f;
 
     float speedWalk = 0; // metres per second; declared, not used by any behaviour
     float speedRun = 0;  // metres per second while chasing
@@ -61,6 +63,9 @@ public:
     void SetAttackingTrue() { isAttacking = true; }
     void SetAttackingFalse() { isAttacking = false; }
     void SetpSounds();
+
+    // Nothing fixed in the level (a wall, a shut door) stands between the chest and the player.
+    bool canReachPlayer() const;
 
     bool chasing() const { return chase; }
     bool attacking() const { return attack; }

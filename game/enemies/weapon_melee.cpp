@@ -14,6 +14,7 @@ LAB_COMPONENT(Weapon_Melee);
 
 void Weapon_Melee::onTriggerEnter(engine::Collider& other) {
     if (!mt->isAttacking || other.gameObject().tag() != "Player" || hit) return;
+    if (!mt->canReachPlayer()) return; // no blow through a wall or a shut door
     hit = true;
     engine::trace::emit("enemy.hit", gameObject().name() + " " + std::to_string(dmg));
     on<Player>(other.gameObject()).TakeDamage(dmg);

@@ -54,6 +54,12 @@ bool TriggerEvent::condition() const {
     case 8:
     case 9:
     case 10: return on<Events>(gm).levers_used >= 1;
+    case 15: {
+        // The boss trigger is re-armed at every respawn; once the boss is dead it stays quiet
+        // instead of bringing a second boss and its song.
+        const std::vector<bool>& bosses = on<Events>(gm).bosses;
+        return bosses.empty() || !bosses[0];
+    }
     default: return true;
     }
 }

@@ -1,5 +1,8 @@
 #include "game/player/first_person_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/hub.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
@@ -67,6 +70,7 @@ void FirstPersonController::onFrame() {
 }
 
 void FirstPersonController::onPhysicsStep() {
+    if (m_StandWanted && roomToStand()) stand();
     float speed = 0;
     GetInput(speed);
     engine::CharacterController& cc = controller();
@@ -76,6 +80,10 @@ void FirstPersonController::onPhysicsStep() {
     const auto ground = engine::physics::sphereCastDown(transform().position(), cc.radius, cc.height / 2,
                                                         engine::physics::kAllLayers, engine::QueryTriggers::Ignore);
     desired = normalisedOrZero(projectOnPlane(desired, ground ? ground->normal : engine::Vec3(0)));
+    // Sliding down a slope too steep to stand on: the slope has the player, not the stick.
+    const bool sliding = !cc.isGrounded() && ground &&
+                         ground->normal.y < std::cos(glm::radians(std::clamp(cc.slopeLimit, 0.0f, 90.0f)));
+    if (sliding) desired = engine::Vec3(0);
 
     m_MoveDir.x = desired.x * speed;
     m_MoveDir.z = desired.z * speed;
@@ -103,16 +111,55 @@ void FirstPersonController::onControllerHit(const engine::ControllerHit& hit) {
     body->addImpulseAtPosition(controller().velocity() * 0.1f, hit.point);
 }
 
+namespace {
+constexpr float kStandingHeight = 1.8f;
+constexpr float kCrouchedHeight = 0.3f;
+
+// Half the capsule's extent from tip to tip: below twice the radius it is a sphere.
+float halfExtent(const engine::CharacterController& capsule, float height) {
+    return std::max(height, 2 * capsule.radius) / 2;
+}
+} // namespace
+
 void FirstPersonController::Agacharse() {
-    crouch = !crouch;
-    if (!crouch) {
-        character->setHeight(1.8f);
-        m_WalkSpeed = 5;
-    } else {
-        character->setHeight(0.3f);
-        m_WalkSpeed = 2;
+    if (crouch) {
+        // A second press while waiting to stand means "stay down".
+        m_StandWanted = !m_StandWanted;
+        if (m_StandWanted && roomToStand()) stand();
+        else if (m_StandWanted) engine::trace::emit("player.crouch", "waiting");
+        return;
     }
-    engine::trace::emit("player.crouch", crouch ? "on" : "off");
+    crouch = true;
+    resizeKeepingFeet(*character, kCrouchedHeight);
+    m_WalkSpeed = 2;
+    engine::trace::emit("player.crouch", "on");
+}
+
+void FirstPersonController::stand() {
+    m_StandWanted = false;
+    crouch = false;
+    resizeKeepingFeet(*character, kStandingHeight);
+    m_WalkSpeed = 5;
+    engine::trace::emit("player.crouch", "off");
+}
+
+// The height changes about the feet, not the centre: a crouch that shrank about the centre
+// dropped the player half a metre onto the floor (a landing), and standing up pushed the capsule
+// into the floor and popped it out.
+void FirstPersonController::resizeKeepingFeet(engine::CharacterController& capsule, float height) {
+    const float rise = halfExtent(capsule, height) - halfExtent(capsule, capsule.height);
+    capsule.setHeight(height);
+    if (&capsule.gameObject() == &gameObject()) transform().setPosition(transform().position() + engine::kUp * rise);
+}
+
+// Whether the standing capsule would fit: the crouched top swept up to the standing top.
+bool FirstPersonController::roomToStand() const {
+    const engine::CharacterController& capsule = *character;
+    const float now = halfExtent(capsule, capsule.height), standing = halfExtent(capsule, kStandingHeight);
+    if (standing <= now) return true;
+    const engine::Vec3 top = capsule.transform().position() + capsule.center + engine::kUp * (now - capsule.radius);
+    return !engine::physics::sphereCast(top, capsule.radius, engine::kUp, 2 * (standing - now) + capsule.skinWidth,
+                                        engine::physics::kAllLayers, engine::QueryTriggers::Ignore);
 }
 
 void FirstPersonController::GetInput(float& speed) {

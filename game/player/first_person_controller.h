@@ -42,7 +42,10 @@ public:
     // Written every frame by the touch controls: x right, y forward, length at most 1.
     engine::Vec2 RunAxis{0, 0};
 
+    // The crouch toggle. Crouching and standing keep the capsule's bottom where it is; standing
+    // up under something low waits, still crouched, until there is room.
     void Agacharse();
+    bool waitingToStand() const { return m_StandWanted; }
 
     void onStart() override;
     void onFrame() override;
@@ -70,6 +73,9 @@ private:
     float stepFactor() const { return m_IsWalking ? 1.0f : m_RunstepLenghten; }
     engine::CharacterController& controller() const { return *m_CharacterController; }
     engine::Transform& camera() const { return *m_Camera; }
+    void resizeKeepingFeet(engine::CharacterController& capsule, float height);
+    bool roomToStand() const;
+    void stand();
 
     engine::Ref<engine::Transform> m_Camera;
     engine::Vec2 m_Input{0, 0};
@@ -82,6 +88,7 @@ private:
     float m_NextStep = 0;
     engine::Ref<engine::AudioSource> m_AudioSource;
     bool m_FootstepsUsable = false; // checked once when the controller starts
+    bool m_StandWanted = false;     // the toggle asked to stand up under something low
 };
 
 } // namespace game

@@ -1,9 +1,14 @@
 #pragma once
-// FixedTouchField, on the look area: turns the pointer that pressed the area into a movement in
-// screen pixels per frame, the look input. While released it gives (0, 0).
+// FixedTouchField, on the look area: turns the pointer that pressed the area into a movement
+// per frame, the look input. While released it gives (0, 0).
 //
-// TouchDist has y up (dragging towards the top of the screen is positive), as the look expects;
-// positions (PointerOld and the platform's) are screen pixels with y down.
+// The pointer is followed by its finger id, wherever that finger sits in the touch list, so
+// lifting or adding another finger never moves the view; a finger that is gone releases the
+// area. A mouse pointer reads the mouse. The movement is in reference pixels of the area's
+// canvas (screen pixels divided by its scale), so a swipe across the screen turns the view by
+// the same angle on every screen. TouchDist has y up (dragging towards the top of the screen is
+// positive), as the look expects; positions (PointerOld and the platform's) are screen pixels
+// with y down.
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -14,23 +19,26 @@ namespace game {
 
 class FixedTouchField : public engine::Component, public engine::PointerHandler {
 public:
-    engine::Vec2 TouchDist{0, 0};  // pixels moved since the previous frame while pressed; y up
-    engine::Vec2 PointerOld{0, 0}; // pixels, where the pointer was at the previous frame (or the press)
+    engine::Vec2 TouchDist{0, 0};  // reference pixels moved since the previous frame while pressed; y up
+    engine::Vec2 PointerOld{0, 0}; // screen pixels, where the pointer was at the previous frame (or the press)
     bool Pressed = false;
 
     void onPointerDown(const engine::PointerEventData& event) override;
     void onPointerUp(const engine::PointerEventData& event) override;
     void onFrame() override;
+    void onDisable() override;
 
     static void describe(engine::ClassBuilder<FixedTouchField>&) {}
 
 protected:
-    // The pointer id of the press: a finger id, or -1, -2, -3 for a mouse button. Read as a
-    // position in the touch list, whatever finger is there now.
+    // The pointer id of the press: a finger id, or -1, -2, -3 for a mouse button.
     int PointerId = 0;
 
 private:
     void follow(engine::Vec2 position);
+    void release();
+
+    float m_scale = 1; // screen pixels per reference pixel of the area's canvas, at the press
 };
 
 } // namespace game

@@ -7,6 +7,7 @@
 namespace game {
 
 void FPSPlayer::ATCPlayer(bool opc) {
+    ++m_switches;
     Player->gameObject().getComponent<FirstPersonController>().setEnabled(opc);
     engine::trace::emit("player.control", opc ? "on" : "off");
 }

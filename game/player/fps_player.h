@@ -2,6 +2,8 @@
 // FPSPlayer, on the hub: gives control to the player or takes it away, by enabling or disabling
 // the player's first-person controller. The last call wins.
 
+#include <cstdint>
+
 #include "platform/core/component.h"
 #include "platform/core/transform.h"
 #include "platform/scene/component_class.h"
@@ -13,10 +15,16 @@ public:
     engine::Ref<engine::Transform> Player;
 
     void ATCPlayer(bool opc);
+    // How many times control was switched: whoever switched it last can tell whether anyone
+    // switched it since.
+    std::uint64_t switches() const { return m_switches; }
 
     static void describe(engine::ClassBuilder<FPSPlayer>& c) {
         c.field("Player", &FPSPlayer::Player).method("ATCPlayer", &FPSPlayer::ATCPlayer);
     }
+
+private:
+    std::uint64_t m_switches = 0;
 };
 
 } // namespace game

@@ -24,6 +24,16 @@ void showCursor(engine::InputSystem& in, bool locked) {
 // The transform keeps what it is given; the targets may be unnormalised after the clamp.
 engine::Quat unit(engine::Quat q) { return glm::normalize(q); }
 
+// The camera's rotation about x turned by `degrees` as an angle, not as a quaternion product:
+// a product read back through the half-angle wraps round once a single frame's turn passes
+// the limit by enough, and the view flips instead of stopping.
+engine::Quat pitchedBy(engine::Quat q, float degrees) {
+    if (q.w < 0) q = -q;
+    const float now = 2.0f * glm::degrees(std::atan2(q.x, q.w));
+    const float next = std::clamp(now + degrees, -179.0f, 179.0f);
+    return glm::angleAxis(glm::radians(next), engine::kRight);
+}
+
 } // namespace
 
 void MouseLook::Init(const engine::Transform& character, const engine::Transform& camera) {
@@ -35,8 +45,8 @@ void MouseLook::LookRotation(engine::Transform& character, engine::Transform& ca
     const float yaw = LookAxes.x * XSensitivity;
     const float pitch = LookAxes.y * YSensitivity;
     m_CharacterTargetRot = m_CharacterTargetRot * glm::angleAxis(glm::radians(yaw), engine::kUp);
-    m_CameraTargetRot = m_CameraTargetRot * glm::angleAxis(glm::radians(-pitch), engine::kRight);
-    if (clampVerticalRotation) m_CameraTargetRot = ClampRotationAroundXAxis(m_CameraTargetRot);
+    if (clampVerticalRotation) m_CameraTargetRot = ClampRotationAroundXAxis(pitchedBy(m_CameraTargetRot, -pitch));
+    else m_CameraTargetRot = m_CameraTargetRot * glm::angleAxis(glm::radians(-pitch), engine::kRight);
 
     if (smooth) {
         const float t = smoothTime * engine::World::current().time().deltaTime();

@@ -7,7 +7,7 @@
 namespace game {
 
 void Player::TakeDamage(int dmg) {
-    if (immunity || !alive) return;
+    if (immunity || !alive || spared) return;
     immunity = true;
     startRoutine("SetImmunity");
     hp -= dmg;

@@ -1,7 +1,8 @@
 #pragma once
 // Player, on the player object: health points and the alive flag. A hit that counts makes the
 // player immune for one second; at 0 or less the player is dead and ignores every hit until
-// SetStatus brings 100 points back.
+// SetStatus brings 100 points back. While spared (a death sequence runs, up to the moment
+// control returns after the respawn) no hit counts at all.
 
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
@@ -17,6 +18,8 @@ public:
     void TakeDamage(int dmg);
     void SetStatus(bool val);
     bool isImmune() const { return immunity; }
+    void SetSpared(bool val) { spared = val; }
+    bool isSpared() const { return spared; }
 
     static void describe(engine::ClassBuilder<Player>& c);
 
@@ -24,6 +27,7 @@ private:
     engine::Routine SetImmunity();
 
     bool immunity = false; // for one second after a hit
+    bool spared = false;   // no hit counts
 };
 
 } // namespace game

@@ -6,6 +6,7 @@
 #include "game/level/doors.h"
 #include "game/level/object_event.h"
 #include "game/player/first_person_controller.h"
+#include "game/player/player_control.h"
 #include "game/shell/menu_game.h"
 #include "platform/core/game_object.h"
 #include "platform/core/trace.h"
@@ -14,6 +15,7 @@
 namespace game {
 
 void PlayerRC::Interact() {
+    if (!playerInControl()) return;
     const auto hit = engine::physics::raycast(fpsCam->position(), fpsCam->forward(), engine::physics::kInfinity,
                                               std::uint32_t(hitLayer), engine::QueryTriggers::UseGlobal);
     if (!hit || !hit->object) return;
@@ -36,7 +38,9 @@ void PlayerRC::EjecutarEventos() {
         on<Object_Event>(target).SetPuzzle(); // the key's id is the digit it enters
 }
 
-void PlayerRC::Crouch() { on<FirstPersonController>(player).Agacharse(); }
+void PlayerRC::Crouch() {
+    if (playerInControl()) on<FirstPersonController>(player).Agacharse();
+}
 
 void PlayerRC::Menu() { on<Menu_Game>(menuController).Pause(); }
 

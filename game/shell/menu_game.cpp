@@ -9,21 +9,36 @@
 
 namespace game {
 
+bool Menu_Game::isOpen() const { return canvas->activeInHierarchy(); }
+
 void Menu_Game::Pause() {
-    if (!Menu_Active) return;
-    if (canvas->activeInHierarchy()) {
-        canvas->setActive(false);
-        world().setTimeScale(1);
-        ATCPlayer(true);
-        SetAudio(false);
-        engine::trace::emit("pause.close");
-    } else {
-        canvas->setActive(true);
-        world().setTimeScale(0);
-        ATCPlayer(false);
-        SetAudio(true);
-        engine::trace::emit("pause.open");
-    }
+    // Closing is never refused: a menu left open with no way out froze the game for good.
+    if (isOpen()) close(true);
+    else if (Menu_Active) open();
+}
+
+// The menu was switched off while open (a press in the same frames as a death or the chapter's
+// end): it closes, and the moment that switched it off keeps control as it set it.
+void Menu_Game::onFrame() {
+    if (Menu_Active || !canvas.get() || !isOpen()) return;
+    close(on<FPSPlayer>(gm).switches() == m_switchesAtOpen);
+}
+
+void Menu_Game::open() {
+    canvas->setActive(true);
+    world().setTimeScale(0);
+    ATCPlayer(false);
+    m_switchesAtOpen = on<FPSPlayer>(gm).switches();
+    SetAudio(true);
+    engine::trace::emit("pause.open");
+}
+
+void Menu_Game::close(bool giveControl) {
+    canvas->setActive(false);
+    world().setTimeScale(1);
+    if (giveControl) ATCPlayer(true);
+    SetAudio(false);
+    engine::trace::emit("pause.close");
 }
 
 void Menu_Game::SetAudio(bool val) { engine::audio::setPaused(val); }

@@ -1,6 +1,13 @@
 #pragma once
 // Menu_Game, on the menu-controller object "MC": opens and closes the pause menu. Open, it
 // freezes game time, pauses all audio and takes control away from the player.
+//
+// An open menu can always be closed, switched off or not. Switching the menu off (Menu_Active
+// false: a death, the chapter's end) while it is open closes it as a close would, except that
+// control stays with whoever switched it since the menu opened; a press while the menu is
+// switched off and closed does nothing.
+
+#include <cstdint>
 
 #include "platform/core/component.h"
 #include "platform/scene/component_class.h"
@@ -10,7 +17,7 @@ namespace game {
 class Menu_Game : public engine::Component {
 public:
     engine::Ref<engine::GameObject> canvas; // the pause panel: the menu is open while it is active
-    bool Menu_Active = false;               // the menu may be opened or closed
+    bool Menu_Active = false;               // the menu may be opened
     engine::Ref<engine::GameObject> gm;
 
     void Pause();
@@ -18,10 +25,17 @@ public:
     void SetAudio(bool val);
     void Exit();
 
+    bool isOpen() const;
+    void onFrame() override;
+
     static void describe(engine::ClassBuilder<Menu_Game>& c);
 
 private:
     void ATCPlayer(bool val);
+    void open();
+    void close(bool giveControl);
+
+    std::uint64_t m_switchesAtOpen = 0; // the control switch's count right after the menu took control
 };
 
 } // namespace game

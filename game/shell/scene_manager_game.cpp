@@ -1,6 +1,11 @@
 #include "game/shell/scene_manager_game.h"
 
+#include "platform/core/game_object.h"
+#include "platform/core/trace.h"
 #include "platform/core/world.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "platform/scene/scene_manager.h"
 
 namespace game {
@@ -10,11 +15,47 @@ using engine::Wait::NextFrame;
 
 void SceneManagerGame::onCreate() { setInstance(*this); }
 
-void SceneManagerGame::onStart() { SceneManager::of(world()).loadImmediate("MenuTitle"); }
+void SceneManagerGame::onStart() {
+    SceneManager::of(world()).loadImmediate("MenuTitle");
+    if (!s_pendingNotice.empty()) {
+        startRoutine(ShowNotice(std::move(s_pendingNotice)));
+        s_pendingNotice.clear();
+    }
+}
 
 void SceneManagerGame::Load(std::string scene) {
     SceneManager& scenes = SceneManager::of(world());
-    if (!scenes.isLoaded(scene)) scenes.loadInBackground(scene);
+    if (!scenes.isLoaded(scene)) startRoutine(WatchLoad(scenes.loadInBackground(scene)));
+}
+
+engine::Routine SceneManagerGame::WatchLoad(std::shared_ptr<engine::SceneOperation> load) {
+    while (!load->isDone()) co_await NextFrame();
+    if (load->succeeded()) co_return;
+    // The title may be gone already and the level never came: start again rather than leave
+    // the player in an empty world.
+    engine::trace::emit("scene.load_failed", load->sceneName());
+    s_pendingNotice = kLoadFailedNotice;
+    SceneManager::of(world()).reload(0);
+}
+
+engine::Routine SceneManagerGame::ShowNotice(std::string text) {
+    engine::GameObject& root = world().createObject("LoadFailedNotice");
+    root.addComponent<engine::Canvas>().sortingOrder = 1000;
+    engine::GameObject& line = world().createObject("LoadFailedNoticeText");
+    line.transform().setParent(&root.transform(), false);
+    auto& rect = line.addComponent<engine::RectTransform>();
+    rect.anchorMin = {0, 0};
+    rect.anchorMax = {1, 0};
+    rect.pivot = {0.5f, 0};
+    rect.position = {0, 60};
+    rect.size = {-80, 80};
+    auto& label = line.addComponent<engine::Text>();
+    label.setAlignment(engine::TextAlignment::MiddleCenter);
+    label.setShadow({0, 0, 0, 0.8f});
+    label.setFontSize(40);
+    label.setText(std::move(text));
+    co_await engine::Wait::Seconds(kNoticeSeconds);
+    root.destroy();
 }
 
 void SceneManagerGame::AddScene(std::string scene) { startRoutine(LoadScene(std::move(scene))); }
@@ -23,6 +64,7 @@ engine::Routine SceneManagerGame::LoadScene(std::string scene) {
     co_await NextFrame();
     auto load = SceneManager::of(world()).loadInBackground(scene);
     load->setAllowSceneActivation(false);
+    startRoutine(WatchLoad(load));
     for (;;) {
         if (load->isDone()) co_return;
         if (load->progress() >= 0.9f) load->setAllowSceneActivation(true);

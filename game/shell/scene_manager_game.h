@@ -1,12 +1,16 @@
 #pragma once
 // SceneManagerGame: on the hub, loads and unloads the title and level scenes for the rest of
 // the game. When it starts it asks for the title scene "MenuTitle" (immediate, additive).
+// A level that cannot be loaded sends the game back to its start, to the title, where a short
+// line on screen says so (the reason is in the log).
 
+#include <memory>
 #include <string>
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/scene/component_class.h"
+#include "platform/scene/scene_manager.h"
 
 namespace game {
 
@@ -29,8 +33,17 @@ public:
 
     static void describe(engine::ClassBuilder<SceneManagerGame>& c);
 
+    // What the player reads after a level failed to load.
+    static constexpr const char* kLoadFailedNotice = "The level could not be loaded.";
+    static constexpr float kNoticeSeconds = 4;
+
 private:
+    engine::Routine WatchLoad(std::shared_ptr<engine::SceneOperation> load);
+    engine::Routine ShowNotice(std::string text);
+
     static inline engine::Ref<SceneManagerGame> s_instance;
+    // Survives the restart the failure causes, for the next title to show.
+    static inline std::string s_pendingNotice;
 };
 
 } // namespace game

@@ -15,9 +15,12 @@ void C4_Wall::onStart() { gm = findHub(); }
 
 void C4_Wall::onTriggerEnter(engine::Collider& other) {
     if (other.gameObject().tag() != "Objs_NoKinematic" || &other.gameObject() == &gameObject()) return;
-    if (!gameObject().destroyPending()) engine::trace::emit("wall.blast", gameObject().name());
+    // Every piece the volume reaches in its one step is set free, but the charge blasts once:
+    // one sound, not one per piece stacked in the same frame.
+    const bool first = !gameObject().destroyPending();
+    if (first) engine::trace::emit("wall.blast", gameObject().name());
     on<NoK_Objs>(other.gameObject()).ATCObjects();
-    if (gameObject().name() != "Tr_Col_Obj") on<SoundEffects>(gm).PlaySound(kBlastSound);
+    if (first && gameObject().name() != "Tr_Col_Obj") on<SoundEffects>(gm).PlaySound(kBlastSound);
     gameObject().destroy();
 }
 

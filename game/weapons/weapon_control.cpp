@@ -1,6 +1,7 @@
 #include "game/weapons/weapon_control.h"
 
 #include "game/hub.h"
+#include "game/player/player_control.h"
 #include "platform/anim/animator.h"
 #include "platform/core/game_object.h"
 #include "platform/core/trace.h"
@@ -26,7 +27,7 @@ void WeaponControl::onStart() {
 }
 
 void WeaponControl::onFrame() {
-    if (engine::InputSystem::of(world()).keyDown("Tab") && isAlive && !bloqArmas) startRoutine("SwitchWeapon");
+    if (engine::InputSystem::of(world()).keyDown("Tab") && isAlive && !bloqArmas && playerInControl()) startRoutine("SwitchWeapon");
 }
 
 void WeaponControl::AddWeapon() {

@@ -3,6 +3,7 @@
 #include "game/enemies/mutant.h"
 #include "game/enemies/mutant_parts.h"
 #include "game/hub.h"
+#include "game/player/player_control.h"
 #include "game/weapons/explosive_object.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -51,7 +52,7 @@ void WeaponScript::onStart() {
 }
 
 void WeaponScript::Fire() {
-    if (!isAlive || reloading) return;
+    if (!isAlive || reloading || !playerInControl()) return;
     if (mag >= 1) {
         if (!fire && !isShooting) {
             fire = true;
@@ -126,7 +127,7 @@ void WeaponScript::SetDmg() {
 }
 
 void WeaponScript::ReloadGun() {
-    if (reloading || mag >= magSize) return;
+    if (reloading || mag >= magSize || !playerInControl()) return;
     reloading = true;
     engine::trace::emit("weapon.reload", gameObject().name() + " " + std::to_string(mag));
     a->setBool("reloading", true);

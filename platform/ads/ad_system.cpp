@@ -9,7 +9,11 @@ namespace engine {
 
 namespace {
 constexpr std::size_t kShowsKept = 16; // enough for any late report a service could still send
+
+std::string holdName(const FullScreenAd& ad, std::uint64_t showTicket) {
+    return std::string("ad ") + adFormatName(ad.format()) + " " + std::to_string(showTicket);
 }
+} // namespace
 
 const char* adFormatName(AdFormat format) { return format == AdFormat::Rewarded ? "rewarded" : "interstitial"; }
 
@@ -119,6 +123,8 @@ void AdSystem::show(FullScreenAd& ad) {
     ad.m_shows.push_back({showTicket});
     if (ad.m_shows.size() > kShowsKept) ad.m_shows.pop_front();
     trace::emit("ad.shown", adFormatName(ad.format()));
+    // The ad covers the game as it would on a phone: the game holds until it closes.
+    world().holds().hold(holdName(ad, showTicket), now(), kHoldSeconds);
     m_service->show(ad.format(), ad.id(), ad.m_loadTicket, showTicket, now());
 }
 
@@ -171,6 +177,7 @@ void AdSystem::deliver(const AdServiceEvent& event) {
         if (!record) return drop("it names no show of this ad");
         if (record->closed) return drop("that show was closed already");
         record->closed = true;
+        world().holds().release(holdName(*ad, event.ticket), "closed");
         trace::emit("ad.closed", format);
         ad->closed.emit();
         return;

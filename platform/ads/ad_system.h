@@ -12,6 +12,9 @@
 //   video.load(AdRequest::makeDefault(), adUnitId);
 //   if (video.isLoaded()) video.show();
 //
+// While an ad is on screen the game is held: game time and game audio stop, apart from the
+// pause menu's time scale (see kHoldSeconds).
+//
 // Trace: ad.requested / ad.loaded / ad.failed / ad.shown / ad.rewarded / ad.closed.
 
 #include <functional>
@@ -35,6 +38,10 @@ struct AdLink {
 
 class AdSystem : public System {
 public:
+    // From a show until its close the game is held (platform/core/game_hold.h); a close that
+    // has not come after this many seconds of the unscaled clock ends the hold anyway.
+    static constexpr double kHoldSeconds = 90.0;
+
     using ServiceFactory = std::function<std::unique_ptr<AdService>(AdEventQueue&)>;
 
     explicit AdSystem(ServiceFactory makeService);

@@ -176,7 +176,7 @@ private:
         } else {
             // 53 random bits as a number in [0, 1): the same on every standard library.
             const double draw = double(m_random() >> 11) * 0x1.0p-53;
-            p.filled = draw < m_settings.fillRate;
+            p.filled = draw < m_settings.fillRateAt(c.now);
             if (!p.filled) p.message = "No fill";
             p.due = c.now + m_settings.latency;
         }
@@ -269,6 +269,8 @@ void LocalAdService::start(const std::string& appId, double now) {
     m_posted = true;
     log::info("advertising: local ad service started for \"", appId, "\" (latency ", m_settings.latency,
               " s, fill rate ", m_settings.fillRate, ")");
+    for (const auto& [from, rate] : m_settings.fillSchedule)
+        log::info("advertising: the local fill rate becomes ", rate, " at ", from, " s");
 }
 
 void LocalAdService::load(AdFormat format, std::uint64_t ad, std::uint64_t ticket, const std::string& adUnitId,

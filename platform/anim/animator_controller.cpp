@@ -66,6 +66,11 @@ public:
             error(*node, std::string("expected a number for ") + what + ", got " + node->describe());
             return false;
         }
+        if (!node->isSaneNumber()) {
+            error(*node, std::string("the number for ") + what + " is out of range (-" + kMaxContentText + " to " +
+                             kMaxContentText + "), got " + node->describe());
+            return false;
+        }
         out = float(node->number);
         return true;
     }
@@ -182,9 +187,10 @@ private:
             for (const JsonNode& key4 : keysNode->items) {
                 const bool shape = key4.isArray() && key4.items.size() == 4 &&
                                    std::all_of(key4.items.begin(), key4.items.end(),
-                                               [](const JsonNode& n) { return n.isNumber(); });
+                                               [](const JsonNode& n) { return n.isSaneNumber(); });
                 if (!shape) {
-                    error(key4, "expected a key [time, x, y, z], got " + key4.describe());
+                    error(key4, "expected a key [time, x, y, z] of numbers from -" + std::string(kMaxContentText) +
+                                    " to " + kMaxContentText + ", got " + key4.describe());
                     ok = false;
                     continue;
                 }

@@ -283,8 +283,13 @@ int runApp(int argc, const char* const* argv) {
 
     run->lifecycle = std::make_unique<AppLifecycle>([&runLoop = run->loop](bool stopped) {
         audio::suspendDevice(stopped);
-        // A browser stops calling the loop while the page is hidden: the loop hears of it here.
+#if defined(__EMSCRIPTEN__)
+        // A browser calls no frame while the page is hidden: the loop hears of it here, on the
+        // page's own thread (elsewhere this can run on SDL's, and the loop notices by itself).
         if (runLoop) runLoop->noteStopped(stopped);
+#else
+        (void)runLoop;
+#endif
     });
     run->lifecycle->watch();
     run->loop = std::make_unique<WindowedLoop>(world, *windowed->window, *renderer, *run->lifecycle);
@@ -296,8 +301,14 @@ int runApp(int argc, const char* const* argv) {
     if (InputSystem* input = InputSystem::find(world)) {
         loop->setInputSink([input](const InputEvent& e) { input->feed(e); });
         // The game locks and hides the cursor through the input system; the window follows.
-        loop->setBeforeFrame([input] {
-            const bool locked = input->cursorLocked();
+#if defined(__EMSCRIPTEN__)
+        // A touch screen's browser has no pointer to lock, and refuses to lock from a touch.
+        const bool mayLock = !browser::touchScreen();
+#else
+        const bool mayLock = true;
+#endif
+        loop->setBeforeFrame([input, mayLock] {
+            const bool locked = mayLock && input->cursorLocked();
             if (bool(SDL_GetRelativeMouseMode()) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
             SDL_ShowCursor(input->cursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
         });

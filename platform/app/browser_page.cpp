@@ -18,6 +18,10 @@ std::string g_answer; // the last answer, alive until the next question
 
 void setWorld(World* world) { g_world = world; }
 
+bool touchScreen() {
+    return EM_ASM_INT({ return navigator.maxTouchPoints > 0 ? 1 : 0; }) != 0;
+}
+
 void firstFrameDrawn() {
     EM_ASM({
         if (Module.onFirstFrame) Module.onFirstFrame();

@@ -12,6 +12,8 @@ namespace engine::browser {
 
 // The world the page's questions are about (null: none).
 void setWorld(World* world);
+// The browser reports a touch screen (a phone or a tablet).
+bool touchScreen();
 // The first frame is on the canvas.
 void firstFrameDrawn();
 // The run is over (the game quit, or --seconds ran out) with this exit code.

@@ -20,8 +20,9 @@ std::filesystem::path defaultDeploymentFile() {
 }
 
 bool loadDeployment(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(file, ec)) {
         error = file.string() + ": cannot open the deployment configuration";
         return false;
     }

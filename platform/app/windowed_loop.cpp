@@ -52,6 +52,7 @@ void WindowedLoop::noteStopped(bool stopped) {
     if (stopped == m_wasStopped) return;
     trace::emit(stopped ? "app.stopped" : "app.resumed");
     m_wasStopped = stopped;
+    if (!stopped) m_world.appResumed();
     m_lastTime = -1; // time away never reaches the game
 }
 
@@ -66,7 +67,6 @@ bool WindowedLoop::step() {
         if (!m_clock && !m_pacedByHost) SDL_WaitEventTimeout(nullptr, 100);
         return true;
     }
-
     // A surface can change size without a window event (a browser's canvas, sized by its page).
     int dw = 0, dh = 0;
     m_window.drawableSize(dw, dh);

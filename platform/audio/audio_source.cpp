@@ -14,12 +14,12 @@ namespace engine {
 
 void AudioSource::describe(ClassBuilder<AudioSource>& c) {
     c.field("clip", &AudioSource::m_clip)
-        .field("volume", &AudioSource::m_volume)
+        .field("volume", &AudioSource::m_volume, engine::atLeast(0))
         .field("loop", &AudioSource::m_loop)
         .field("playOnAwake", &AudioSource::m_playOnAwake)
         .field("spatialBlend", &AudioSource::m_spatialBlend)
-        .field("minDistance", &AudioSource::m_minDistance)
-        .field("maxDistance", &AudioSource::m_maxDistance)
+        .field("minDistance", &AudioSource::m_minDistance, engine::atLeast(0))
+        .field("maxDistance", &AudioSource::m_maxDistance, engine::atLeast(0))
         .field("ignoreListenerPause", &AudioSource::m_ignoreListenerPause)
         .method("Play", &AudioSource::play)
         .method("Stop", &AudioSource::stop);

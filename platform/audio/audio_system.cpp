@@ -117,7 +117,7 @@ VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale) const {
     VoiceMix mix;
     mix.volume = std::clamp(source.volume() * scale, 0.0f, 1.0f);
     mix.gain = mix.volume;
-    mix.paused = audio::paused() && !source.ignoreListenerPause();
+    mix.paused = (audio::paused() || m_world.holds().held()) && !source.ignoreListenerPause();
     const float blend = source.spatialBlend();
     if (blend > 0) {
         Vec3 listenerPos{0};
@@ -205,7 +205,7 @@ void AudioSystem::audio(float) {
         });
         if (tracing) traceVolume(*source);
     }
-    const bool paused = audio::paused();
+    const bool paused = audio::paused() || m_world.holds().held();
     std::erase_if(m_orphans, [&](Orphan& orphan) {
         if (!m_backend->isAlive(orphan.voice)) return true;
         orphan.mix.paused = paused && !orphan.ignorePause;

@@ -26,6 +26,8 @@ struct FieldInfo {
     // Address of the field in an object of the described type; for a component class the
     // argument is the Component*.
     std::function<void*(void*)> address;
+    // Scene data must give it a value (not null): the component cannot work without one.
+    bool required = false;
 };
 
 struct MethodInfo {

@@ -1,6 +1,7 @@
 #pragma once
 // Game time of one world. Frame time and game time follow the time scale: at scale 0 frame time
-// is 0, no physics step runs and no wait in seconds advances. Inside a physics step,
+// is 0, no physics step runs and no wait in seconds advances. A hold on the game (game_hold.h)
+// stops them the same way for as long as it lasts, whatever the scale. Inside a physics step,
 // deltaTime() is the physics step time.
 
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     // Physics step time, seconds [Limit: > 0].
     float physicsStep() const { return m_physicsStep; }
     float timeScale() const { return m_timeScale; }
+    // A hold stopped game time for this frame.
+    bool held() const { return m_held; }
     std::uint64_t frameCount() const { return m_frameCount; }
     bool inPhysicsStep() const { return m_inPhysicsStep; }
 
@@ -36,6 +39,7 @@ private:
     double m_physicsAccumulator = 0;
     std::uint64_t m_frameCount = 0;
     bool m_inPhysicsStep = false;
+    bool m_held = false;
 };
 
 } // namespace engine

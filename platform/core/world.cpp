@@ -272,7 +272,9 @@ void World::runFrame(float unscaledDelta) {
     m_inFrame = true;
     m_time.m_unscaledDeltaTime = unscaledDelta;
     m_time.m_unscaledTime += unscaledDelta;
-    m_time.m_deltaTime = unscaledDelta * m_time.m_timeScale;
+    m_holds.expire(m_time.m_unscaledTime);
+    m_time.m_held = m_holds.held();
+    m_time.m_deltaTime = m_time.m_held ? 0.0f : unscaledDelta * m_time.m_timeScale;
     m_time.m_time += m_time.m_deltaTime;
     ++m_time.m_frameCount;
     trace::setClock(m_time.m_time);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/game_hold.h"
 #include "platform/core/game_object.h"
 #include "platform/core/routine_scheduler.h"
 #include "platform/core/scene.h"
@@ -73,6 +74,12 @@ public:
     Time& time() { return m_time; }
     const Time& time() const { return m_time; }
     void setTimeScale(float scale);
+    // Holds on the game (game_hold.h): game time stands still while any is on, whatever the
+    // time scale.
+    GameHolds& holds() { return m_holds; }
+    const GameHolds& holds() const { return m_holds; }
+    // The app is back in the foreground: whatever covered it is gone, so every hold ends.
+    void appResumed() { m_holds.releaseAll("foreground"); }
     RoutineScheduler& routines() { return m_routines; }
     // Runs one frame of `unscaledDelta` seconds.
     void runFrame(float unscaledDelta);
@@ -107,6 +114,7 @@ private:
 
     WorldSettings m_settings;
     Time m_time;
+    GameHolds m_holds;
     RoutineScheduler m_routines;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<std::unique_ptr<Scene>> m_scenes;

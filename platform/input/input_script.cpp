@@ -9,6 +9,7 @@
 
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
+#include "platform/input/key_names.h"
 #include "platform/input/widget_locator.h"
 
 namespace engine {
@@ -83,6 +84,8 @@ std::optional<InputScript> parseInputScript(std::string fileName, std::string_vi
         errors.push_back(script.file + ":" + std::to_string(line) + ": " + message);
     };
 
+    // Editors on some systems open a UTF-8 file with a byte-order mark; it is not part of the text.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int lineNumber = 0;
     int pairs = 0;
     std::size_t start = 0;
@@ -181,6 +184,11 @@ std::optional<InputScript> parseInputScript(std::string fileName, std::string_vi
             e.action = A::Joystick;
             e.position = {float(x), float(y)};
         } else if (verb == "key" || verb == "keydown" || verb == "keyup") {
+            if (!isKeyName(arg(0))) {
+                fail(lineNumber, "unknown key \"" + arg(0) + "\" (keys go by the keyboard's names: W, E, Escape, Tab, "
+                                 "Space, Left Shift, F1, ...)");
+                continue;
+            }
             e.name = arg(0);
             e.action = verb == "keyup" ? A::KeyUp : A::KeyDown;
             script.entries.push_back(e);
@@ -229,6 +237,11 @@ std::optional<InputScript> parseInputScript(std::string fileName, std::string_vi
 }
 
 std::optional<InputScript> readInputScript(const std::filesystem::path& file, std::vector<std::string>& errors) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        errors.push_back(file.string() + ": is a folder, not an input script");
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         errors.push_back(file.string() + ": cannot read the input script");

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 
+#include "platform/core/log.h"
+
 namespace engine {
 
 namespace {
 constexpr int kQueryNodes = 2048;
+constexpr float kMaxQueryCoordinate = 1e7f; // metres: farther than any level reaches
 constexpr int kMaxPathPolys = 512;
 } // namespace
 
@@ -49,7 +52,17 @@ NavMesh::~NavMesh() {
     dtFreeNavMesh(m_mesh);
 }
 
+bool NavMesh::usable(Vec3 point, const char* query) const {
+    if (glm::all(glm::lessThanEqual(glm::abs(point), Vec3(kMaxQueryCoordinate)))) return true;
+    if (!m_reportedWildPoint)
+        log::error("navigation: ", query, " was asked about the point (", point.x, ", ", point.y, ", ", point.z,
+                   "), out of any level's reach; such queries find nothing");
+    m_reportedWildPoint = true;
+    return false;
+}
+
 std::optional<NavPoint> NavMesh::nearest(Vec3 point, Vec3 halfExtents) const {
+    if (!usable(point, "a nearest-point search") || !usable(halfExtents, "a nearest-point search")) return std::nullopt;
     dtQueryFilter filter;
     dtPolyRef ref = 0;
     float found[3];
@@ -64,6 +77,7 @@ std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
 }
 
 std::optional<NavPoint> NavMesh::nearestAnywhere(Vec3 point) const {
+    if (!usable(point, "a nearest-point search")) return std::nullopt;
     const Vec3 reach = glm::max(glm::abs(point - m_min), glm::abs(point - m_max)) + 1.0f;
     for (Vec3 extents(2, 4, 2);; extents *= 4.0f) {
         if (auto p = nearest(point, extents)) return p;
@@ -102,7 +116,7 @@ std::vector<Vec3> NavMesh::findPath(Vec3 from, Vec3 to) const {
 
 bool NavMesh::straightWalkable(Vec3 from, Vec3 to) const {
     const auto start = nearest(from);
-    if (!start) return false;
+    if (!start || !usable(to, "a walkability test")) return false;
     dtQueryFilter filter;
     float hit = 0;
     float normal[3];

@@ -64,11 +64,16 @@ public:
     int polygonsInArea(unsigned char area) const;
 
 private:
+    // False for a point no query can use (NaN, infinite, beyond any level); the first such point
+    // a mesh is given is logged.
+    bool usable(Vec3 point, const char* query) const;
+
     dtNavMesh* m_mesh;
     dtNavMeshQuery* m_query;
     int m_polygons = 0;
     std::vector<std::vector<std::uint64_t>> m_areaPolygons; // by area: Detour polygon references
     Vec3 m_min{0}, m_max{0};
+    mutable bool m_reportedWildPoint = false;
 };
 
 } // namespace engine

@@ -10,12 +10,12 @@
 namespace engine {
 
 void NavMeshAgent::describe(ClassBuilder<NavMeshAgent>& c) {
-    c.field("speed", &NavMeshAgent::m_speed)
+    c.field("speed", &NavMeshAgent::m_speed, engine::atLeast(0))
         .field("acceleration", &NavMeshAgent::m_acceleration)
         .field("angularSpeed", &NavMeshAgent::m_angularSpeed)
         .field("stoppingDistance", &NavMeshAgent::m_stoppingDistance)
-        .field("radius", &NavMeshAgent::m_radius)
-        .field("height", &NavMeshAgent::m_height)
+        .field("radius", &NavMeshAgent::m_radius, engine::atLeast(0))
+        .field("height", &NavMeshAgent::m_height, engine::atLeast(0))
         .field("baseOffset", &NavMeshAgent::m_baseOffset)
         .field("updateRotation", &NavMeshAgent::m_updateRotation);
 }

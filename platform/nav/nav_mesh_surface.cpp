@@ -15,12 +15,12 @@ struct EnumNames<NavMeshSurface::Collect> {
 };
 
 void NavMeshSurface::describe(ClassBuilder<NavMeshSurface>& c) {
-    c.field("agentRadius", &NavMeshSurface::m_agentRadius)
-        .field("agentHeight", &NavMeshSurface::m_agentHeight)
-        .field("maxClimb", &NavMeshSurface::m_maxClimb)
-        .field("maxSlope", &NavMeshSurface::m_maxSlope)
-        .field("cellSize", &NavMeshSurface::m_cellSize)
-        .field("cellHeight", &NavMeshSurface::m_cellHeight)
+    c.field("agentRadius", &NavMeshSurface::m_agentRadius, engine::atLeast(0))
+        .field("agentHeight", &NavMeshSurface::m_agentHeight, engine::above(0))
+        .field("maxClimb", &NavMeshSurface::m_maxClimb, engine::atLeast(0))
+        .field("maxSlope", &NavMeshSurface::m_maxSlope, engine::within(0, 89))
+        .field("cellSize", &NavMeshSurface::m_cellSize, engine::above(0))
+        .field("cellHeight", &NavMeshSurface::m_cellHeight, engine::above(0))
         .field("collect", &NavMeshSurface::m_collect);
 }
 LAB_COMPONENT(NavMeshSurface);

@@ -38,11 +38,11 @@ void CharacterController::setHeight(float newHeight) {
 
 void CharacterController::describe(ClassBuilder<CharacterController>& c) {
     describeCollider(c);
-    c.field("height", &CharacterController::height)
-        .field("radius", &CharacterController::radius)
-        .field("stepOffset", &CharacterController::stepOffset)
-        .field("slopeLimit", &CharacterController::slopeLimit)
-        .field("skinWidth", &CharacterController::skinWidth);
+    c.field("height", &CharacterController::height, engine::above(0))
+        .field("radius", &CharacterController::radius, engine::above(0))
+        .field("stepOffset", &CharacterController::stepOffset, engine::atLeast(0))
+        .field("slopeLimit", &CharacterController::slopeLimit, engine::within(0, 90))
+        .field("skinWidth", &CharacterController::skinWidth, engine::above(0));
 }
 
 LAB_COMPONENT(CharacterController);

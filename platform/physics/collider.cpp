@@ -31,7 +31,7 @@ ColliderShape BoxCollider::shape() const {
 
 void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
     describeCollider(c);
-    c.field("size", &BoxCollider::size);
+    c.field("size", &BoxCollider::size, engine::above(0));
 }
 
 ColliderShape SphereCollider::shape() const {
@@ -44,7 +44,7 @@ ColliderShape SphereCollider::shape() const {
 
 void SphereCollider::describe(ClassBuilder<SphereCollider>& c) {
     describeCollider(c);
-    c.field("radius", &SphereCollider::radius);
+    c.field("radius", &SphereCollider::radius, engine::above(0));
 }
 
 ColliderShape CapsuleCollider::shape() const {
@@ -59,8 +59,8 @@ ColliderShape CapsuleCollider::shape() const {
 
 void CapsuleCollider::describe(ClassBuilder<CapsuleCollider>& c) {
     describeCollider(c);
-    c.field("radius", &CapsuleCollider::radius)
-        .field("height", &CapsuleCollider::height)
+    c.field("radius", &CapsuleCollider::radius, engine::above(0))
+        .field("height", &CapsuleCollider::height, engine::atLeast(0))
         .field("direction", &CapsuleCollider::direction);
 }
 

@@ -114,9 +114,10 @@ public:
             if (gap < m_skin) pos += h.normal * (m_skin - gap);
             const bool walkable = this->walkable(h);
             outTouches.push_back({h.proxy, h.point, h.normal, dir, len - travel});
+            // Ground is what the capsule can stand on: a slope too steep for it is a side.
             if (part == Part::Up)
                 outFlags |= kCollidedAbove;
-            else if (part == Part::Down || walkable)
+            else if (walkable)
                 outFlags |= kCollidedBelow;
             else if (h.normal.y < -0.5f)
                 outFlags |= kCollidedAbove;
@@ -271,7 +272,16 @@ public:
             }
         }
 
-        if (vertical < 0) slide(pos, -kUp * -vertical, Part::Down, flags, touches);
+        if (vertical < 0) {
+            const float before = pos.y;
+            int downFlags = 0;
+            slide(pos, -kUp * -vertical, Part::Down, downFlags, touches);
+            // Steep faces that hold the capsule up (a crease between two) are ground after all:
+            // it rests there.
+            if ((downFlags & kCollidedSides) && !(downFlags & kCollidedBelow) && before - pos.y < -vertical * 0.1f)
+                downFlags |= kCollidedBelow;
+            flags |= downFlags;
+        }
     }
 
 private:

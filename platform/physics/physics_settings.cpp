@@ -8,6 +8,9 @@
 #include <sstream>
 
 namespace engine {
+namespace {
+constexpr double kMaxGravity = 1000; // m/s², a hundred times Earth's: beyond it bodies tunnel through floors
+}
 
 PhysicsSettings readPhysicsSettings(const std::filesystem::path& contentDir) {
     PhysicsSettings settings;
@@ -29,16 +32,21 @@ PhysicsSettings readPhysicsSettings(const std::filesystem::path& contentDir) {
     for (const auto& [key, value] : parsed.root.members) {
         if (key == "gravity") {
             bool ok = value.isArray() && value.items.size() == 3;
+            const JsonNode* wild = nullptr;
             Vec3 g{0};
             for (std::size_t i = 0; ok && i < 3; ++i) {
-                ok = value.items[i].isNumber() && std::isfinite(value.items[i].number);
+                ok = value.items[i].isNumber();
+                if (ok && !(value.items[i].isSaneNumber() && std::abs(value.items[i].number) <= kMaxGravity))
+                    wild = &value.items[i];
                 if (ok) g[int(i)] = float(value.items[i].number);
             }
-            if (ok)
-                settings.gravity = g;
+            if (!ok)
+                log::error(file, ":", value.line, ": \"gravity\": expected [x, y, z], got ", value.describe());
+            else if (wild)
+                log::error(file, ":", wild->line, ": \"gravity\": each of x, y, z is from -", kMaxGravity, " to ",
+                           kMaxGravity, " m/s², got ", wild->describe(), "; using the default gravity");
             else
-                log::error(file, ":", value.line, ": \"gravity\": expected [x, y, z], got ",
-                           value.describe());
+                settings.gravity = g;
         } else if (key == "queriesHitTriggers") {
             if (value.isBool())
                 settings.queriesHitTriggers = value.boolean;

@@ -1,6 +1,7 @@
 #include "platform/physics/query_tree.h"
 
 #include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "platform/physics/bullet_backend.h"
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/query_geometry.h"
@@ -10,11 +11,19 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace engine::physics_detail {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Farther from the origin than any level reaches; binning beyond it overflows.
+constexpr float kMaxQueryCoordinate = 1e7f;
+
+std::string describeWildItem(const QueryItem& item) {
+    if (item.proxy && item.proxy->collider) return "the collider of \"" + item.proxy->collider->gameObject().name() + "\"";
+    return "a collider";
+}
 
 // A ray's inverse direction, kept finite so that no axis gives 0 x infinity.
 Vec3 inverseOf(Vec3 dir) {
@@ -135,14 +144,28 @@ void QueryTree::build() {
     m_wide.clear();
     m_slotOf.clear();
     if (m_items.empty()) return;
-    Aabb world = m_items[0].box;
-    for (const QueryItem& item : m_items)
-        world.grow(item.box);
-    const Vec3 size = world.hi - world.lo;
+    // A box no arithmetic can split (NaN, infinite, beyond any level) stays out of the tree and
+    // is tested on its own with the large ones; one line says whose it is.
+    std::vector<bool> wild(m_items.size(), false);
+    int wildCount = 0;
+    Aabb world{Vec3(kInf), Vec3(-kInf)};
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const Aabb& b = m_items[i].box;
+        const bool sane = glm::all(glm::lessThanEqual(glm::abs(b.lo), Vec3(kMaxQueryCoordinate))) &&
+                          glm::all(glm::lessThanEqual(glm::abs(b.hi), Vec3(kMaxQueryCoordinate)));
+        if (!sane) {
+            wild[i] = true;
+            if (wildCount++ == 0) log::error("physics: ", describeWildItem(m_items[i]), " has a box out of any level's "
+                                             "reach; it is kept out of the query tree");
+            continue;
+        }
+        world.grow(b);
+    }
+    const Vec3 size = glm::max(world.hi - world.lo, Vec3(0));
     const float large = std::max({size.x, size.y, size.z}) * 0.25f;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const Vec3 extent = m_items[i].box.hi - m_items[i].box.lo;
-        if (m_items.size() > 8 && std::max({extent.x, extent.y, extent.z}) > large)
+        if (wild[i] || (m_items.size() > 8 && std::max({extent.x, extent.y, extent.z}) > large))
             m_large.push_back(int(i));
         else
             m_order.push_back(int(i));
@@ -278,7 +301,7 @@ int QueryTree::buildRange(int first, int count, int parent) {
         for (int i = first; i < first + count; ++i) {
             const Aabb& b = m_items[m_order[i]].box;
             const float c = (b.lo[axis] + b.hi[axis]) * 0.5f;
-            const int k = std::min(kBins - 1, int((c - centres.lo[axis]) * scale));
+            const int k = std::clamp(int((c - centres.lo[axis]) * scale), 0, kBins - 1);
             bins[k].box.grow(b);
             ++bins[k].count;
         }

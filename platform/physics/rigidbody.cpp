@@ -12,9 +12,9 @@ namespace {
 } // namespace
 
 void Rigidbody::describe(ClassBuilder<Rigidbody>& c) {
-    c.field("mass", &Rigidbody::mass)
-        .field("drag", &Rigidbody::drag)
-        .field("angularDrag", &Rigidbody::angularDrag)
+    c.field("mass", &Rigidbody::mass, engine::above(0))
+        .field("drag", &Rigidbody::drag, engine::atLeast(0))
+        .field("angularDrag", &Rigidbody::angularDrag, engine::atLeast(0))
         .field("useGravity", &Rigidbody::useGravity)
         .field("isKinematic", &Rigidbody::isKinematic);
 }

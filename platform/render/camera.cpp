@@ -10,11 +10,16 @@
 namespace engine {
 
 void Camera::describe(ClassBuilder<Camera>& c) {
-    c.field("fieldOfView", &Camera::m_fieldOfView)
-        .field("nearClip", &Camera::m_nearClip)
-        .field("farClip", &Camera::m_farClip)
+    c.field("fieldOfView", &Camera::m_fieldOfView, engine::within(1, 179))
+        .field("nearClip", &Camera::m_nearClip, engine::above(0))
+        .field("farClip", &Camera::m_farClip, engine::above(0))
         .field("background", &Camera::m_background)
-        .field("depth", &Camera::m_depth);
+        .field("depth", &Camera::m_depth)
+        .field("toneMapping", &Camera::m_toneMapping)
+        .field("exposure", &Camera::m_exposure)
+        .field("vignette", &Camera::m_vignette)
+        .field("filmGrain", &Camera::m_filmGrain)
+        .field("bloom", &Camera::m_bloom);
 }
 LAB_COMPONENT(Camera);
 
@@ -31,7 +36,20 @@ void Camera::onEnable() {
         m_nearClip = 0.05f;
         m_farClip = 200;
     }
+    if (m_exposure <= 0) {
+        log::warning(gameObject().path(), ": Camera exposure must be above 0, not ", m_exposure, "; using 1");
+        m_exposure = 1;
+    }
+    m_vignette = std::clamp(m_vignette, 0.0f, 1.0f);
+    m_filmGrain = std::clamp(m_filmGrain, 0.0f, 1.0f);
+    m_bloom = std::clamp(m_bloom, 0.0f, 1.0f);
     m_handle = m_scene->addCamera(transform(), settings());
+}
+
+CameraDesc Camera::settings() const {
+    CameraDesc d{m_fieldOfView, m_nearClip, m_farClip, m_background, m_depth, {}};
+    d.post = {m_toneMapping, m_exposure, m_vignette, m_filmGrain, m_bloom};
+    return d;
 }
 
 void Camera::onDisable() {
@@ -46,6 +64,11 @@ void Camera::setSettings(const CameraDesc& d) {
     m_farClip = d.farClip > m_nearClip ? d.farClip : m_nearClip * 1000;
     m_background = d.background;
     m_depth = d.depth;
+    m_toneMapping = d.post.toneMapping;
+    m_exposure = d.post.exposure > 0 ? d.post.exposure : 1;
+    m_vignette = std::clamp(d.post.vignette, 0.0f, 1.0f);
+    m_filmGrain = std::clamp(d.post.filmGrain, 0.0f, 1.0f);
+    m_bloom = std::clamp(d.post.bloom, 0.0f, 1.0f);
     if (m_scene) m_scene->setCamera(m_handle, settings());
 }
 

@@ -3,7 +3,8 @@
 // forward (+z). Of the enabled cameras the one with the highest depth draws.
 //
 // Scene fields: fieldOfView (vertical, degrees), nearClip, farClip (metres), background (the
-// clear colour where there is no fog), depth.
+// clear colour where there is no fog), depth; the pass over the finished view: toneMapping,
+// exposure, vignette, filmGrain, bloom (all off by default).
 
 #include "platform/core/component.h"
 #include "platform/render/render_types.h"
@@ -18,7 +19,7 @@ class Camera : public Component {
 public:
     static void describe(ClassBuilder<Camera>& c);
 
-    CameraDesc settings() const { return {m_fieldOfView, m_nearClip, m_farClip, m_background, m_depth}; }
+    CameraDesc settings() const;
     void setSettings(const CameraDesc& desc);
     float fieldOfView() const { return m_fieldOfView; }
     void setFieldOfView(float degrees);
@@ -32,6 +33,11 @@ private:
     float m_farClip = 200;
     Color m_background{0, 0, 0, 1};
     int m_depth = 0;
+    bool m_toneMapping = false;
+    float m_exposure = 1;
+    float m_vignette = 0;
+    float m_filmGrain = 0;
+    float m_bloom = 0;
 
     RenderScene* m_scene = nullptr;
     CameraHandle m_handle;

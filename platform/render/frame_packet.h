@@ -14,6 +14,15 @@ namespace engine {
 
 inline constexpr int kMaxLights = 8; // per frame, the flashlight included
 
+// Shadows: one depth atlas of kShadowAtlasSize² in four quarters, one per shadowed light. A
+// spot draws its quarter as one view; a point light draws six cube-face views of
+// kShadowFaceSize² into its quarter.
+inline constexpr int kMaxShadowMaps = 4;
+inline constexpr int kShadowFaces = 6;
+inline constexpr int kShadowAtlasSize = 2048;
+inline constexpr int kShadowMapSize = kShadowAtlasSize / 2;
+inline constexpr int kShadowFaceSize = kShadowMapSize / 3;
+
 // Per-instance vertex data, laid out as the shader reads it (36 floats).
 struct InstanceRecord {
     Mat4 model{1};     // unit mesh to world, the shape's size included
@@ -49,7 +58,20 @@ struct LightRecord {
     Vec4 positionRange{0};              // world position, range (m)
     Vec4 color{0};                      // linear colour x intensity
     Vec4 directionCone{0, 0, 1, -2};    // spot direction, cos of the outer half-angle (-2: a point light)
-    Vec4 coneInner{-1, 0, 0, 0};        // x: cos of the inner half-angle
+    Vec4 coneInner{-1, -1, 0, 0};       // x: cos of the inner half-angle, y: shadow slot or -1
+};
+
+// One view into the shadow atlas: its casters are shadowBatches [firstBatch, + batchCount).
+struct ShadowView {
+    Mat4 viewProjection{1}; // world to the light's clip space
+    int slot = 0, face = 0;
+    int x = 0, y = 0, size = 0; // pixels of the atlas (GL's rows: bottom up)
+    std::uint32_t firstBatch = 0, batchCount = 0;
+};
+
+struct ShadowSlot {
+    Mat4 atlas[kShadowFaces] = {}; // world to atlas uv (x, y) and depth (z), per face
+    float normalOffset = 0;         // metres of push off the surface per metre from the light
 };
 
 struct FramePacket {
@@ -63,6 +85,12 @@ struct FramePacket {
     std::vector<InstanceRecord> instances;
     std::vector<DrawBatch> batches;       // opaque first, then blended back to front
     std::vector<LightRecord> lights;      // at most kMaxLights
+    std::vector<ShadowSlot> shadowSlots;  // at most kMaxShadowMaps
+    std::vector<ShadowView> shadowViews;
+    std::vector<DrawBatch> shadowBatches; // instances index shadowCasters
+    std::vector<Mat4> shadowCasters;      // model matrices
+    PostDesc post;                        // the main camera's
+    double time = 0;                      // game time of the frame (film grain follows it)
     std::vector<const DrawList2D*> overlays; // bottom to top
     int culled = 0;                         // meshes left out (outside the view or in full fog)
 };

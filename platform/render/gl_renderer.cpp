@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/render/gl_pass_shaders.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/mesh_builder.h"
 
@@ -71,9 +72,17 @@ GlRenderer::GlRenderer() {
 
     const std::string prefix = std::string(m_gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                                                   : "#version 330 core\n") +
-                               "#define MAX_LIGHTS " + std::to_string(kMaxLights) + "\n";
+                               "#define MAX_LIGHTS " + std::to_string(kMaxLights) + "\n" +
+                               "#define SHADOW_SLOTS " + std::to_string(kMaxShadowMaps) + "\n" +
+                               "#define SHADOW_FACES " + std::to_string(kShadowFaces) + "\n" +
+                               "#define SHADOW_FACE_TILE (" + std::to_string(kShadowFaceSize) + ".0 / " +
+                               std::to_string(kShadowAtlasSize) + ".0)\n";
     m_meshProgram.id = link(prefix, shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
     m_overlayProgram.id = link(prefix, shaders::kOverlayVertex, shaders::kOverlayFragment, "overlay");
+    m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
+    m_postProgram.id = link(prefix, shaders::kPostVertex, shaders::kPostFragment, "post");
+    createShadowAtlas();
+    glGenVertexArrays(1, &m_postVao);
 
     glGenBuffers(1, &m_instanceBuffer);
     glGenVertexArrays(1, &m_overlayVao);
@@ -130,6 +139,11 @@ GlRenderer::~GlRenderer() {
     glDeleteSamplers(1, &m_clampSampler);
     glDeleteProgram(m_meshProgram.id);
     glDeleteProgram(m_overlayProgram.id);
+    glDeleteProgram(m_shadowProgram.id);
+    glDeleteProgram(m_postProgram.id);
+    destroyShadowAtlas();
+    destroyPostTarget();
+    glDeleteVertexArrays(1, &m_postVao);
 }
 
 GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch) {
@@ -240,15 +254,25 @@ FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target
         dropUnusedTextures();
         dropUnusedGeometry();
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, target.width, target.height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1);
+    if (frame.hasCamera) drawShadows(frame, stats);
+    m_linearOutput = wantsPost(frame) && target.width > 0 && target.height > 0 &&
+                     preparePostTarget(target.width, target.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_linearOutput ? m_postFramebuffer : target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    if (m_linearOutput) {
+        // Linear light, and nothing glows where nothing was drawn.
+        auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };
+        glClearColor(linear(frame.clearColor.r), linear(frame.clearColor.g), linear(frame.clearColor.b), 0);
+    } else {
+        glClearColor(frame.clearColor.r, frame.clearColor.g, frame.clearColor.b, 1);
+    }
     glClearDepthf(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (frame.hasCamera) drawMeshes(frame, stats);
+    if (m_linearOutput) drawPost(frame, target, stats);
     drawOverlays(frame, stats);
     glBindVertexArray(0);
     return stats;
@@ -298,6 +322,8 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         glUniform4fv(p.at("uLightDirectionCone"), lightCount, &cones[0][0]);
         glUniform1fv(p.at("uLightConeInner"), lightCount, inner);
     }
+    glUniform1i(p.at("uLinearOutput"), m_linearOutput ? 1 : 0);
+    bindShadowUniforms(frame);
     glUniform1i(p.at("uTexture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, m_repeatSampler);
@@ -312,9 +338,12 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                 glEnable(GL_BLEND);
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
                 glDepthMask(GL_FALSE);
+                // In linear light alpha holds the glow of what lies beneath: keep it.
+                if (m_linearOutput) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
             } else {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             }
         }
         // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
@@ -339,6 +368,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         stats.instances += int(batch.count);
     }
     glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glBindSampler(0, 0);
 }

@@ -29,7 +29,9 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // Clears `target`, draws the 3D view and then the overlays. CPU time is measured by the caller.
+    // Draws the frame's shadow views, then clears `target` and draws the 3D view (through the
+    // pass over it when the camera asks for one or the game shows an effect), then the
+    // overlays. CPU time is measured by the caller.
     FrameStats draw(const FramePacket& frame, const RenderTarget& target);
     // Draws one small frame of each kind offscreen and waits for it, so the driver compiles
     // its shaders and starts its threads now rather than in the game's first frame.
@@ -63,6 +65,17 @@ private:
     void dropUnusedTextures();
     void drawMeshes(const FramePacket& frame, FrameStats& stats);
     void drawOverlays(const FramePacket& frame, FrameStats& stats);
+    // gl_renderer_shadows.cpp: the depth atlas and the views drawn into it.
+    void createShadowAtlas();
+    void destroyShadowAtlas();
+    void drawShadows(const FramePacket& frame, FrameStats& stats);
+    void bindShadowUniforms(const FramePacket& frame);
+    // gl_renderer_post.cpp: the linear-light target of the 3D view and the pass over it. False
+    // when this GL cannot render to half floats (the view then goes straight to the target).
+    bool wantsPost(const FramePacket& frame) const;
+    bool preparePostTarget(int width, int height);
+    void destroyPostTarget();
+    void drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats);
 
     bool m_gles = true;
     std::string m_description;
@@ -87,6 +100,18 @@ private:
     };
     std::vector<OverlayVertex> m_overlayScratch;
     std::uint64_t m_frame = 0;
+
+    Program m_shadowProgram;
+    unsigned m_shadowTexture = 0, m_shadowFramebuffer = 0;
+    unsigned m_shadowBuffer = 0;
+    std::size_t m_shadowCapacity = 0; // bytes
+
+    Program m_postProgram;
+    unsigned m_postVao = 0;
+    unsigned m_postFramebuffer = 0, m_postColor = 0, m_postDepth = 0;
+    int m_postWidth = 0, m_postHeight = 0;
+    bool m_postUnavailable = false;
+    bool m_linearOutput = false; // the view draws into the post target this frame
 };
 
 // A framebuffer of its own (colour and depth), for rendering with no window or at a size of

@@ -69,8 +69,48 @@ uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle,
 uniform float uLightConeInner[MAX_LIGHTS];
 uniform sampler2D uTexture;
 uniform int uTextured;
+uniform int uLinearOutput; // 1: linear light for the pass after the view, emission in alpha
+// Shadows: each shadowed light owns a quarter of one depth atlas (a point light six tiles of
+// it) and SHADOW_FACES matrices from world to atlas uv and depth.
+uniform highp sampler2DShadow uShadowAtlas;
+uniform mat4 uShadowMatrix[SHADOW_SLOTS * SHADOW_FACES];
+uniform float uLightShadow[MAX_LIGHTS]; // slot, or -1: no shadow
+uniform vec4 uShadowBias[SHADOW_SLOTS]; // x: normal offset per metre from the light, y: texel size in uv
 
 layout(location = 0) out vec4 fragColor;
+
+float shadowFactor(int slot, bool point, vec3 world, vec3 normal, vec3 lightPosition, float ndl) {
+    vec3 fromLight = world - lightPosition;
+    int face = 0;
+    if (point) {
+        vec3 a = abs(fromLight);
+        if (a.x >= a.y && a.x >= a.z) face = fromLight.x > 0.0 ? 0 : 1;
+        else if (a.y >= a.z) face = fromLight.y > 0.0 ? 2 : 3;
+        else face = fromLight.z > 0.0 ? 4 : 5;
+    }
+    // Pushed off the surface by about a texel (more at grazing light), so a surface never
+    // shadows itself, yet little enough that shadows stay attached to their casters.
+    float offset = uShadowBias[slot].x * length(fromLight) * (1.0 + 2.0 * (1.0 - ndl));
+    vec4 c = uShadowMatrix[slot * SHADOW_FACES + face] * vec4(world + normal * offset, 1.0);
+    vec3 p = c.xyz / c.w;
+    if (p.z >= 1.0) return 1.0;
+    // The tile the lookup stays in, so filtering never reads a neighbouring view.
+    vec2 quarter = vec2(float(slot - (slot / 2) * 2), float(slot / 2)) * 0.5;
+    vec2 tileMin = quarter;
+    vec2 tileSize = vec2(0.5);
+    if (point) {
+        tileSize = vec2(SHADOW_FACE_TILE);
+        tileMin = quarter + vec2(float(face - (face / 3) * 3), float(face / 3)) * tileSize;
+    }
+    float texel = uShadowBias[slot].y;
+    vec2 lo = tileMin + vec2(texel * 1.5);
+    vec2 hi = tileMin + tileSize - vec2(texel * 1.5);
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(uShadowAtlas, vec3(clamp(p.xy + vec2(float(x), float(y)) * texel, lo, hi), p.z));
+    return lit / 9.0;
+}
 
 void main() {
     vec3 albedo = vColor.rgb;
@@ -102,6 +142,9 @@ void main() {
         vec4 cone = uLightDirectionCone[i];
         if (cone.w > -1.5) attenuation *= smoothstep(cone.w, uLightConeInner[i], dot(-l, cone.xyz));
         float ndl = max(dot(n, l), 0.0);
+        if (ndl <= 0.0 || attenuation <= 0.0) continue;
+        if (uLightShadow[i] >= 0.0)
+            attenuation *= shadowFactor(int(uLightShadow[i] + 0.5), cone.w < -1.5, vWorld, n, uLightPositionRange[i].xyz, ndl);
         vec3 c = uLightColor[i].rgb * attenuation * ndl;
         diffuse += c;
         specular += c * pow(max(dot(n, normalize(l + v)), 0.0), 24.0);
@@ -109,6 +152,12 @@ void main() {
     vec3 color = albedo * diffuse + specular * 0.2 + vEmission;
     float fog = uFog.z * clamp((eyeDistance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     color = mix(color, uFogColor, fog);
+    if (uLinearOutput == 1) {
+        // The pass after the view curves, grades and dithers; alpha marks what glows.
+        float glow = dot(vEmission, vec3(0.2126, 0.7152, 0.0722)) * (1.0 - fog);
+        fragColor = vec4(color, clamp(glow, 0.0, 1.0));
+        return;
+    }
     // A little dither so dark gradients do not band.
     float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)) + (noise - 0.5) / 255.0, alpha);

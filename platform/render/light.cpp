@@ -11,17 +11,18 @@ namespace engine {
 void Light::describe(ClassBuilder<Light>& c) {
     c.field("kind", &Light::m_kind)
         .field("color", &Light::m_color)
-        .field("intensity", &Light::m_intensity)
-        .field("range", &Light::m_range)
-        .field("spotAngle", &Light::m_spotAngle)
+        .field("intensity", &Light::m_intensity, engine::atLeast(0))
+        .field("range", &Light::m_range, engine::above(0))
+        .field("spotAngle", &Light::m_spotAngle, engine::within(1, 170))
         .field("spotSoftness", &Light::m_spotSoftness)
         .field("flicker", &Light::m_flicker)
-        .field("flickerRate", &Light::m_flickerRate);
+        .field("flickerRate", &Light::m_flickerRate)
+        .field("castShadows", &Light::m_castShadows);
 }
 LAB_COMPONENT(Light);
 
 LightDesc Light::settings() const {
-    return {m_kind, m_color, m_intensity, m_range, m_spotAngle, m_spotSoftness, m_flicker, m_flickerRate};
+    return {m_kind, m_color, m_intensity, m_range, m_spotAngle, m_spotSoftness, m_flicker, m_flickerRate, m_castShadows};
 }
 
 void Light::onEnable() {
@@ -53,6 +54,7 @@ void Light::setSettings(const LightDesc& d) {
     m_spotSoftness = d.spotSoftness;
     m_flicker = d.flicker;
     m_flickerRate = d.flickerRate;
+    m_castShadows = d.castShadows;
     push();
 }
 

@@ -10,13 +10,14 @@ namespace engine {
 
 void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
     c.field("mesh", &MeshRenderer::m_mesh)
-        .field("size", &MeshRenderer::m_size)
+        .field("size", &MeshRenderer::m_size, engine::above(0))
         .field("color", &MeshRenderer::m_color)
         .field("emission", &MeshRenderer::m_emission)
-        .field("emissionIntensity", &MeshRenderer::m_emissionIntensity)
+        .field("emissionIntensity", &MeshRenderer::m_emissionIntensity, engine::atLeast(0))
         .field("texture", &MeshRenderer::m_texture)
-        .field("textureScale", &MeshRenderer::m_textureScale)
-        .field("mapping", &MeshRenderer::m_mapping);
+        .field("textureScale", &MeshRenderer::m_textureScale, engine::above(0))
+        .field("mapping", &MeshRenderer::m_mapping)
+        .field("castShadows", &MeshRenderer::m_castShadows);
 }
 LAB_COMPONENT(MeshRenderer);
 
@@ -28,6 +29,7 @@ MaterialDesc MeshRenderer::material() const {
     if (!m_texture.name.empty()) m.texture = generatedTexture(m_texture.name);
     m.textureScale = m_textureScale;
     m.mapping = m_mapping;
+    m.castShadows = m_castShadows;
     return m;
 }
 

@@ -5,7 +5,8 @@
 // Scene fields: mesh ("Box", "Cylinder", "Capsule", "Sphere", "Plane"), size [x, y, z] (the
 // bounding box in metres: a cylinder's or capsule's diameter is x, its height y; a plane spans
 // x by z), color, emission, emissionIntensity, texture (a generated texture's name),
-// textureScale (repeats per metre, or per face with "Mesh" mapping), mapping ("Box", "Mesh").
+// textureScale (repeats per metre, or per face with "Mesh" mapping), mapping ("Box", "Mesh"),
+// castShadows (on by default; off for the gun in the player's hands).
 
 #include "platform/core/component.h"
 #include "platform/render/render_types.h"
@@ -49,6 +50,7 @@ private:
     TextureName m_texture;
     float m_textureScale = 1;
     TextureMapping m_mapping = TextureMapping::Box;
+    bool m_castShadows = true;
 
     RenderScene* m_scene = nullptr;
     MeshHandle m_handle;

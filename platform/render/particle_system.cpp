@@ -17,21 +17,27 @@ constexpr Vec3 kStandardGravity{0, -9.81f, 0}; // metres per second squared
 }
 
 void ParticleSystem::describe(ClassBuilder<ParticleSystem>& c) {
-    c.field("lifetime", &ParticleSystem::lifetime)
-        .field("speedMin", &ParticleSystem::speedMin)
-        .field("speedMax", &ParticleSystem::speedMax)
-        .field("spread", &ParticleSystem::spread)
-        .field("size", &ParticleSystem::size)
+    c.field("lifetime", &ParticleSystem::lifetime, engine::above(0))
+        .field("speedMin", &ParticleSystem::speedMin, engine::atLeast(0))
+        .field("speedMax", &ParticleSystem::speedMax, engine::atLeast(0))
+        .field("spread", &ParticleSystem::spread, engine::within(0, 180))
+        .field("size", &ParticleSystem::size, engine::above(0))
         .field("color", &ParticleSystem::color)
         .field("gravity", &ParticleSystem::gravity)
-        .field("maxParticles", &ParticleSystem::maxParticles)
-        .field("startBurst", &ParticleSystem::startBurst);
+        .field("maxParticles", &ParticleSystem::maxParticles, engine::within(1, kMaxParticles))
+        .field("startBurst", &ParticleSystem::startBurst, engine::within(0, kMaxParticles));
 }
 LAB_COMPONENT(ParticleSystem);
 
 void ParticleSystem::emit(int count) {
     if (count <= 0) return;
-    const int cap = std::max(1, maxParticles);
+    const int cap = std::clamp(maxParticles, 1, kMaxParticles);
+    if (count > cap) {
+        // Only the last `cap` would survive the burst; emitting the rest is wasted work.
+        log::warning("particle system \"", gameObject().name(), "\": a burst of ", count, " keeps only ", cap,
+                     " particles");
+        count = cap;
+    }
     const Transform& t = transform();
     const Vec3 origin = t.position();
     const Quat rotation = t.rotation();

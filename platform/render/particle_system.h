@@ -32,6 +32,9 @@ struct Particle {
     float age = 0;    // seconds since it was emitted
 };
 
+// Each live particle is a drawn mesh: more than this is a mistake, not an effect.
+constexpr int kMaxParticles = 10000;
+
 class ParticleSystem : public Component {
 public:
     float lifetime = 0.2f;   // seconds [Limit: > 0]

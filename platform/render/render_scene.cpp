@@ -11,6 +11,7 @@
 #include "platform/core/trace.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/render/frustum.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/stats_overlay.h"
@@ -23,29 +24,6 @@ float toLinear(float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); }
 Vec4 linearColor(const Color& c, float scale = 1, float alpha = 1) {
     return {toLinear(c.r) * scale, toLinear(c.g) * scale, toLinear(c.b) * scale, alpha};
 }
-
-struct Frustum {
-    Vec4 planes[6];
-    explicit Frustum(const Mat4& m) {
-        // Gribb and Hartmann: each plane is a sum or difference of rows of the matrix.
-        const Vec4 r0{m[0][0], m[1][0], m[2][0], m[3][0]};
-        const Vec4 r1{m[0][1], m[1][1], m[2][1], m[3][1]};
-        const Vec4 r2{m[0][2], m[1][2], m[2][2], m[3][2]};
-        const Vec4 r3{m[0][3], m[1][3], m[2][3], m[3][3]};
-        planes[0] = r3 + r0;
-        planes[1] = r3 - r0;
-        planes[2] = r3 + r1;
-        planes[3] = r3 - r1;
-        planes[4] = r3 + r2;
-        planes[5] = r3 - r2;
-        for (auto& p : planes) p /= std::max(glm::length(Vec3(p)), 1e-12f);
-    }
-    bool sees(Vec3 centre, float radius) const {
-        for (const auto& p : planes)
-            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
-        return true;
-    }
-};
 
 // Smooth noise in 0..1 over time, one curve per seed.
 float flickerNoise(double x, std::uint32_t seed) {
@@ -329,7 +307,13 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
     p.instances.clear();
     p.batches.clear();
     p.lights.clear();
+    p.shadowSlots.clear();
+    p.shadowViews.clear();
+    p.shadowBatches.clear();
+    p.shadowCasters.clear();
     p.overlays.clear();
+    p.time = time;
+    p.post = {};
     p.culled = 0;
     p.environment = environment();
     p.screenEffects = m_screenEffects;
@@ -347,6 +331,7 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
         const float farClip = std::max(c.farClip, nearClip * 1.001f);
         p.projection = glm::perspectiveLH(fov, float(width) / float(height), nearClip, farClip);
         p.viewProjection = p.projection * p.view;
+        p.post = c.post;
         p.clearColor = env.fog ? env.fogColor : c.background;
         p.clearColor.a = 1;
 
@@ -419,6 +404,7 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
             p.instances.push_back(m.record);
         }
         selectLights(time);
+        planShadows();
     } else {
         p.clearColor = Color{0, 0, 0, 1};
     }
@@ -435,6 +421,7 @@ void RenderScene::selectLights(double time) {
     const Frustum frustum(p.viewProjection);
     const EnvironmentDesc& env = p.environment;
     m_lightOrder.clear();
+    m_frameLights.clear();
     m_lights.forEach([&](std::uint32_t index, LightEntry& l) {
         const LightDesc& d = l.desc;
         if (d.intensity <= 0 || d.range <= 0) return;
@@ -466,12 +453,13 @@ void RenderScene::selectLights(double time) {
             const float half = glm::radians(std::clamp(d.spotAngle, 1.0f, 170.0f)) * 0.5f;
             const float inner = half * (1 - std::clamp(d.spotSoftness, 0.0f, 1.0f));
             r.directionCone = Vec4(glm::normalize(l.transform->forward()), std::cos(half));
-            r.coneInner = Vec4(std::max(std::cos(inner), std::cos(half) + 1e-4f), 0, 0, 0);
+            r.coneInner = Vec4(std::max(std::cos(inner), std::cos(half) + 1e-4f), -1, 0, 0);
         } else {
             r.directionCone = Vec4(0, 0, 1, -2);
-            r.coneInner = Vec4(-1, 0, 0, 0);
+            r.coneInner = Vec4(-1, -1, 0, 0);
         }
         p.lights.push_back(r);
+        m_frameLights.push_back(index);
     }
 }
 

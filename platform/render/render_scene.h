@@ -165,6 +165,9 @@ private:
     void refresh(MeshEntry& mesh);
     const CameraEntry* mainCamera() const;
     void selectLights(double time);
+    // Gives the nearest shadow-casting lights of the frame a slot of the atlas and gathers
+    // their casters per view (render_shadows.cpp).
+    void planShadows();
     void takeScreenshots(double time);
     void buildStatsOverlay();
 
@@ -188,6 +191,13 @@ private:
     };
     std::vector<Blended> m_blended;
     std::vector<std::pair<float, std::uint32_t>> m_lightOrder;
+    std::vector<std::uint32_t> m_frameLights; // light slot of each packet light
+    struct Caster {
+        MeshKey mesh;
+        const MeshData* geometry;
+        std::uint32_t index;
+    };
+    std::vector<Caster> m_casters;
 
     GlRenderer* m_device = nullptr;
     RenderTarget m_target;

@@ -9,7 +9,7 @@ namespace engine {
 
 void RenderSettings::describe(ClassBuilder<RenderSettings>& c) {
     c.field("ambient", &RenderSettings::m_ambient)
-        .field("ambientIntensity", &RenderSettings::m_ambientIntensity)
+        .field("ambientIntensity", &RenderSettings::m_ambientIntensity, engine::atLeast(0))
         .field("fog", &RenderSettings::m_fog)
         .field("fogColor", &RenderSettings::m_fogColor)
         .field("fogStart", &RenderSettings::m_fogStart)

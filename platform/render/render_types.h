@@ -33,6 +33,7 @@ struct MaterialDesc {
     std::shared_ptr<const ImageData> texture; // null: untextured
     float textureScale = 1;         // repeats per metre (Box) or per face (Mesh) [Limit: > 0]
     TextureMapping mapping = TextureMapping::Box;
+    bool castShadows = true;        // false for what must never darken the world (the held gun)
 };
 
 enum class LightKind : std::uint8_t { Point, Spot };
@@ -46,6 +47,18 @@ struct LightDesc {
     float spotSoftness = 0.4f; // share of the cone's edge that fades out, 0..1
     float flicker = 0;       // 0 steady .. 1 drops to black at its dips
     float flickerRate = 8;   // dips per second, roughly
+    bool castShadows = false; // the nearest few such lights to the camera get a shadow map
+};
+
+// The pass over the finished 3D view, before the 2D layer. Everything off (the default) draws
+// the view straight to the screen, as it always was.
+struct PostDesc {
+    bool toneMapping = false; // filmic curve instead of clipping bright light at white
+    float exposure = 1;       // multiplies the light before the curve [Limit: > 0]
+    float vignette = 0;       // 0..1: how much the corners darken
+    float filmGrain = 0;      // 0..1: strength of the grain, moving on game time
+    float bloom = 0;          // 0..1: glow that bleeds from emissive surfaces
+    bool any() const { return toneMapping || vignette > 0 || filmGrain > 0 || bloom > 0; }
 };
 
 struct CameraDesc {
@@ -54,6 +67,7 @@ struct CameraDesc {
     float farClip = 200;         // metres [Limit: > nearClip]
     Color background{0, 0, 0, 1}; // clear colour where there is no fog
     int depth = 0;               // the enabled camera with the highest depth is the main one
+    PostDesc post;
 };
 
 struct EnvironmentDesc {
@@ -70,6 +84,7 @@ struct EnvironmentDesc {
 struct ScreenEffects {
     float hurt = 0;      // [0, 1]: red creeping in from the screen's edges
     float lowHealth = 0; // [0, 1]: colour drains and the view darkens
+    bool any() const { return hurt > 0 || lowHealth > 0; }
 };
 
 // World-space text on its object's x-y plane, read from in front (from -z looking along +z):
@@ -92,8 +107,12 @@ struct RenderTarget {
 };
 
 struct FrameStats {
-    int drawCalls = 0;
+    int drawCalls = 0;           // every call, shadow views and the post pass included
     std::int64_t triangles = 0;
+    int shadowMaps = 0;          // lights that cast a shadow this frame
+    int shadowPasses = 0;        // views drawn into the shadow atlas (a point light has six)
+    int shadowDrawCalls = 0;
+    bool postProcessed = false;
     int instances = 0;     // meshes drawn after culling
     int lights = 0;        // lights used this frame
     double cpuMs = 0;      // building and submitting the frame on the CPU

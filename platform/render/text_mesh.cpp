@@ -10,7 +10,7 @@ namespace engine {
 
 void TextMesh::describe(ClassBuilder<TextMesh>& c) {
     c.field("text", &TextMesh::m_text)
-        .field("fontSize", &TextMesh::m_fontSize)
+        .field("fontSize", &TextMesh::m_fontSize, engine::above(0))
         .field("color", &TextMesh::m_color)
         .field("emission", &TextMesh::m_emission)
         .field("emissionIntensity", &TextMesh::m_emissionIntensity)

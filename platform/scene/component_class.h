@@ -41,6 +41,21 @@ public:
                             }});
         return *this;
     }
+    // A field whose numbers must also keep within `limit`.
+    template <class M, class B>
+    FieldList& field(std::string name, M B::*member, FieldLimit limit) {
+        field(std::move(name), member);
+        m_fields.back().codec = std::make_shared<LimitedCodec>(m_fields.back().codec, limit);
+        return *this;
+    }
+
+    // A field scene data must set: a description without it is refused at load.
+    template <class M, class B>
+    FieldList& field(std::string name, M B::*member, Required) {
+        field(std::move(name), member);
+        m_fields.back().required = true;
+        return *this;
+    }
 
 protected:
     std::vector<FieldInfo>& m_fields;
@@ -73,6 +88,16 @@ public:
     template <class M, class B>
     ClassBuilder& field(std::string name, M B::*member) {
         FieldList<T>::field(std::move(name), member);
+        return *this;
+    }
+    template <class M, class B>
+    ClassBuilder& field(std::string name, M B::*member, FieldLimit limit) {
+        FieldList<T>::field(std::move(name), member, limit);
+        return *this;
+    }
+    template <class M, class B>
+    ClassBuilder& field(std::string name, M B::*member, Required) {
+        FieldList<T>::field(std::move(name), member, required);
         return *this;
     }
 

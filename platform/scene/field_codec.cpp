@@ -5,13 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 
 #include "platform/core/class_info.h"
 
 namespace engine {
 
 std::string LoadError::text() const {
-    std::string out = file + ":" + std::to_string(line) + ":";
+    // Line 0 is the file as a whole (it could not be opened): "file: message", never "file:0:".
+    std::string out = line > 0 ? file + ":" + std::to_string(line) + ":" : file + ":";
     if (!object.empty()) out += " object \"" + object + "\"";
     if (!objectId.empty()) out += " (id \"" + objectId + "\")";
     if (!component.empty()) out += " component \"" + component + "\"";
@@ -63,22 +65,89 @@ bool parseReference(const JsonNode& value, std::string& id) {
 
 namespace {
 
+std::string formatNumber(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+// Why a number cannot be used at all ("" when it can).
+std::string insaneNumber(const JsonNode& v) {
+    if (!v.isNumber() || v.isSaneNumber()) return {};
+    return "the number " + formatNumber(v.number) + " is out of range: content numbers lie from -" +
+           formatNumber(kMaxContentNumber) + " to " + formatNumber(kMaxContentNumber);
+}
+
+// Reports the first number of `v` (or of its lists) that cannot be used; true if there is one.
+bool reportInsaneNumber(const JsonNode& v, ReadContext& ctx) {
+    if (std::string problem = insaneNumber(v); !problem.empty()) {
+        ctx.error(v, std::move(problem));
+        return true;
+    }
+    for (const JsonNode& item : v.items)
+        if (reportInsaneNumber(item, ctx)) return true;
+    return false;
+}
+
 bool readFloats(const JsonNode& v, float* out, std::size_t minCount, std::size_t maxCount, std::size_t& count) {
     if (!v.isArray() || v.items.size() < minCount || v.items.size() > maxCount) return false;
     for (std::size_t i = 0; i < v.items.size(); ++i) {
-        if (!v.items[i].isNumber()) return false;
+        if (!v.items[i].isSaneNumber()) return false;
         out[i] = float(v.items[i].number);
     }
     count = v.items.size();
     return true;
 }
 
+// A value codec whose numbers are first checked for range, so an overflowing number gets an
+// error of its own rather than "expected a number".
+template <class T>
+class NumericCodec final : public FieldCodec {
+public:
+    NumericCodec(std::string expectedText, typename ValueCodec<T>::Check check)
+        : m_plain(std::move(expectedText), check) {}
+    std::string expected() const override { return m_plain.expected(); }
+    void read(const JsonNode& value, void* field, ReadContext& ctx) const override {
+        if (reportInsaneNumber(value, ctx)) return;
+        m_plain.read(value, field, ctx);
+    }
+
+private:
+    ValueCodec<T> m_plain;
+};
+
 template <class T>
 std::shared_ptr<const FieldCodec> make(const char* expected, typename ValueCodec<T>::Check check) {
-    return std::make_shared<ValueCodec<T>>(expected, check);
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>)
+        return std::make_shared<ValueCodec<T>>(expected, check);
+    else
+        return std::make_shared<NumericCodec<T>>(expected, check);
+}
+
+bool firstOutside(const JsonNode& v, const FieldLimit& limit, const JsonNode*& bad) {
+    if (v.isNumber() && !limit.admits(v.number)) {
+        bad = &v;
+        return true;
+    }
+    for (const JsonNode& item : v.items)
+        if (firstOutside(item, limit, bad)) return true;
+    return false;
 }
 
 } // namespace
+
+std::string FieldLimit::describe() const {
+    if (max >= kMaxContentNumber) return (minExclusive ? "above " : "") + formatNumber(min) + (minExclusive ? "" : " or more");
+    return "from " + formatNumber(min) + " to " + formatNumber(max);
+}
+
+void LimitedCodec::read(const JsonNode& value, void* field, ReadContext& ctx) const {
+    if (reportInsaneNumber(value, ctx)) return;
+    if (const JsonNode* bad = nullptr; firstOutside(value, m_limit, bad))
+        return ctx.error(*bad, "the number " + formatNumber(bad->number) + " is out of range: it must be " +
+                                   m_limit.describe());
+    m_inner->read(value, field, ctx);
+}
 
 std::shared_ptr<const FieldCodec> FieldTraits<bool>::codec() {
     static auto c = make<bool>("true or false", [](const JsonNode& v, bool& out) {
@@ -90,9 +159,7 @@ std::shared_ptr<const FieldCodec> FieldTraits<bool>::codec() {
 
 std::shared_ptr<const FieldCodec> FieldTraits<int>::codec() {
     static auto c = make<int>("a whole number", [](const JsonNode& v, int& out) {
-        if (!v.isNumber() || v.number != std::floor(v.number) ||
-            std::abs(v.number) > double(std::numeric_limits<int>::max()))
-            return false;
+        if (!v.isSaneNumber() || v.number != std::floor(v.number)) return false;
         out = int(v.number);
         return true;
     });
@@ -102,7 +169,7 @@ std::shared_ptr<const FieldCodec> FieldTraits<int>::codec() {
 std::shared_ptr<const FieldCodec> FieldTraits<float>::codec() {
     static auto c = make<float>("a number", [](const JsonNode& v, float& out) {
         out = float(v.number);
-        return v.isNumber();
+        return v.isSaneNumber();
     });
     return c;
 }

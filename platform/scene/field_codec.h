@@ -143,6 +143,37 @@ struct FieldTraits<Color> {
     static std::shared_ptr<const FieldCodec> codec();
 };
 
+// --- limits: a field whose numbers have a sane range beyond "finite and not huge"
+
+struct FieldLimit {
+    double min = -kMaxContentNumber;
+    double max = kMaxContentNumber;
+    bool minExclusive = false;
+    // "above 0", "0 or more", "from 0 to 1"
+    std::string describe() const;
+    bool admits(double v) const { return (minExclusive ? v > min : v >= min) && v <= max; }
+};
+inline FieldLimit above(double min) { return {min, kMaxContentNumber, true}; }
+inline FieldLimit atLeast(double min) { return {min, kMaxContentNumber, false}; }
+inline FieldLimit within(double min, double max) { return {min, max, false}; }
+
+// Checks every number of the value (a scalar, a vector, a list) against the limit before the
+// field's own codec reads it.
+class LimitedCodec final : public FieldCodec {
+public:
+    LimitedCodec(std::shared_ptr<const FieldCodec> inner, FieldLimit limit)
+        : m_inner(std::move(inner)), m_limit(limit) {}
+    std::string expected() const override { return m_inner->expected() + ", " + m_limit.describe(); }
+    void read(const JsonNode& value, void* field, ReadContext& ctx) const override;
+
+private:
+    std::shared_ptr<const FieldCodec> m_inner;
+    FieldLimit m_limit;
+};
+
+struct Required {};
+inline constexpr Required required{};
+
 // --- references
 
 std::string componentDisplayName(const std::type_info& type);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <iterator>
 #include <sstream>
 
@@ -101,6 +102,8 @@ public:
         std::string what = ex.what();
         // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
         if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
+        else if (what.rfind("[json.exception.", 0) == 0 && what.find("] ") != std::string::npos)
+            what = what.substr(what.find("] ") + 2); // "[json.exception.out_of_range.406] number overflow ..."
         error = what;
         errorLine = lineOf(position);
         return false;
@@ -144,6 +147,8 @@ private:
         return true;
     }
     bool open(JsonNode&& n) {
+        if (int(m_stack.size()) >= kMaxJsonDepth)
+            return fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         m_stack.push_back(place(std::move(n)));
         return true;
     }
@@ -155,6 +160,32 @@ private:
 };
 
 } // namespace
+
+JsonNode::~JsonNode() {
+    if (items.empty() && members.empty()) return;
+    // Children with children of their own are emptied here one level at a time; what each
+    // vector destroys then is already flat.
+    std::vector<JsonNode> pending;
+    auto take = [&](JsonNode& node) {
+        for (JsonNode& child : node.items)
+            if (!child.items.empty() || !child.members.empty()) pending.push_back(std::move(child));
+        for (auto& member : node.members)
+            if (!member.second.items.empty() || !member.second.members.empty())
+                pending.push_back(std::move(member.second));
+        node.items.clear();
+        node.members.clear();
+    };
+    take(*this);
+    while (!pending.empty()) {
+        JsonNode node = std::move(pending.back());
+        pending.pop_back();
+        take(node);
+    }
+}
+
+bool JsonNode::isSaneNumber() const {
+    return isNumber() && std::isfinite(number) && std::abs(number) <= kMaxContentNumber;
+}
 
 const JsonNode* JsonNode::find(std::string_view key) const {
     for (const auto& [k, v] : members)

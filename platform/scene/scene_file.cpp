@@ -217,6 +217,16 @@ private:
             }
             readField(*info, key, value, component.get());
         }
+        for (const FieldInfo& field : info->fields)
+            if (field.required) {
+                const JsonNode* value = node.find(field.name);
+                if (!value || value->isNull()) {
+                    const std::string savedField = m_ctx.field;
+                    m_ctx.field = field.name;
+                    error(value ? *value : node, "missing: a " + info->name + " cannot work without it");
+                    m_ctx.field = savedField;
+                }
+            }
         object.adoptComponent(std::move(component));
         m_ctx.component = savedComponent;
     }
@@ -327,8 +337,9 @@ private:
 } // namespace
 
 std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& path, std::vector<LoadError>& errors) {
+    std::error_code ec;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(path, ec)) {
         errors.push_back(LoadError::inFile(path.string(), 0, "cannot open the scene file"));
         return nullptr;
     }

@@ -107,8 +107,19 @@ void OnScreenJoystick::update(InputSystem& input, UiSystem&, float unscaledDelta
         if (left.x * left.x + left.y * left.y < 0.25f) m_handleOffset = target; // within half a pixel
         if (mode == JoystickMode::Floating) m_backgroundOffset = {0, 0};
     }
-    setOffset(handle, m_handleOffset);
+    // A handle beside the background (not inside it) rests at the zone's centre: it moves with
+    // the background too, so the knob sits under the thumb where the ring came to it.
+    setOffset(handle, handleInsideBackground() ? m_handleOffset : m_handleOffset + m_backgroundOffset);
     setOffset(background, m_backgroundOffset);
+}
+
+bool OnScreenJoystick::handleInsideBackground() const {
+    const GameObject* bg = background.get();
+    const GameObject* knob = handle.get();
+    if (!bg || !knob) return false;
+    for (const Transform* t = knob->transform().parent(); t; t = t->parent())
+        if (&t->gameObject() == bg) return true;
+    return false;
 }
 
 void OnScreenJoystick::setOffset(const Ref<GameObject>& part, Vec2 pixels) {

@@ -52,6 +52,7 @@ public:
 
 private:
     void setOffset(const Ref<GameObject>& part, Vec2 pixels);
+    bool handleInsideBackground() const;
 
     std::optional<int> m_pointer;
     Vec2 m_centre{0, 0};      // pixels, where the vector is measured from

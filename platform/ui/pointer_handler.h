@@ -2,7 +2,9 @@
 // Pointer events on interface elements. A component on an element that also derives from
 // PointerHandler gets the pointer-down of each pointer that goes down on the element (the
 // topmost element under it that can be hit), and the pointer-up of that same pointer when it
-// lifts, wherever it lifts. Inactive objects and disabled components get nothing.
+// lifts, wherever it lifts. Inactive objects and disabled components get no pointer-down; the
+// pointer-up of a pointer they hold reaches them even so (with overElement false), so nothing
+// stays pressed through a screen that hid it.
 
 #include "platform/core/math.h"
 #include "platform/ui/rect.h"
@@ -15,6 +17,7 @@ struct PointerEventData {
     Vec2 position{0, 0};   // screen pixels, origin top left, y down
     Rect elementRect;      // the receiving element on screen, pixels
     bool overElement = false; // the pointer is inside the element (for an up: lifted over it)
+    float scale = 1;          // the element's canvas scale: screen pixels per reference pixel
 };
 
 class PointerHandler {

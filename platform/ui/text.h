@@ -31,6 +31,7 @@ public:
     const Color& shadow() const { return m_shadow; }
     void setShadow(Color shadow) { m_shadow = shadow; }
     TextAlignment alignment() const { return m_alignment; }
+    void setAlignment(TextAlignment alignment) { m_alignment = alignment; }
     bool raycastTarget() const { return m_raycastTarget; }
 
     // The styled runs the text is drawn with.

@@ -140,6 +140,12 @@ std::optional<Rect> UiSystem::rectOf(const GameObject& object) const {
     return m_elements[it->second].rect;
 }
 
+std::optional<float> UiSystem::scaleOf(const GameObject& object) const {
+    auto it = m_elementOf.find(&object);
+    if (it == m_elementOf.end()) return std::nullopt;
+    return m_elements[it->second].scale;
+}
+
 // --- pointers
 
 GameObject* UiSystem::handlerAt(Vec2 position, bool& onButton) const {
@@ -165,20 +171,29 @@ void UiSystem::deliver(GameObject& target, bool down, int pointerId, Vec2 positi
     PointerEventData data;
     data.pointerId = pointerId;
     data.position = position;
-    if (auto rect = rectOf(target)) {
-        data.elementRect = *rect;
-        data.overElement = rect->contains(position);
+    if (auto it = m_elementOf.find(&target); it != m_elementOf.end()) {
+        const Element& e = m_elements[it->second];
+        data.elementRect = e.rect;
+        data.overElement = e.rect.contains(position);
+        data.scale = e.scale;
     }
     // Copy: a handler may add or remove components.
     std::vector<Ref<Component>> handlers;
     for (const auto& c : target.components())
-        if (c->enabled() && dynamic_cast<PointerHandler*>(c.get())) handlers.emplace_back(*c);
+        if ((c->enabled() || !down) && dynamic_cast<PointerHandler*>(c.get())) handlers.emplace_back(*c);
     for (const Ref<Component>& ref : handlers) {
         Component* c = ref.get();
-        if (!c || !c->isActiveAndEnabled()) continue;
+        if (!c) continue;
         auto* h = dynamic_cast<PointerHandler*>(c);
-        if (down) guardedCall(*c, "onPointerDown", [&] { h->onPointerDown(data); });
-        else guardedCall(*c, "onPointerUp", [&] { h->onPointerUp(data); });
+        if (down) {
+            if (c->isActiveAndEnabled()) guardedCall(*c, "onPointerDown", [&] { h->onPointerDown(data); });
+            continue;
+        }
+        // A lift always reaches what holds the pointer, even hidden or switched off since the
+        // press (a menu over the HUD), or it would stay pressed; hidden, it lifts over nothing.
+        PointerEventData up = data;
+        if (!c->isActiveAndEnabled()) up.overElement = false;
+        guardedCall(*c, "onPointerUp", [&] { h->onPointerUp(up); });
     }
 }
 
@@ -225,7 +240,7 @@ void UiSystem::input() {
                 if (it == m_captures.end()) continue;
                 GameObject* target = it->second.get();
                 m_captures.erase(it);
-                if (target && target->activeInHierarchy()) deliver(*target, false, ev.pointerId, ev.position);
+                if (target) deliver(*target, false, ev.pointerId, ev.position);
             }
         }
         clickKeyButtons(leftClickFree);

@@ -7,8 +7,9 @@
 // Pointer routing: at pointer-down the topmost element under the pointer that can be hit (an
 // image or text with raycastTarget, or an element with a button, joystick or pointer handler)
 // is found; the event goes to the nearest element from it up to its canvas that has pointer
-// handlers, and that pointer (by its id) stays with that element until it lifts. An element
-// hit without any handler up its chain swallows the pointer.
+// handlers, and that pointer (by its id) stays with that element until it lifts; the lift
+// reaches it even if it was hidden or switched off in between. An element hit without any
+// handler up its chain swallows the pointer.
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,8 @@ public:
     const DrawList2D& drawList() const { return m_drawList; }
     // Where an element was at the last layout; empty when it was not shown.
     std::optional<Rect> rectOf(const GameObject& object) const;
+    // Its canvas's scale at the last layout (screen pixels per reference pixel); empty when not shown.
+    std::optional<float> scaleOf(const GameObject& object) const;
     // Lays out now (the input and render phases do it anyway).
     void layout();
 

@@ -414,4 +414,45 @@ TEST(LocalAdSettingsEnvironment, VariablesOverrideAndBadOnesAreIgnoredByName) {
     EXPECT_TRUE(log.contains("LAB_ADS_REWARDED_SECONDS"));
 }
 
+TEST(LocalAdSettingsEnvironment, AFillScheduleIsReadAsTimeColonRatePairs) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<double, double>> schedule; // empty: refused
+    };
+    const Case cases[] = {
+        {"30:1", {{30, 1}}},
+        {"0:0,30:1,60:0.5", {{0, 0}, {30, 1}, {60, 0.5}}},
+        {"30:1.5", {}},       // a rate beyond 1
+        {"30:1,20:0", {}},    // times going back
+        {"30", {}},           // no rate
+        {"30:1,", {}},        // a dangling comma
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_EQ(parseFillSchedule(c.text, problem), c.schedule) << c.text;
+        EXPECT_EQ(problem.empty(), !c.schedule.empty()) << c.text << ": " << problem;
+    }
+    LocalAdSettings s;
+    s.fillRate = 0.25;
+    s.fillSchedule = {{30, 1}, {60, 0}};
+    EXPECT_EQ(s.fillRateAt(29.9), 0.25);
+    EXPECT_EQ(s.fillRateAt(30), 1.0);
+    EXPECT_EQ(s.fillRateAt(75), 0.0);
+}
+
+TEST_F(LocalAds, TheFillScheduleChangesTheAnswersMidRun) {
+    LocalAdSettings s = settings(0, 0);
+    s.fillSchedule = {{2, 1}};
+    startWith(s);
+    w.probe().listen(video());
+    video().load(AdRequest::makeDefault(), "unit");
+    w.t.run().frames(1);
+    EXPECT_EQ(w.probe().heard, std::vector<std::string>{"failed:No fill"});
+    w.t.run().seconds(2);
+    video().load(AdRequest::makeDefault(), "unit");
+    w.t.run().frames(1);
+    EXPECT_EQ(w.probe().heard, (std::vector<std::string>{"failed:No fill", "loaded"}));
+}
+
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(AnimationLoadTest, OtherAnimatorProblemsFailTheLoad) {
         {"BadController",
          {"broken.json:4: clip \"Bad\": a key lies beyond the clip's length",
           "object \"A\" component \"Animator\" field \"controller\": the animation controller \"broken\" cannot be used",
-          "object \"B\" component \"Animator\" field \"controller\"", "no_such_controller.json:0: cannot open",
+          "object \"B\" component \"Animator\" field \"controller\"", "no_such_controller.json: cannot open",
           "object \"C\" component \"Animator\""}},
         {"MissingChild", {"animates \"Panel\", which this object does not have"}},
     };

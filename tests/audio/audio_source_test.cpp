@@ -172,6 +172,39 @@ TEST_F(AudioSourceTest, VolumeChangesReachTheSoundingClipAndItsOneShots) {
     EXPECT_FLOAT_EQ(voiceOf("half")->mix.volume, 0.2f);
 }
 
+// A hold on the game (a full-screen ad) pauses game audio like the pause menu, on its own: the
+// global pause ending under it does not bring the sound back, and the hold's end does not undo
+// a global pause.
+TEST_F(AudioSourceTest, AHoldPausesGameAudioApartFromTheGlobalPause) {
+    AudioSource& effects = makeSource("Effects");
+    effects.setClip(second);
+    effects.setLoop(true);
+    effects.play();
+    AudioSource& menu = makeSource("Menu");
+    menu.setIgnoreListenerPause(true);
+    menu.setClip(second);
+    menu.setLoop(true);
+    menu.play();
+    frames(2);
+    tw.world().holds().hold("ad", tw.world().time().unscaledTime(), 60);
+    frames(2);
+    EXPECT_TRUE(effects.isPlaying()) << "paused, not stopped";
+    const std::size_t pausedLines = eventsOf(Kind::Paused, "second").size();
+    EXPECT_EQ(pausedLines, 1u) << "the game's source paused, the one that ignores pauses did not";
+    audio::setPaused(true);
+    frames(1);
+    audio::setPaused(false);
+    frames(2);
+    EXPECT_EQ(eventsOf(Kind::Resumed, "second").size(), 0u) << "the pause's end leaves the hold";
+    audio::setPaused(true);
+    tw.world().holds().release("ad", "closed");
+    frames(2);
+    EXPECT_EQ(eventsOf(Kind::Resumed, "second").size(), 0u) << "the hold's end leaves the pause";
+    audio::setPaused(false);
+    frames(2);
+    EXPECT_EQ(eventsOf(Kind::Resumed, "second").size(), 1u);
+}
+
 TEST_F(AudioSourceTest, GlobalPauseHoldsEverySourceButThoseThatIgnoreIt) {
     AudioSource& music = makeSource("Music");
     music.setClip(second);

@@ -119,6 +119,11 @@ TEST(SoundGenerator, ARecipeErrorNamesTheFieldAndWritesNothing) {
          "music.patterns.p.instrument: no instrument \"nobody\""},
         {R"({"voices": [{"length": 1}], "channels": 3})", "channels: expected 1 or 2"},
         {R"({"voices": [)", "not JSON"},
+        // Once a segfault: the voice began two billion seconds before the sound.
+        {R"({"voices": [{"at": -2147483648, "length": 1}]})", "voices[0].at: the number -2147483648 is out of range"},
+        {R"({"voices": [{"length": 1, "gain": 1e300}]})", "voices[0].gain: the number 1e+300 is out of range"},
+        {R"({"length": 1e9, "voices": [{"length": 1}]})", "length: the number 1000000000.0 is out of range"},
+        {R"({"voices": [{"at": -0.5, "length": 1}]})", "voices[0].at: expected seconds from 0 to 600"},
     };
     const testing_support::ScratchDir scratch("errors");
     const auto& dir = scratch.path();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/application.h"
+#include "platform/app/deployment.h"
 #include "platform/core/screen.h"
+#include "game/death/death_script.h"
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
@@ -25,7 +27,9 @@ TEST(RouteTest, ProblemsAreReportedWithTheirLines) {
     } cases[] = {
         {"{\"steps\": [\n {\"do\": \"fly\"}]}", "route.json:2: unknown step \"fly\""},
         {"{\"steps\": [\n {\"do\": \"tap\"}]}", "route.json:2: a \"tap\" step needs \"widget\""},
-        {"{\"steps\": [\n {\"do\": \"wait\", \"seconds\": -1}]}", "route.json:2: \"seconds\" is a number >= 0"},
+        {"{\"steps\": [\n {\"do\": \"wait\", \"seconds\": -1}]}", "route.json:2: \"seconds\" is a number from 0 to 1000000"},
+        {"{\"steps\": [\n {\"do\": \"wait\", \"seconds\": 1, \"timeout\": 1e308}]}", "route.json:2: \"timeout\" is a number from 0 to 1000000"},
+        {"{\"steps\": [],\n \"expectedSeconds\": -4}", "route.json:2: \"expectedSeconds\" is a number above 0, up to 1000000"},
         {"{\"steps\": [\n {\"do\": \"tap\", \"widget\": \"A\",\n \"colour\": 1}]}", "route.json:3: a \"tap\" step has no \"colour\""},
         {"{\"stops\": []}", "route.json:1: a route is {\"steps\": [...]}"},
         {"{\"steps\": [\n 7]}", "route.json:2: a step is an object whose \"do\" names what to do"},
@@ -75,6 +79,26 @@ TEST(AutoplayBotTest, AStepThatCannotFinishEndsTheRunWithItsLine) {
     EXPECT_TRUE(app::quitRequested());
     EXPECT_EQ(app::exitCode(), AutoplayBot::kFailureExitCode);
     EXPECT_TRUE(log.contains("autoplay: test.json:1: step 1 (waitForWidget) did not finish in 2 s")) << log.joined();
+}
+
+TEST(AutoplayBotTest, ARouteThatRunsFarPastItsExpectedLengthEndsTheRun) {
+    // A step the bot's reflexes keep interrupting never times out (a dead extra-life button once
+    // held a run for 240,000 s); the route's own deadline ends it.
+    testing_support::LogCapture log;
+    testing_support::TestWorld t;
+    std::vector<std::string> errors;
+    auto r = parseRoute("long.json", "{\"expectedSeconds\": 2,\n\"steps\": [\n{\"do\": \"wait\", \"seconds\": 30}]}", errors);
+    ASSERT_TRUE(r) << errors[0];
+    EXPECT_DOUBLE_EQ(r->deadline(), 6);
+    auto& bot = t.world().addSystem<AutoplayBot>(*r);
+    t.boot();
+    t.run().seconds(5.9);
+    EXPECT_FALSE(bot.failed());
+    t.run().seconds(0.2);
+    EXPECT_TRUE(bot.failed());
+    EXPECT_EQ(app::exitCode(), AutoplayBot::kFailureExitCode);
+    EXPECT_TRUE(log.contains("autoplay: long.json:3: step 1 (wait) the route did not end within 6 s")) << log.joined();
+    EXPECT_GT(route("{\"do\": \"wait\", \"seconds\": 1}").deadline(), 0) << "without expectedSeconds the steps' times count";
 }
 
 } // namespace
@@ -148,6 +172,33 @@ TEST(AutoplayBotTest, ARespawnSendsTheBotBackToTheStartOfItsSection) {
     const auto body = autoplay::viewBody(t.world());
     ASSERT_TRUE(body);
     EXPECT_LT(glm::length(Vec3(body->position.x - 8, 0, body->position.z + 12)), 1.2f);
+}
+
+// No video ever loads: on the death menu the bot asks for the extra life, gives up after a
+// while, restarts and plays the route again from its start.
+TEST(AutoplayBotTest, WithNoVideoOnTheDeathMenuTheBotRestartsAndPlaysOn) {
+    testing_support::TraceCapture trace;
+    const ContentWithLevel content("Yard");
+    testing_support::TestWorld t(content.path());
+    Deployment d = deployment();
+    const Deployment kept = d;
+    d.localAds.fillRate = 0;
+    setDeployment(d);
+    auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
+        {"do": "say", "text": "from the top"},
+        {"do": "waitForWidget", "widget": "PlayButton", "timeout": 200})"));
+    enterLevel(t);
+    auto& death = t.world().requireWithTag("GM").getComponent<game::Death_Script>();
+    death.lifes = 1; // the last one
+    death.Death_Event();
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 120)) << trace.joined();
+    setDeployment(kept);
+    EXPECT_FALSE(bot.failed());
+    EXPECT_TRUE(trace.contains("button.clicked ExtraLifeButton"));
+    EXPECT_EQ(trace.events("autoplay.restart").size(), 1u) << trace.joined();
+    EXPECT_EQ(trace.events("game.restart").size(), 1u);
+    EXPECT_EQ(trace.events("autoplay.say").size(), 2u) << "the route begun again";
+    EXPECT_GT(trace.timeOf("autoplay.restart") - trace.timeOf("button.clicked ExtraLifeButton"), 15);
 }
 
 TEST(AutoplayBotTest, ShootsAMutantInSightWithTheFireButton) {

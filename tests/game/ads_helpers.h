@@ -2,6 +2,9 @@
 // Helpers of the death and advertising tests: settings of the local ad service, and whether a
 // widget is on screen. Taps go through TestWorld::tap, as a finger makes them.
 
+#include <utility>
+#include <vector>
+
 #include "platform/app/deployment.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/test_world.h"
@@ -9,10 +12,12 @@
 namespace ads_helpers {
 
 // The local ad service reads these when the boot scene starts it: call before boot().
-inline void setLocalAds(double latency, double fillRate, double rewardedSeconds = 5, double interstitialSeconds = 3) {
+inline void setLocalAds(double latency, double fillRate, double rewardedSeconds = 5, double interstitialSeconds = 3,
+                        std::vector<std::pair<double, double>> fillSchedule = {}) {
     engine::Deployment d = engine::deployment();
     d.localAds.latency = latency;
     d.localAds.fillRate = fillRate;
+    d.localAds.fillSchedule = std::move(fillSchedule);
     d.localAds.rewardedSeconds = rewardedSeconds;
     d.localAds.interstitialSeconds = interstitialSeconds;
     engine::setDeployment(d);

@@ -21,8 +21,8 @@ constexpr double kFrame = 1.0 / 60;
 class Interstitials : public ::testing::Test {
 protected:
     // Latency 1 s, every load filled, 3 s before the close control appears.
-    void boot(double fillRate = 1) {
-        ads_helpers::setLocalAds(1, fillRate, 5, 3);
+    void boot(double fillRate = 1, std::vector<std::pair<double, double>> fillSchedule = {}) {
+        ads_helpers::setLocalAds(1, fillRate, 5, 3, std::move(fillSchedule));
         t.boot();
         t.run().frames(1); // the boot scene's start steps
         booted = t.time();
@@ -112,7 +112,7 @@ TEST_F(Interstitials, TwoMilestonesCloseTogetherShowOneNowAndTheNextAfterTheNext
     EXPECT_EQ(times("ad.shown").size(), 2u) << "no sequence is left waiting";
 }
 
-TEST_F(Interstitials, AFailedLoadNeverShowsAndNeverHoldsTheGameUp) {
+TEST_F(Interstitials, AFailedLoadIsRetriedWithAGrowingWaitAndNeverHoldsTheGameUp) {
     boot(0);
     testing_support::LogCapture log;
     t.run().seconds(5);
@@ -124,10 +124,28 @@ TEST_F(Interstitials, AFailedLoadNeverShowsAndNeverHoldsTheGameUp) {
     t.run().seconds(30);
     EXPECT_TRUE(times("ad.shown").empty());
     EXPECT_FALSE(ads_helpers::shown(t, "AdTitle"));
-    EXPECT_EQ(times("ad.requested").size(), 1u) << "no retry after a failure";
+    // Requested at 3 s; each failure (a second later) is tried again 2, 4, 8 ... s on.
+    const std::vector<double> requested = times("ad.requested");
+    ASSERT_EQ(requested.size(), 4u) << trace.joined();
+    const double waits[] = {2, 4, 8};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(requested[i + 1] - requested[i], 1 + waits[i], 2 * kFrame) << i;
+    EXPECT_EQ(times("ad.retry").size(), 4u) << "the failure at 21 s schedules the next, 16 s on";
+    EXPECT_TRUE(log.contains("the interstitial is requested again in 2 s")) << log.joined();
     EXPECT_EQ(trace.events("subtitle.show").size(), 1u);
     EXPECT_EQ(trace.events("subtitle.clear").size(), 1u);
     EXPECT_TRUE(log.errors().empty()) << log.joined();
+}
+
+// No fill for the first 10 s: the milestone waiting on the interstitial shows the one a retry
+// brings, and the wait starts over from 2 s after that success.
+TEST_F(Interstitials, ARetryThatLoadsServesTheWaitingMilestone) {
+    boot(0, {{10, 1}});
+    admob().ShowAD(0.5f);
+    t.run().seconds(14);
+    ASSERT_EQ(times("ad.shown").size(), 1u) << trace.joined();
+    EXPECT_EQ(times("ad.loaded").size(), 1u);
+    EXPECT_GE(times("ad.loaded")[0] - booted, 10);
+    closeTheAd();
 }
 
 } // namespace

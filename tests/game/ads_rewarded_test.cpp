@@ -57,7 +57,7 @@ TEST_F(RewardedVideo, TheFirstRequestComesFiveSecondsAfterTheStartAndLogsTheLoad
     EXPECT_TRUE(log.contains("Rewarded Video ad loaded successfully"));
 }
 
-TEST_F(RewardedVideo, WatchingToTheEndGrantsOneLifeAndLeadsToTwoFurtherRequests) {
+TEST_F(RewardedVideo, WatchingToTheEndGrantsOneLifeAndTheCloseRequestsTheNext) {
     boot(1);
     t.run().seconds(7); // the first video has loaded
     dieToTheMenu();
@@ -77,12 +77,40 @@ TEST_F(RewardedVideo, WatchingToTheEndGrantsOneLifeAndLeadsToTwoFurtherRequests)
     EXPECT_EQ(deathScript().lifes, 1);
     ASSERT_EQ(times("player.respawned").size(), 1u);
     EXPECT_NEAR(times("player.respawned")[0] - times("ad.rewarded")[0], 2, kFrame + 1e-4);
-    // Two requests after the show: at the close, and 10 s after the show.
+    // A request at the close; the one due 10 s after the show finds that video loaded and
+    // keeps it rather than gamble it on a fresh load.
     const auto requests = rewarded("ad.requested");
-    ASSERT_EQ(requests.size(), 3u) << trace.joined();
+    ASSERT_EQ(requests.size(), 2u) << trace.joined();
     EXPECT_NEAR(requests[1] - closed, kFrame, kFrame + 1e-4);
-    EXPECT_NEAR(requests[2] - shown, 10, kFrame + 1e-4);
+    EXPECT_GT(t.time() - shown, 10);
+    EXPECT_TRUE(AdSystem::of(t.world()).rewardedVideo().isLoaded());
 }
+
+// The reward comes when the countdown ends, with the video still up: the respawn follows, but
+// the player gets control only once the video has closed, never under it. The video is kept up
+// 1 s after the reward (closed before control would return) or 10 s (long after).
+class ControlAfterTheVideo : public RewardedVideo, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ControlAfterTheVideo, ComesBackOnlyOnceTheVideoHasClosed) {
+    boot(1);
+    t.run().seconds(7);
+    dieToTheMenu();
+    pressExtraLife();
+    t.run().seconds(5.1);
+    ASSERT_EQ(times("ad.rewarded").size(), 1u);
+    const double reward = times("ad.rewarded")[0];
+    t.run().seconds(GetParam());
+    EXPECT_FALSE(inControl()) << "under the video";
+    waitAndClose();
+    t.run().seconds(6);
+    ASSERT_EQ(times("player.control", "on").size(), 1u) << trace.joined();
+    const double control = times("player.control", "on")[0];
+    const double closed = rewarded("ad.closed")[0];
+    EXPECT_GE(control, closed);
+    EXPECT_NEAR(control - reward, std::max(5.5, closed - reward), 2 * kFrame + 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptUp, ControlAfterTheVideo, ::testing::Values(1.0, 10.0));
 
 TEST_F(RewardedVideo, APressBeforeTheFirstVideoLoadedShowsItAsSoonAsItLoads) {
     boot(1);
@@ -139,20 +167,40 @@ TEST_F(RewardedVideo, ClosingEarlyGrantsNothingAndTheButtonWorksAgainAtOnce) {
     EXPECT_EQ(rewarded("ad.shown").size(), 2u) << "the button works again";
 }
 
-TEST_F(RewardedVideo, AFailedLoadIsLoggedWithTheMessageAndTheRestartStillWorks) {
+TEST_F(RewardedVideo, AFailedLoadIsLoggedRetriedWithAGrowingWaitAndTheRestartStillWorks) {
     boot(1, 0);
     t.run().seconds(7);
     EXPECT_TRUE(log.contains("Failed to load rewarded video ad : No fill")) << log.joined();
     dieToTheMenu();
     pressExtraLife();
     t.run().seconds(20);
-    EXPECT_TRUE(rewarded("ad.shown").empty()) << "the wait never ends";
-    EXPECT_EQ(rewarded("ad.requested").size(), 1u) << "no retry";
-    pressExtraLife();
-    t.run().seconds(1);
-    EXPECT_EQ(rewarded("ad.requested").size(), 1u);
+    EXPECT_TRUE(rewarded("ad.shown").empty()) << "no video ever loads";
+    // Requested at 5 s, failing a second later, then again 2, 4, 8 s after each failure.
+    const auto requests = rewarded("ad.requested");
+    ASSERT_EQ(requests.size(), 4u) << trace.joined();
+    const double waits[] = {2, 4, 8};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(requests[i + 1] - requests[i], 1 + waits[i], 2 * kFrame) << i;
+    EXPECT_EQ(rewarded("ad.retry").size(), 4u);
+    EXPECT_EQ(logged("the rewarded video is requested again in"), 4);
     ASSERT_TRUE(t.tap("RestartButton"));
     EXPECT_EQ(trace.events("game.restart").size(), 1u);
+}
+
+// No fill for the first 30 s, then every load filled: the retries find a video, and the
+// extra-life button works at the next death.
+TEST_F(RewardedVideo, AfterADryPatchTheRetriesBringAVideoForTheNextDeath) {
+    boot(1, 0, {{30, 1}});
+    t.run().seconds(29);
+    EXPECT_FALSE(AdSystem::of(t.world()).rewardedVideo().isLoaded());
+    ASSERT_TRUE(t.run().until([&] { return AdSystem::of(t.world()).rewardedVideo().isLoaded(); }, 40))
+        << trace.joined();
+    EXPECT_LE(t.time(), 30 + LoadRetry::kMaxWait + 1.1) << "within one capped wait of the fill's return";
+    dieToTheMenu();
+    pressExtraLife();
+    ASSERT_EQ(rewarded("ad.shown").size(), 1u) << "the button shows the video at once";
+    t.run().seconds(5.1);
+    EXPECT_EQ(deathScript().lifes, 1);
+    waitAndClose();
 }
 
 // --- a service that answers only as the test says, from a thread of its own
@@ -210,6 +258,7 @@ TEST_F(OddReports, ARewardReportedTwiceGrantsOneLife) {
     report({AdServiceEvent::Type::Rewarded, AdServiceEvent::Type::Rewarded});
     report({AdServiceEvent::Type::Rewarded});
     EXPECT_EQ(deathScript().lifes, 1);
+    report({AdServiceEvent::Type::Closed}); // the game holds until the video closes
     t.run().seconds(3);
     EXPECT_EQ(times("player.respawned").size(), 1u);
 }

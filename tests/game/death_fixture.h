@@ -29,8 +29,8 @@ inline constexpr double kFrame = 1.0 / 60;
 class DeathWorld : public ::testing::Test {
 protected:
     // Latency 1 s, every load filled, a 5 s rewarded countdown; `lifes` at the start.
-    void boot(int lifes, double fillRate = 1) {
-        ads_helpers::setLocalAds(1, fillRate, 5, 3);
+    void boot(int lifes, double fillRate = 1, std::vector<std::pair<double, double>> fillSchedule = {}) {
+        ads_helpers::setLocalAds(1, fillRate, 5, 3, std::move(fillSchedule));
         t.boot();
         t.run().frames(1); // start steps
         // In play the title screen is gone; its full-screen canvas would take the HUD's touches.

@@ -194,10 +194,8 @@ TEST_F(DeathSequence, AnExtraLifeGivesOneLifeSoTheNextDeathShowsTheMenuAgain) {
 }
 
 TEST_F(DeathSequence, AnExtraLifeAlwaysRespawnsWhateverTheCountReaches) {
-    boot(1);
-    deathScript().Death_Event();
-    t.run().seconds(1);
-    deathScript().Death_Event(); // a second death inside the first: lifes -1
+    boot(0);
+    deathScript().Death_Event(); // lifes -1
     t.run().seconds(8);
     ASSERT_EQ(deathScript().lifes, -1);
     deathScript().AddExtraLife();
@@ -207,22 +205,32 @@ TEST_F(DeathSequence, AnExtraLifeAlwaysRespawnsWhateverTheCountReaches) {
     EXPECT_FALSE(deathMenuShown());
 }
 
-TEST_F(DeathSequence, ASecondDeathDuringTheFirstTakesAnotherLifeAndOverlaps) {
+// A second death before control returns (called again, or the health run out between the
+// respawn and control) once showed a second fallen camera under the first fade-in and took two
+// lives. One death, one life, one respawn.
+TEST_F(DeathSequence, NothingKillsThePlayerAgainUntilControlReturnsAfterTheRespawn) {
     boot(3);
     const double d = t.time();
     deathScript().Death_Event();
     t.run().seconds(2);
-    const double d2 = t.time();
-    deathScript().Death_Event();
-    t.run().seconds(14);
-    EXPECT_EQ(deathScript().lifes, 1);
-    ASSERT_EQ(times("player.respawned").size(), 2u);
-    EXPECT_NEAR(times("player.respawned")[0] - d, 7, kFrame + 1e-4);
-    EXPECT_NEAR(times("player.respawned")[1] - d2, 7, kFrame + 1e-4);
-    EXPECT_EQ(times("fade.start", "Fade GameManager solid").size(), 2u);
-    EXPECT_EQ(times("fade.start", "Fade GameManager clear").size(), 2u);
-    // The first respawn gives control back at 10.5 s, though the second death took it at 2 s.
+    deathScript().Death_Event(); // called again during the sequence
+    t.run().seconds(6);          // respawned at 7 s, control at 10.5 s
+    player().TakeDamage(200);    // forced in the respawn's no-control window
+    EXPECT_EQ(player().hp, 100);
+    EXPECT_TRUE(player().alive);
+    t.run().seconds(6);
+    EXPECT_EQ(deathScript().lifes, 2);
+    EXPECT_EQ(times("player.died").size(), 1u);
+    EXPECT_EQ(times("player.respawned").size(), 1u);
+    EXPECT_EQ(times("fade.start", "Fade GameManager solid").size(), 1u);
+    ASSERT_EQ(times("player.control", "on").size(), 1u);
     EXPECT_NEAR(times("player.control", "on")[0] - d, 10.5, kFrame + 1e-4);
+
+    // In control again, the next death counts.
+    player().TakeDamage(200);
+    t.run().seconds(1);
+    EXPECT_EQ(times("player.died").size(), 2u);
+    EXPECT_EQ(deathScript().lifes, 1);
 }
 
 TEST_F(DeathSequence, TheWatchRaisesTheDeathOnceWhenTheHealthRunsOutInControl) {

@@ -211,14 +211,41 @@ TEST(MutantChase, StopsWithinReachHoldsItsDestinationAndChasesAfreshAfterTheSwin
 }
 
 TEST(MutantChase, ASwingThatReachesThePlayerHurtsThroughTheAttackVolume) {
-    CombatWorld w({"Arena"});
-    w.player().transform().setPosition({0, 1, 0});
-    w.spawn("Mutant", {8, 0, 3});
-    const int before = w.player().getComponent<Player>().hp;
-    ASSERT_TRUE(w.t.run().until([&] { return w.count("enemy.hit") > 0; }, 10)) << w.trace.joined();
-    EXPECT_EQ(w.player().getComponent<Player>().hp, before - 15);
-    w.t.run().seconds(1.5);
-    EXPECT_GE(w.count("sound.played", "\"mutant_attack"), 1u) << "the swing cries";
+    for (const char* kind : {"Mutant", "Boss"}) {
+        CombatWorld w({"Arena"});
+        w.player().transform().setPosition({0, 1, 0});
+        GameObject& m = w.spawn(kind, {8, 0, 3});
+        const int before = w.player().getComponent<Player>().hp;
+        // Running into the player is no blow: the volume is live only inside a swing.
+        ASSERT_TRUE(w.t.run().until([&] { return w.count("enemy.hit") > 0; }, 10)) << kind << w.trace.joined();
+        EXPECT_TRUE(m.getComponent<Mutant>().attacking()) << kind;
+        EXPECT_GE(w.soundsPlayed("mutant_attack_1") + w.soundsPlayed("mutant_attack_2"), 1u)
+            << kind << ": the swing cries before it lands";
+        EXPECT_LT(w.player().getComponent<Player>().hp, before) << kind;
+    }
+}
+
+// The mutant stands 2.06 m from the player (within reach) with a wall or a shut door leaf in
+// between; without them it strikes.
+TEST(MutantReach, NoAttackAndNoBlowThroughAWallOrAShutDoor) {
+    struct Case {
+        const char* blocker;
+        bool present;
+        bool strikes;
+    };
+    const Case cases[] = {{"Wall", true, false}, {"DoorLeaf", true, false}, {"Wall", false, true}};
+    for (const Case& c : cases) {
+        CombatWorld w({"Range"});
+        GameObject& blocker = w.object(c.blocker);
+        const Vec3 at = blocker.transform().position();
+        if (!c.present) blocker.setActive(false);
+        w.player().transform().setPosition({at.x, 1, -0.8f});
+        GameObject& m = w.spawn("Mutant", {at.x, 0, 1.0f}, lookRotation({0, 0, -1}));
+        w.t.run().seconds(4);
+        EXPECT_EQ(m.getComponent<Mutant>().attacking(), c.strikes) << c.blocker << " " << c.present;
+        EXPECT_EQ(w.count("enemy.hit") > 0, c.strikes) << c.blocker << " " << c.present << w.trace.joined();
+        EXPECT_EQ(w.player().getComponent<Player>().hp < 100, c.strikes) << c.blocker << " " << c.present;
+    }
 }
 
 TEST(MutantChase, KeepsHurtingAPlayerWhoStandsWithinReach) {
@@ -226,7 +253,7 @@ TEST(MutantChase, KeepsHurtingAPlayerWhoStandsWithinReach) {
     w.player().transform().setPosition({0, 1, 0});
     w.spawn("Mutant", {8, 0, 3});
     ASSERT_TRUE(w.t.run().until([&] { return w.count("enemy.hit") > 0; }, 10)) << w.trace.joined();
-    // The first blow lands on the way in; every swing after it lands too, about one a swing.
+    // Every swing lands, about one each 1.2 s.
     w.t.run().seconds(4);
     EXPECT_GE(w.count("enemy.hit"), 4u) << w.trace.joined();
 }

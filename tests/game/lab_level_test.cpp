@@ -372,6 +372,31 @@ TEST_F(LabLevel, ScriptedPiecesAreLinkedTheWayTheRouteNeedsThem) {
 // What the level's start hands to the hub. The boss trigger is the one re-armed at every
 // respawn, and the respawn point of the last part stands outside it, so a player the boss
 // kills meets it again on the way back instead of finding door 11 shut for ever.
+// A spawn beyond a door that is still shut when its trigger arms is a mutant that waits there;
+// trigger 0 spawns beyond the door it drops, trigger 6 beyond free door 12.
+TEST_F(LabLevel, SpawnedMutantsAppearOnThePlayersSideOfEveryShutDoor) {
+    struct Case {
+        int id;
+        const char* room;
+    };
+    const Case cases[] = {{2, "Storage"}, {3, "Lab1"}, {4, "Lab1"}, {5, "Lab1"}, {7, "Generator"},
+                          {8, "LeverRoom"}, {9, "Generator"}, {10, "Security"}, {12, "BossArena"},
+                          {13, "Lab2"}, {15, "BossArena"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(roomAt(trigger(c.id).positions.at(0)->transform().position()), c.room) << "trigger " << c.id;
+}
+
+// Trigger 13 runs wall to wall: walking along a wall of Lab 2 cannot pass it by.
+TEST_F(LabLevel, TriggerThirteenSpansLabTwo) {
+    const auto all = rooms();
+    const auto lab2 = std::find_if(all.begin(), all.end(), [](const RoomBox& r) { return r.name == "Lab2"; });
+    ASSERT_NE(lab2, all.end());
+    const Box3 v = volume(trigger(13));
+    constexpr float kPlayerRadius = 0.4f;
+    EXPECT_LE(v.min.x, lab2->min.x + kPlayerRadius + 1e-3f);
+    EXPECT_GE(v.max.x, lab2->max.x - kPlayerRadius - 1e-3f);
+}
+
 TEST_F(LabLevel, TheLevelStartHandsOverTheRouteObjects) {
     auto& start = require("LoadScene").getComponent<Load_Scene>();
     auto named = [](const Ref<GameObject>& r) { return r ? r->name() : std::string("(none)"); };
@@ -614,6 +639,9 @@ TEST(LabLevelPlay, TheChargeOnThePaintedWallOpensTheHole) {
     t.run().seconds(4.5); // the 4 s fuse, then the blast
     for (NoK_Objs* piece : pieces->getComponentsInChildren<NoK_Objs>())
         EXPECT_TRUE(piece->isLoose()) << piece->gameObject().name() << " still held";
+    // The fuse's interstitial holds the game from 2 s after the fuse until it is closed.
+    t.run().seconds(5);
+    EXPECT_TRUE(t.tap("AdCloseButton"));
     t.run().seconds(3); // the pieces settle and stop colliding; the spot is gone
     for (NoK_Objs* piece : pieces->getComponentsInChildren<NoK_Objs>()) {
         SCOPED_TRACE(piece->gameObject().name());

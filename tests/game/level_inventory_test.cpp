@@ -113,6 +113,8 @@ TEST_F(PickupTest, EveryKeyAndEveryBombShowsItsLineAgain) {
     for (const char* name : {"KeyA", "KeyB", "C4A", "C4B"}) {
         w.walkInto(name);
         w.seconds(8); // longer than either line stays up
+        w.closeAd();  // the second key's interstitial holds the game until it closes
+        w.seconds(8);
     }
     const auto shown = w.trace.events("subtitle.show");
     ASSERT_EQ(shown.size(), 4u) << w.trace.joined();

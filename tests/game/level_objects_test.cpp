@@ -61,7 +61,7 @@ TEST_F(ObjectTest, TheC4ChainArmsTheChargeBlastsTheWallAfterFourSecondsAndRemove
     EXPECT_NEAR(w.trace.timeOf("c4.live") - start, 4, 1.5 * kFrame);
     // The charge's own blast: every piece it reaches is set loose, one blast sound, the charge goes.
     EXPECT_EQ(w.trace.events("wall.piece").size(), 3u) << w.trace.joined();
-    EXPECT_EQ(w.trace.events("sfx.play 3").size(), 3u) << "one blast sound per piece reached in the step";
+    EXPECT_EQ(w.trace.events("sfx.play 3").size(), 1u) << "one blast sound for all the pieces reached in the step";
     EXPECT_EQ(charge(), nullptr) << "the charge removed itself";
     EXPECT_TRUE(w.exists("C4Spot"));
     w.seconds(2);

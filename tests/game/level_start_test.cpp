@@ -100,6 +100,8 @@ TEST_F(LevelStartTest, TheFirstRespawnPointStaysUntilALaterEventMovesIt) {
 TEST_F(LevelStartTest, TheFirstLeverMovesTheRespawnPointToItsOwn) {
     w.seconds(9);
     w.get<Object_Event>("Lever1").ObjectEvent();
+    w.seconds(4);
+    w.closeAd(); // the lever's interstitial
     EXPECT_EQ(respawnAfterADeath(), placeOf("Res01"));
 }
 

@@ -268,6 +268,19 @@ TEST_F(TriggerTest, TheBossTriggerFiresAgainOnceReArmed) {
     EXPECT_TRUE(enter(15));
 }
 
+TEST_F(TriggerTest, TheBossTriggerStaysQuietOnceTheBossIsDead) {
+    EXPECT_TRUE(enter(15));
+    w.seconds(1.5);
+    w.hubGet<Events>().SetBosses(0);
+    for (GameObject* m : w.world().findAllWithTag("Mutante")) m->destroy();
+    trigger(15).SetStatus(false); // a death after the fight re-arms it
+    const std::size_t songs = w.trace.events("song.play").size();
+    EXPECT_FALSE(enter(15));
+    w.seconds(1.5);
+    EXPECT_EQ(enemies(), 0) << "no second boss";
+    EXPECT_EQ(w.trace.events("song.play").size(), songs) << "no boss song again";
+}
+
 TEST_F(TriggerTest, EachRemarkIsShownOnceHoweverOftenItIsEntered) {
     for (int round = 0; round < 3; ++round)
         for (int id : {17, 18}) enter(id);

@@ -62,6 +62,10 @@ public:
     double time() const { return t.time(); }
     void frames(int n) { t.run().frames(n); }
     void seconds(double s) { t.run().seconds(s); }
+    // A full-screen ad holds the game: taps its close control if it is up.
+    void closeAd() {
+        if (t.tap("AdCloseButton")) t.run().frames(1);
+    }
 
     testing_support::LogCapture log;
     testing_support::TraceCapture trace;

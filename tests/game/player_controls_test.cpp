@@ -6,7 +6,10 @@
 #include <algorithm>
 
 #include "game/player/fixed_button.h"
+#include "game/player/fixed_touch_field.h"
+#include "game/player/fps_player.h"
 #include "game/presentation/subtitles.h"
+#include "game/weapons/weapon_script.h"
 #include "game/shell/menu_game.h"
 #include "platform/ui/on_screen_joystick.h"
 #include "platform/ui/rect_transform.h"
@@ -69,38 +72,145 @@ TEST_F(TouchField, ReleasedTheViewNeverTurnsWhateverTheJoystickDoes) {
     EXPECT_EQ(rig().localRotation(), camera);
 }
 
-TEST_F(TouchField, TwoFingersFollowTheTouchAtTheListPositionOfThePressId) {
+// Walking and looking with two thumbs, in both orders: the thumb lifting mid-drag shifts the
+// touch list and a thumb coming back takes a freed finger number, and neither may move the view.
+TEST_F(TouchField, TheFieldFollowsItsOwnFingerInEitherFingerOrder) {
     const Vec2 stick = centreOf("Stick");
-    down(10, stick);               // finger number 0, list position 0
-    down(11, {900, 300});          // finger number 1, list position 1: presses the look area
-    frames(1);
-    move(11, {930, 300});
-    move(10, stick + Vec2(0, -40));
-    frames(1);
-    EXPECT_EQ(field().TouchDist, look({30, 0})) << "list position 1 is the look finger";
+    for (bool thumbFirst : {true, false}) {
+        SCOPED_TRACE(thumbFirst ? "thumb first" : "look finger first");
+        Vec2 at{900, 300};
+        auto drag = [&](Vec2 by) {
+            at += by;
+            move(21, at);
+        };
+        if (thumbFirst) down(20, stick);
+        else down(21, at);
+        frames(1);
+        if (thumbFirst) down(21, at);
+        else down(20, stick);
+        frames(1);
+        drag({30, 0});
+        move(20, stick + Vec2(0, -40));
+        frames(1);
+        EXPECT_EQ(field().TouchDist, look({30, 0}));
 
-    // The stick finger lifts: the look finger moves into list position 0 (keeping number 1),
-    // and position 1 is past the list's end, so the field reads the mouse.
-    up(10, stick);
-    mouse(world(), InputEventType::MouseMove, {960, 320});
-    frames(1);
-    EXPECT_EQ(field().TouchDist, look(Vec2(960, 320) - Vec2(930, 300)));
+        up(20, stick + Vec2(0, -40)); // mid-drag
+        mouse(world(), InputEventType::MouseMove, {100, 650});
+        drag({10, 5});
+        frames(1);
+        EXPECT_EQ(field().TouchDist, look({10, 5})) << "the thumb lifted";
+        frames(1);
+        EXPECT_EQ(field().TouchDist, Vec2(0, 0));
 
-    // A new finger on the stick takes number 0 and list position 1: the field follows it now,
-    // not the finger that pressed it.
-    down(12, stick);
-    frames(1);
-    move(11, {990, 300});
-    move(12, stick + Vec2(25, -15));
-    frames(1);
-    EXPECT_EQ(field().TouchDist, look({25, -15}));
-    EXPECT_TRUE(field().Pressed);
+        down(22, stick); // takes the thumb's old finger number
+        frames(1);
+        move(22, stick + Vec2(25, -15));
+        frames(1);
+        EXPECT_EQ(field().TouchDist, Vec2(0, 0)) << "the thumb is back and only walks";
+        EXPECT_GT(object("Stick").getComponent<OnScreenJoystick>().vector().y, 0);
+        drag({-20, 0});
+        frames(1);
+        EXPECT_EQ(field().TouchDist, look({-20, 0}));
 
-    // Lifting the finger that pressed it releases the field.
-    up(11, {990, 300});
+        up(21, at);
+        frames(1);
+        EXPECT_FALSE(field().Pressed);
+        EXPECT_EQ(field().TouchDist, Vec2(0, 0));
+        up(22, stick);
+        frames(1);
+    }
+}
+
+TEST_F(TouchField, ASecondFingerOnTheFieldTakesOverAndLiftingEitherReleases) {
+    for (int lifted : {30, 31}) {
+        down(30, {800, 300});
+        frames(1);
+        down(31, {1000, 400});
+        frames(1);
+        move(30, {820, 300});
+        move(31, {1010, 390});
+        frames(1);
+        EXPECT_EQ(field().TouchDist, look({10, -10})) << "the second finger leads";
+        up(lifted, lifted == 30 ? Vec2(820, 300) : Vec2(1010, 390));
+        frames(1);
+        EXPECT_FALSE(field().Pressed) << "finger " << lifted << " lifted";
+        up(lifted == 30 ? 31 : 30, {0, 0});
+        frames(1);
+    }
+}
+
+// The death menu hides the HUD with the fingers on it; they lift behind it. Shown again, nothing
+// is still held, and the next thumb on the stick (taking a lifted finger's number) only walks.
+TEST_F(TouchField, FingersLiftedWhileTheHudIsHiddenReleaseItsControls) {
+    GameObject& hud = object("Hud");
+    GameObject& hold = world().createObject("Hold");
+    hold.transform().setParent(&hud.transform(), false);
+    auto& rect = hold.addComponent<RectTransform>();
+    rect.anchorMin = rect.anchorMax = {1, 0};
+    rect.pivot = {1, 0};
+    rect.size = {150, 150};
+    auto& button = hold.addComponent<FixedButton>();
+    frames(2);
+    const Vec2 stick = centreOf("Stick");
+    OnScreenJoystick& joystick = object("Stick").getComponent<OnScreenJoystick>();
+
+    down(40, {900, 400});
+    down(41, stick);
+    const Vec2 held = UiSystem::find(world())->rectOf(hold)->center();
+    down(42, held);
+    frames(1);
+    move(40, {920, 400});
+    move(41, stick + Vec2(0, -60));
+    frames(1);
+    ASSERT_TRUE(field().Pressed && joystick.held() && button.Pressed);
+    hud.setActive(false);
+    frames(2);
+    up(40, {920, 400});
+    up(41, stick);
+    up(42, held);
+    frames(2);
+    hud.setActive(true);
     frames(1);
     EXPECT_FALSE(field().Pressed);
+    EXPECT_FALSE(joystick.held());
+    EXPECT_FALSE(button.Pressed);
+
+    const Quat body = player().transform().rotation();
+    const Quat camera = rig().localRotation();
+    down(43, stick);
+    frames(1);
+    move(43, stick + Vec2(40, -50));
+    frames(3);
     EXPECT_EQ(field().TouchDist, Vec2(0, 0));
+    EXPECT_EQ(player().transform().rotation(), body);
+    EXPECT_EQ(rig().localRotation(), camera);
+    up(43, stick);
+    frames(1);
+}
+
+// The same swipe, a twentieth of the screen's width, on a screen twice as large turns the view by
+// the same angle: the drag is measured in the canvas's reference pixels.
+TEST_F(TouchField, ASwipeAcrossTheScreenTurnsTheSameOnEveryScreen) {
+    auto swipe = [&](float width, float height) {
+        setScreen({int(width), int(height), 1});
+        face(0);
+        frames(2);
+        const Vec2 from{width * 0.6f, height * 0.5f};
+        down(50, from);
+        frames(1);
+        for (int i = 1; i <= 4; ++i) {
+            move(50, from + Vec2(width * 0.05f * float(i) / 4, 0));
+            frames(1);
+        }
+        up(50, from + Vec2(width * 0.05f, 0));
+        frames(3);
+        return yawOf(player().transform().forward());
+    };
+    const float small = swipe(1280, 720);
+    const float large = swipe(2560, 1440);
+    EXPECT_NEAR(small, 64 * 2, 1e-3f) << "64 reference pixels at 2 degrees each";
+    EXPECT_NEAR(large, small, 1e-3f);
+    setScreen({1280, 720, 1});
 }
 
 TEST_F(TouchField, AMouseDragTurnsTheViewAsAFingerDoes) {
@@ -221,7 +331,24 @@ protected:
     testing_support::TestWorld t;
 };
 
+// Dying, paused or in a scripted moment, a tap on an action button must not wait to act when
+// control returns: a crouch tapped during the death carried into the respawn.
+TEST_F(Hud, TheActionButtonsDoNothingWithoutControl) {
+    auto& pistol = object("Pistol").getComponent<WeaponScript>();
+    pistol.mag = 3; // room to reload
+    ASSERT_FALSE(fpc().enabled()) << "the boot scene starts without control";
+    for (const char* button : {"CrouchButton", "FireButton"}) tap(button);
+    key(t.world(), InputEventType::KeyDown, "R");
+    t.run().seconds(1);
+    EXPECT_FALSE(fpc().crouch);
+    EXPECT_FLOAT_EQ(capsule().height, 1.8f);
+    EXPECT_EQ(pistol.mag, 3);
+    for (const char* event : {"player.crouch", "weapon.shot", "weapon.reload"})
+        EXPECT_TRUE(trace.events(event).empty()) << event;
+}
+
 TEST_F(Hud, TheCrouchButtonTogglesByTouchAndByItsKey) {
+    t.world().requireWithTag("GM").getComponent<FPSPlayer>().ATCPlayer(true);
     tap("CrouchButton");
     EXPECT_TRUE(fpc().crouch);
     EXPECT_FLOAT_EQ(capsule().height, 0.3f);

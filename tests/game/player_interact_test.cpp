@@ -5,6 +5,7 @@
 
 #include "game/hub.h"
 #include "game/level/events.h"
+#include "game/player/fps_player.h"
 #include "game/player/player_rc.h"
 #include "tests/game/player_fixture.h"
 
@@ -25,15 +26,19 @@ protected:
         // What the level's start hands over: the first lever shuts the first laboratory door.
         entry(t.world().requireWithTag("GM").getComponent<Events>().objects, 1, "Events.objects") =
             *t.world().findByName("WideDoor");
+        // The buttons act only for a player in control.
+        t.world().requireWithTag("GM").getComponent<FPSPlayer>().ATCPlayer(true);
     }
     ~Interacting() override { setScreen({}); }
     GameObject& player() { return t.world().requireWithTag("Player"); }
     PlayerRC& rc() { return player().getComponent<PlayerRC>(); }
     Transform& rig() { return t.world().requireWithTag("MainCamera").transform(); }
-    // The player (without control: nothing moves it) at (x, 1, 0) looking level along +z.
+    // The player at (x, 1, 0) looking level along +z.
     void standAt(float x) {
         player().transform().setPositionAndRotation({x, 1, 0}, Quat(1, 0, 0, 0));
         rig().setLocalRotation(Quat(1, 0, 0, 0));
+        auto& look = player().getComponent<FirstPersonController>().m_MouseLook;
+        look.m_CharacterTargetRot = look.m_CameraTargetRot = Quat(1, 0, 0, 0);
         t.run().frames(1);
     }
 

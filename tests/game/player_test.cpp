@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "tests/game/player_fixture.h"
 
@@ -124,6 +125,31 @@ TEST_F(Slopes, UpAWalkableRampTheWalkFollowsTheSurface) {
     EXPECT_GT(d.y / horizontal(d), 0.3f) << "it climbed";
 }
 
+// A slope steeper than the slope limit is not ground: pushing the stick on it, in any
+// direction, neither walks at the walking speed nor plays footsteps; the slope has the player.
+TEST_F(Slopes, ASteepSlopeIsNotGroundWhateverTheStickDoes) {
+    for (Vec2 push : {Vec2(0, 1), Vec2(0, -1), Vec2(1, 0)}) {
+        SCOPED_TRACE(testing::Message() << push.x << "," << push.y);
+        trace.clear();
+        face(0);
+        player().transform().setPosition({0, 5.5f, -7.5f});
+        frames(10); // onto the face
+        joystick(world(), push);
+        bool sliding = false;
+        for (int f = 0; f < 20; ++f) {
+            frames(1);
+            if (capsule().isGrounded()) break;
+            sliding = true;
+            EXPECT_LT(std::abs(capsule().velocity().x), 0.5f) << "no walk across the face, frame " << f;
+        }
+        EXPECT_TRUE(sliding);
+        joystick(world(), {0, 0});
+        seconds(2);
+        EXPECT_GT(player().transform().position().z, -4.8f) << "it slid down to the flat";
+        EXPECT_TRUE(soundsPlayed("footstep_1").empty() && soundsPlayed("footstep_2").empty());
+    }
+}
+
 TEST_F(Slopes, SlidingDownASteepSlopeWithoutInputPlaysNoFootsteps) {
     // Dropped onto the 60-degree face: too steep to stand on, the capsule slides to its foot.
     player().transform().setPosition({0, 6, -7});
@@ -135,7 +161,68 @@ TEST_F(Slopes, SlidingDownASteepSlopeWithoutInputPlaysNoFootsteps) {
 class Crouching : public PlayerFixture {
 protected:
     Crouching() { frames(30); }
+    // The capsule's lowest point (a capsule shorter than its width is a sphere).
+    float feet() {
+        return player().transform().position().y + capsule().center.y -
+               std::max(capsule().height, 2 * capsule().radius) / 2;
+    }
 };
+
+// Crouching shrank the capsule about its centre: every crouch was a half-metre fall with the
+// landing sound, and standing up pushed the capsule into the floor and popped it out.
+TEST_F(Crouching, CrouchAndStandKeepTheFeetOnTheFloor) {
+    standAt({0, 0, 0}, 40);
+    trace.clear();
+    const float floor = feet();
+    for (int i = 0; i < 4; ++i) {
+        fpc().Agacharse();
+        EXPECT_NEAR(feet(), floor, 1e-4f) << "toggle " << i << " at once";
+        for (int f = 0; f < 30; ++f) {
+            frames(1);
+            ASSERT_NEAR(feet(), floor, 0.01f) << "toggle " << i << ", frame " << f;
+        }
+    }
+    EXPECT_TRUE(trace.events("player.landed").empty());
+    EXPECT_EQ(soundsPlayed("land").size(), 0u);
+}
+
+// Standing up under a 1.2 m slab waits, crouched, and happens as the player comes out.
+TEST_F(Crouching, UnderALowSlabThePlayerStaysCrouchedUntilOut) {
+    GameObject& slab = world().createObject("Slab");
+    slab.transform().setPosition({0, 1.2f + 0.15f, 4});
+    slab.addComponent<BoxCollider>().size = {6, 0.3f, 4}; // z from 2 to 6, its underside 1.2 m up
+    standAt({0, 0, 0}, 40);
+    face(0);
+    const float floor = feet();
+    fpc().Agacharse();
+    joystick(world(), {0, 1});
+    while (player().transform().position().z < 4) frames(1);
+    joystick(world(), {0, 0});
+    frames(5);
+    trace.clear();
+
+    fpc().Agacharse(); // asks to stand
+    frames(30);
+    EXPECT_TRUE(fpc().crouch);
+    EXPECT_TRUE(fpc().waitingToStand());
+    EXPECT_FLOAT_EQ(capsule().height, 0.3f);
+    EXPECT_NEAR(feet(), floor, 0.01f);
+
+    joystick(world(), {0, 1});
+    float lastFeet = feet();
+    while (fpc().crouch && player().transform().position().z < 9) {
+        frames(1);
+        lastFeet = feet();
+    }
+    joystick(world(), {0, 0});
+    EXPECT_FALSE(fpc().crouch) << "stood up once out";
+    EXPECT_GT(player().transform().position().z, 6 - 0.35f - 0.05f) << "not before the slab's edge";
+    EXPECT_LT(player().transform().position().z, 6 + 0.35f + 0.2f) << "as soon as there was room";
+    EXPECT_NEAR(lastFeet, floor, 0.01f);
+    frames(30);
+    EXPECT_NEAR(feet(), floor, 0.01f);
+    EXPECT_TRUE(trace.events("player.landed").empty());
+}
 
 TEST_F(Crouching, TheToggleSetsHeightAndWalkSpeedAndTwiceStandsAt18And5) {
     const struct {
@@ -400,6 +487,20 @@ TEST_F(Looking, PitchStaysWithinTheLimitsAndYawIsUnbounded) {
     drag({25, 0}, 5);
     EXPECT_NEAR(yawOf(player().transform().forward()), 90, 0.05f);
     EXPECT_NEAR(pitchOf(rig().forward()), -30, 0.05f) << "yaw turns the body, not the camera's pitch";
+}
+
+TEST_F(Looking, NoSingleFrameTurnWrapsThePitchRoundItsLimit) {
+    // One frame's drag of 100 to 800 degrees, up and down, from level and from the far limit.
+    for (float pixels : {50.0f, 100.0f, 170.0f, 400.0f}) {
+        for (float sign : {-1.0f, 1.0f}) {
+            fpc().m_MouseLook.m_CameraTargetRot = Quat(1, 0, 0, 0);
+            drag({0, sign * pixels}, 1);
+            EXPECT_NEAR(pitchOf(rig().forward()), -sign * 90, 0.05f) << sign * pixels << " px from level";
+            drag({0, -sign * 30}, 1);
+            drag({0, sign * pixels}, 1);
+            EXPECT_NEAR(pitchOf(rig().forward()), -sign * 90, 0.05f) << sign * pixels << " px from near the limit";
+        }
+    }
 }
 
 TEST_F(Looking, SmoothingApproachesTheTargetAtItsRate) {

@@ -6,6 +6,7 @@
 
 #include "game/enemies/mutant.h"
 #include "game/player/fixed_button.h"
+#include "game/player/fps_player.h"
 #include "game/player/player.h"
 #include "game/weapons/c4_wall.h"
 #include "game/weapons/effects.h"
@@ -328,7 +329,8 @@ TEST_F(WallCharges, ALoudChargePlaysTheBlastAndPushesThePieceAlongItsForward) {
     GameObject& piece = w.object("LoudPiece");
     const Vec3 start = piece.transform().position();
     blow("LoudCharge");
-    EXPECT_EQ(w.count("sfx.play", "3"), 1u);
+    EXPECT_TRUE(w.object("LoudPieceHigh").getComponent<NoK_Objs>().isLoose());
+    EXPECT_EQ(w.count("sfx.play", "3"), 1u) << "one blast for its two pieces";
     EXPECT_EQ(w.objectsNamed("LoudCharge"), 0u);
     w.t.run().seconds(0.5);
     EXPECT_GT(piece.transform().position().z - start.z, 0.5f) << "pushed along +z";
@@ -362,6 +364,7 @@ TEST_F(WallCharges, OnlyLoosePiecesSetTheChargeOff) {
     GameObject& charge = w.object("LoudCharge");
     GameObject& piece = w.object("LoudPiece");
     piece.setTag("Untagged");
+    w.object("LoudPieceHigh").setTag("Untagged");
     blow("LoudCharge");
     EXPECT_EQ(w.objectsNamed("LoudCharge"), 1u);
     EXPECT_FALSE(piece.getComponent<NoK_Objs>().isLoose());
@@ -489,6 +492,7 @@ TEST(FireButton, ATapOnFireShootsAndRReloads) {
     t.run().frames(2);
     // In the level the title is gone; its full-screen background would take the tap.
     ASSERT_TRUE(t.scenes().unloadInBackground("MenuTitle"));
+    t.world().requireWithTag("GM").getComponent<game::FPSPlayer>().ATCPlayer(true); // as the level's start gives it
     t.run().frames(3);
     WeaponScript& ws = t.world().findByName("Pistol")->getComponent<WeaponScript>();
     ASSERT_EQ(ws.mag, 8);

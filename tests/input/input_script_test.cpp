@@ -93,6 +93,8 @@ TEST(InputScriptFormat, EveryMalformedLineIsRejectedWithItsLine) {
         {"3 joystick up 1", "expected a number from -1 to 1"},
         {"3 mousedown 5", "expected a mouse button (0, 1 or 2)"},
         {"3 tap \"Play", "a quoted name is not closed"},
+        {"3 key Foo", "unknown key \"Foo\""},
+        {"3 keydown Escpae", "unknown key \"Escpae\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> errors;
@@ -136,6 +138,22 @@ TEST_F(ScriptRun, UnknownWidgetIsRejectedWithItsLineAndNothingPlays) {
     errors.clear();
     EXPECT_FALSE(startInputScript(world.world(), "/no/such/script.txt", errors));
     EXPECT_EQ(errors, (std::vector<std::string>{"/no/such/script.txt: cannot read the input script"}));
+
+    errors.clear();
+    EXPECT_FALSE(startInputScript(world.world(), ::testing::TempDir(), errors)) << "a folder once played as empty";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("is a folder, not an input script"), std::string::npos) << errors[0];
+}
+
+TEST(InputScriptFormat, AByteOrderMarkIsNotPartOfTheText) {
+    std::vector<std::string> errors;
+    const auto script = parseInputScript("bom.txt", "\xEF\xBB\xBF" "0.5 key escape\n1 key Left Shift\n", errors);
+    EXPECT_FALSE(script) << "\"Left Shift\" is two words: quoted it is one key";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("bom.txt:2: ", 0), 0u) << errors[0] << ": line 1 with its mark parses";
+    errors.clear();
+    ASSERT_TRUE(parseInputScript("bom.txt", "\xEF\xBB\xBF" "0.5 key escape\n1 key \"Left Shift\"\n", errors))
+        << errors[0];
 }
 
 TEST_F(ScriptRun, TapsGoThroughTheFingerPath) {

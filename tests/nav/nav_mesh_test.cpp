@@ -1,6 +1,8 @@
 // Building navigation meshes with Recast: a two-room level, bad input, path queries.
 #include <gtest/gtest.h>
 
+#include "tests/support/captures.h"
+
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_builder.h"
 #include "tests/nav/nav_fixtures.h"
@@ -112,3 +114,18 @@ TEST(NavMeshBuild, StepsUpToTheClimbLimitAreWalkable) {
 }
 
 } // namespace
+
+TEST(NavMeshBuild, PointsNoSearchCanUseFindNothingAtOnceWithOneLine) {
+    NavMeshBuildResult built = buildNavMesh(nav_fixtures::twoRooms(), NavMeshSettings{});
+    ASSERT_TRUE(built.mesh) << built.error;
+    testing_support::LogCapture log;
+    const float inf = std::numeric_limits<float>::infinity();
+    // Each of these once widened the search box forever.
+    for (Vec3 p : {Vec3(std::nanf(""), 0, 0), Vec3(0, inf, 0), Vec3(3.3e38f, 0, 0), Vec3(0, 0, -2147483648.0f * 1e3f)}) {
+        EXPECT_FALSE(built.mesh->nearestAnywhere(p)) << p.x;
+        EXPECT_TRUE(built.mesh->findPath({-5, 0, 0}, p).empty());
+        EXPECT_FALSE(built.mesh->straightWalkable({-5, 0, 0}, p));
+    }
+    EXPECT_EQ(log.errors().size(), 1u) << log.joined();
+    EXPECT_TRUE(built.mesh->nearestAnywhere({-5, 0, 0})) << "ordinary points still work";
+}

@@ -117,6 +117,12 @@ TEST_F(BadInputTest, AMalformedSettingsFileKeepsTheDefaultsAndSaysWhere) {
     EXPECT_TRUE(logs.contains("physics.json:3: unknown setting \"bounce\"")) << logs.joined();
 
     logs.clear();
+    write("{\n  \"gravity\": [0, -2147483648, 0]\n}\n");
+    s = readPhysicsSettings(dir);
+    EXPECT_TRUE(near(s.gravity, {0, -9.81f, 0}, 1e-6f)) << "a gravity of 2^31 once went through";
+    EXPECT_TRUE(logs.contains("physics.json:2: \"gravity\": each of x, y, z is from -1000 to 1000")) << logs.joined();
+
+    logs.clear();
     write("{ \"gravity\": [0, -3, 0 }");
     s = readPhysicsSettings(dir);
     EXPECT_TRUE(near(s.gravity, {0, -9.81f, 0}, 1e-6f));

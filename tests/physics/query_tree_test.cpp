@@ -5,6 +5,8 @@
 #include "platform/physics/query_tree.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/captures.h"
 #include <random>
 
 using namespace engine;
@@ -299,3 +301,27 @@ TEST_F(QueryTreeTest, OverlapFindsEveryBoxThatTouches) {
 }
 
 } // namespace
+
+TEST(QueryTreeWildItems, BoxesNoArithmeticCanSplitStayOutOfTheTreeAndQueriesGoOn) {
+    // A centre overflowing to infinity once scaled, NaN, and -1e30 among ordinary items: binning
+    // them once indexed far outside its bins.
+    std::vector<ColliderProxy> proxies(12);
+    QueryTree tree;
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vec3 wild[] = {Vec3(inf, 0, 0), Vec3(std::nanf(""), 0, 0), Vec3(-1e30f, 0, 0)};
+    for (int i = 0; i < 12; ++i) {
+        QueryItem item;
+        item.proxy = &proxies[std::size_t(i)];
+        item.shape = QueryItem::Shape::Sphere;
+        item.radius = 0.5f;
+        item.center = i < 3 ? wild[i] : Vec3(float(i) * 2, 0, 0);
+        QueryTree::computeBox(item);
+        tree.items().push_back(item);
+    }
+    testing_support::LogCapture log;
+    tree.build();
+    EXPECT_EQ(log.errors().size(), 1u) << log.joined();
+    QueryHit hit;
+    ASSERT_TRUE(tree.raycast({5.9f, 5, 0}, {0, -1, 0}, 10, QueryFilter{}, hit));
+    EXPECT_EQ(hit.proxy, &proxies[3]) << "the sphere at x = 6 is found as before";
+}

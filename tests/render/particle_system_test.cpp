@@ -7,6 +7,7 @@
 #include "platform/core/random.h"
 #include "platform/render/particle_system.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/captures.h"
 
 using namespace engine;
 using namespace render_testing;
@@ -90,6 +91,17 @@ TEST(ParticleSystem, ACapKeepsTheNewestAndNothingComesOfNoCount) {
     EXPECT_EQ(p.emittedTotal(), 8u);
     EXPECT_GT(p.particles().front().age, 0) << "one of the older ones is kept";
     EXPECT_EQ(p.particles().back().age, 0);
+}
+
+TEST(ParticleSystem, AHugeBurstMakesOnlyWhatTheCapKeepsAndSaysSoOnce) {
+    SceneBuilder s;
+    ParticleSystem& p = emitter(s, {0, 0, 0});
+    p.maxParticles = 50;
+    testing_support::LogCapture log;
+    p.emit(2147483647); // would erase from the front of a full buffer two billion times
+    EXPECT_EQ(p.aliveCount(), 50u);
+    EXPECT_EQ(log.lines().size(), 1u) << log.joined();
+    EXPECT_TRUE(log.contains("a burst of 2147483647 keeps only 50")) << log.joined();
 }
 
 TEST(ParticleSystem, EachLiveParticleIsASpriteOfTheRenderer) {

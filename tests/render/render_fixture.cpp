@@ -91,8 +91,9 @@ Frame drawFrame(RenderScene& renderer, double time) {
     OffscreenGl& gl = sharedGl();
     const RenderTarget target = gl.target();
     const FramePacket& packet = renderer.buildPacket(target.width, target.height, time);
-    gl.renderer().draw(packet, target);
+    const FrameStats stats = gl.renderer().draw(packet, target);
     Frame f;
+    f.stats = stats;
     f.width = target.width;
     f.height = target.height;
     f.rgba = gl.renderer().readPixels(target);

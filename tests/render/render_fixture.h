@@ -24,6 +24,7 @@ struct Rgb {
 struct Frame {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
+    engine::FrameStats stats; // of the draw that made it
     Rgb at(int x, int y) const;
     // Mean over a (2 radius + 1)^2 square, which also evens out the dither.
     Rgb around(engine::Vec2 centre, int radius = 2) const;

@@ -81,6 +81,37 @@ TEST_F(Joystick, FloatingCentresWhereTheFingerLands) {
     EXPECT_EQ(stick().vector(), Vec2(0, 0));
 }
 
+TEST_F(Joystick, FloatingDrawsTheKnobUnderTheThumbBesideOrInsideTheRing) {
+    stick().mode = JoystickMode::Floating;
+    GameObject& ring = world.world().createObject("Ring");
+    ring.transform().setParent(&object("Joystick").transform(), false);
+    auto& rect = ring.addComponent<RectTransform>();
+    rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
+    rect.size = {120, 120};
+    stick().background = Ref<GameObject>(ring);
+    frame();
+    // The knob beside the ring (both children of the zone), then inside it.
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "knob inside the ring" : "knob beside the ring");
+        if (inside) object("Handle").transform().setParent(&ring.transform(), false);
+        frame();
+        const Vec2 landing = centreOf("Joystick") + Vec2(90, -70);
+        down(1, landing);
+        frame();
+        EXPECT_EQ(centreOf("Ring"), landing);
+        EXPECT_EQ(centreOf("Handle"), landing) << "the knob lands under the thumb";
+        move(1, landing + Vec2(30, 20));
+        frame();
+        EXPECT_EQ(centreOf("Handle"), landing + Vec2(30, 20));
+        move(1, landing + Vec2(0, -200));
+        frame();
+        EXPECT_EQ(centreOf("Handle"), landing + Vec2(0, -60)) << "held at the ring's edge";
+        up(1, landing);
+        frame(30);
+        EXPECT_EQ(centreOf("Handle"), centreOf("Joystick")) << "back to rest with the ring";
+    }
+}
+
 TEST_F(Joystick, KeyboardAndScriptDriveItWhenNoFingerHoldsIt) {
     key(InputEventType::KeyDown, "W");
     key(InputEventType::KeyDown, "D");

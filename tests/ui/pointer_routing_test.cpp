@@ -107,7 +107,40 @@ TEST_F(PointerRouting, HiddenObjectsAndDisabledComponentsGetNothing) {
     EXPECT_TRUE(PointerLog::events.empty());
 }
 
-TEST_F(PointerRouting, ElementHiddenWhileHeldGetsNoUpAndTheJoystickLetsGo) {
+TEST_F(PointerRouting, ALiftWhileHiddenOrSwitchedOffStillReachesTheHolderAndClicksNothing) {
+    // Hidden, then switched off, while a finger holds the look area: the lift still releases it.
+    GameObject* lookArea = &object("LookArea");
+    for (bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "hidden" : "switched off");
+        PointerLog::events.clear();
+        GameObject& area = *lookArea;
+        down(1, {1000, 200});
+        frame();
+        if (hide) area.setActive(false);
+        else area.getComponent<PointerLog>().setEnabled(false);
+        frame();
+        up(1, {1000, 200});
+        frame();
+        EXPECT_EQ(PointerLog::events, (std::vector<std::string>{"LookArea down 0 (1000, 200)", "LookArea up 0"}));
+        area.setActive(true);
+        area.getComponent<PointerLog>().setEnabled(true);
+        frame();
+    }
+    // A button hidden under the finger forgets the press without clicking.
+    const Vec2 play = centreOf("Play");
+    GameObject& button = object("Play");
+    down(2, play);
+    frame();
+    button.setActive(false);
+    frame();
+    up(2, play);
+    frame();
+    button.setActive(true);
+    frame();
+    EXPECT_EQ(ClickCounter::last->clicks, 0);
+}
+
+TEST_F(PointerRouting, ElementHiddenWhileHeldLetsTheJoystickGo) {
     down(1, centreOf("Joystick"));
     move(1, {centreOf("Joystick").x + 100, centreOf("Joystick").y});
     frame();

@@ -21,9 +21,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const browser = await puppeteer.launch({
   executablePath: process.env.LAB_CHROMIUM || '/usr/bin/chromium',
   headless: true,
-  args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required', '--mute-audio'],
+  args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--autoplay-policy=document-user-activation-required', '--mute-audio'],
 });
 let exitCode = 1;
+let lastLines = () => [];
 try {
   const page = await browser.newPage();
   await page.setViewport(kViewport);
@@ -34,6 +35,7 @@ try {
     for (const line of m.text().split('\n')) (/^t=\d/.test(line) ? trace : logs).push(line);
   });
   page.on('pageerror', (e) => logs.push('page error: ' + e.message));
+  lastLines = () => [...logs.slice(-15), ...trace.slice(-15)];
 
   // Reads from the page without a user gesture (page.evaluate would count as one and start
   // the sound by itself, which a phone never does).
@@ -258,6 +260,7 @@ try {
   exitCode = failures.length ? 1 : 0;
 } catch (e) {
   console.log('FAIL ' + e.message);
+  console.log('the console at the end:\n  ' + lastLines().join('\n  '));
   exitCode = 1;
 } finally {
   await browser.close();

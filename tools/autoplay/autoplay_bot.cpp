@@ -29,6 +29,8 @@ constexpr float kThreatRange = 14;     // metres: a mutant nearer than this gets
 constexpr float kBackOffRange = 3.5f;  // metres: nearer than this, step back while shooting
 constexpr double kTriggerPause = 0.22; // seconds between pulls: one shot per firing window
 constexpr double kReloadSeconds = 2.5;
+// On the death menu: how long to wait for the extra life's video before starting over.
+constexpr double kVideoPatience = 20;
 } // namespace
 
 AutoplayBot::AutoplayBot(Route route) : m_route(std::move(route)) {}
@@ -43,6 +45,12 @@ void AutoplayBot::input() {
     const double now = world().time().unscaledTime();
     m_hands->update(now);
     if (finished() || m_failed) return;
+    if (now > m_route.deadline()) {
+        // Something the bot keeps answering (a dead button, an endless fight) holds the run.
+        return fail(m_route.steps[m_next], "the route did not end within " + engine::log::concat(m_route.deadline()) +
+                                               " s (" + engine::log::concat(Route::kDeadlineFactor) +
+                                               " times its expected length); the run stops here");
+    }
     // The body put back at a respawn point.
     if (watchBody() > kRespawnJump && m_watchRespawns) restartSection();
     if (reflexes()) {
@@ -247,8 +255,28 @@ bool AutoplayBot::reflexes() {
         return true;
     }
     if (ui->widgetCentre("ExtraLifeButton")) {
+        const double now = w.time().unscaledTime();
+        if (m_deathMenuSince < 0) m_deathMenuSince = now;
         m_hands->steer({0, 0});
-        m_hands->tap("ExtraLifeButton");
+        m_hands->releaseLook();
+        // No video came: a player gives up on the extra life and starts the chapter again.
+        if (now - m_deathMenuSince < kVideoPatience)
+            m_hands->tap("ExtraLifeButton");
+        else if (!m_restarting && m_hands->tap("RestartButton")) {
+            m_restarting = true;
+            engine::trace::emit("autoplay.restart", engine::log::concat(now - m_deathMenuSince));
+        }
+        return true;
+    }
+    m_deathMenuSince = -1;
+    if (m_restarting) {
+        // The menu went with the restart: the run begins again at the title, and so does the route.
+        m_restarting = false;
+        m_watchRespawns = false;
+        m_lastPosition.reset();
+        m_section = 0;
+        m_busySince = -1;
+        beginStep(0);
         return true;
     }
     return inControl(w) && fight();

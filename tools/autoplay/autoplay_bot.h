@@ -45,7 +45,8 @@ private:
     // Walks to the step's target; true once within its `distance` (flat metres).
     bool walk(const Step& step);
     // What a player does whatever the route says: close an advertisement, take the extra life
-    // on the death menu, shoot a mutant in sight. True while one of them has the hands.
+    // on the death menu (or, with no video after a while, restart and play the route again from
+    // its start), shoot a mutant in sight. True while one of them has the hands.
     bool reflexes();
     bool fight();
     // Aims at the point and pulls the trigger at most once a firing window.
@@ -73,6 +74,8 @@ private:
     std::size_t m_section = 0;    // the step of the last `say`
     bool m_watchRespawns = false; // between taking control and the next scene change
     std::optional<engine::Vec3> m_lastPosition;
+    double m_deathMenuSince = -1; // unscaled time the death menu came up; -1 while it is not up
+    bool m_restarting = false;    // Restart pressed on the death menu, the reload still to come
     int m_stillFrames = 0;        // frames the body has not moved
     engine::Ref<engine::GameObject> m_item; // pickUp: the item found when the step began
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/game_object.h"
 #include "platform/core/screen.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -36,13 +37,17 @@ std::optional<Vec2> Hands::centreOf(const std::string& widget) const {
     return ui ? ui->widgetCentre(widget) : std::nullopt;
 }
 
+float Hands::lookScale() const {
+    engine::UiSystem* ui = engine::UiSystem::find(m_world);
+    const engine::GameObject* area = m_world.findByName(m_lookName);
+    if (!ui || !area) return 1;
+    return ui->scaleOf(*area).value_or(1.0f);
+}
+
 float Hands::pixelsPerDp() const { return std::max(engine::screen().pixelsPerDp, 0.1f); }
 
 bool Hands::steer(Vec2 vector) {
     if (glm::length(vector) < 1e-3f) {
-        // The look area follows its finger by its place in the touch list: lifting the thumb
-        // first would shift the look finger's place, so the look finger goes first.
-        if (m_steering && m_looking) releaseLook();
         if (m_steering) m_input.feed(finger(InputEventType::FingerUp, kJoystickFinger, m_joystickCentre));
         m_steering = false;
         return true;
@@ -69,19 +74,13 @@ bool Hands::look(Vec2 pixels) {
         // Start right of centre: clear of the joystick and the action buttons.
         m_lookStart = *centre + Vec2(float(engine::screen().width) * 0.1f, 0);
         m_lookAt = m_lookStart;
-        // The look area reads its finger by its place in the touch list, named by the finger's
-        // number; the two agree only when the look finger is first down. A thumb already on
-        // the joystick steps off and back on around it.
-        const bool thumbDown = m_steering;
-        if (thumbDown) m_input.feed(finger(InputEventType::FingerUp, kJoystickFinger, m_thumbAt));
+        // Whichever finger is already down stays down: the fingers go on and off in either
+        // order, as two thumbs do.
         m_input.feed(finger(InputEventType::FingerDown, kLookFinger, m_lookAt));
-        if (thumbDown) {
-            m_input.feed(finger(InputEventType::FingerDown, kJoystickFinger, m_joystickCentre));
-            m_input.feed(finger(InputEventType::FingerMove, kJoystickFinger, m_thumbAt));
-        }
         m_looking = true;
     }
-    m_lookAt += Vec2(pixels.x, -pixels.y);
+    // The look reads the drag in the canvas's reference pixels; the bot thinks in those too.
+    m_lookAt += Vec2(pixels.x, -pixels.y) * lookScale();
     m_input.feed(finger(InputEventType::FingerMove, kLookFinger, m_lookAt));
     // A real thumb runs out of screen: lift and put it back down near where it started.
     const Vec2 travel = m_lookAt - m_lookStart;

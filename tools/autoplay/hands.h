@@ -22,8 +22,8 @@ public:
     // Pushes the on-screen joystick by `vector` (x right, y forward, length <= 1); (0, 0) lifts
     // the thumb. False when the joystick is not on screen.
     bool steer(engine::Vec2 vector);
-    // Drags the look area by `pixels` this frame (x right, y up, as a finger moves); (0, 0)
-    // keeps the finger still. False when the look area is not on screen.
+    // Drags the look area by `pixels` this frame (x right, y up, as a finger moves; reference
+    // pixels of the look area's canvas); (0, 0) keeps the finger still. False when the look area is not on screen.
     bool look(engine::Vec2 pixels);
     void releaseLook();
     // A finger down on the widget now, up `holdSeconds` later. False when it is not on screen
@@ -40,6 +40,7 @@ public:
 private:
     std::optional<engine::Vec2> centreOf(const std::string& widget) const;
     float pixelsPerDp() const;
+    float lookScale() const;
 
     engine::World& m_world;
     engine::InputSystem& m_input;

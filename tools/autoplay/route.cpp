@@ -41,6 +41,13 @@ const std::vector<Kind>& kinds() {
 
 } // namespace
 
+double Route::deadline() const {
+    if (expectedSeconds > 0) return kDeadlineFactor * expectedSeconds;
+    double total = 0;
+    for (const Step& step : steps) total += step.after + step.seconds + step.timeout;
+    return kDeadlineFactor * total;
+}
+
 std::optional<Route> parseRoute(std::string fileName, std::string_view text, std::vector<std::string>& errors) {
     const std::size_t before = errors.size();
     auto fail = [&](int line, const std::string& message) {
@@ -58,6 +65,14 @@ std::optional<Route> parseRoute(std::string fileName, std::string_view text, std
     }
     Route route;
     route.file = fileName;
+    for (const auto& [key, value] : parsed.root.members) {
+        if (key == "expectedSeconds") {
+            if (value.isSaneNumber() && value.number > 0) route.expectedSeconds = value.number;
+            else fail(value.line, "\"expectedSeconds\" is a number above 0, up to " + std::string(engine::kMaxContentText));
+        } else if (key != "steps" && key != "comment") {
+            fail(value.line, "unknown key \"" + key + "\" at the top of a route");
+        }
+    }
     for (const JsonNode& node : steps->items) {
         Step step;
         step.line = node.line;
@@ -90,8 +105,8 @@ std::optional<Route> parseRoute(std::string fileName, std::string_view text, std
                 else fail(value.line, "\"" + key + "\" is a string");
             };
             auto number = [&](auto& out) {
-                if (value.isNumber() && value.number >= 0) out = decltype(+out)(value.number);
-                else fail(value.line, "\"" + key + "\" is a number >= 0");
+                if (value.isSaneNumber() && value.number >= 0) out = decltype(+out)(value.number);
+                else fail(value.line, "\"" + key + "\" is a number from 0 to " + std::string(engine::kMaxContentText));
             };
             if (key == "widget") readText(step.widget);
             else if (key == "scene") readText(step.scene);

@@ -14,7 +14,9 @@
 // text in the world), enterCode (use the keys "<target>/Key<d>" of a panel for the digits
 // read), waitForObject / waitUntilGone (an active object of that name appears / is gone).
 // A target "Parent/Child" names a child object below an active object. Each step may wait
-// `after` seconds first and fails after `timeout` seconds (unscaled).
+// `after` seconds first and fails after `timeout` seconds (unscaled). "expectedSeconds" at the
+// top says how long the whole route takes (unscaled); the bot gives up at kDeadlineFactor times
+// that, however the time went (fights, death menus and ads stop a step's clock, not this one).
 
 #include <filesystem>
 #include <optional>
@@ -39,6 +41,10 @@ struct Step {
 struct Route {
     std::string file;
     std::vector<Step> steps;
+    double expectedSeconds = 0; // 0: the sum of every step's after + seconds + timeout
+
+    static constexpr double kDeadlineFactor = 3;
+    double deadline() const;
 };
 
 // Null and one error per problem ("file:line: ...") when the route does not fit.

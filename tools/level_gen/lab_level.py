@@ -167,7 +167,9 @@ TRIGGERS = {
     9: ("Generator", (3, 1.5, -82.5), (10, 3, 2)),
     7: ("Generator", (1, 1.5, -90.2), (6, 3, 2)),
     10: ("Security", (0, 1.5, -95.0), (4, 3, 2)),
-    13: ("Lab2", (0, 1.5, -118.4), (4, 3, 2.4)),  # fully past the door it shuts
+    # Fully past the door it shuts, wall to wall: walking along a wall must not skip it (and
+    # with it triggers 12 and 14 and the respawn point).
+    13: ("Lab2", (0, 1.5, -118.4), (15.4, 3, 2.4)),
     11: ("Lab2", (0, 1.5, -124.5), (16, 3, 2)),
     12: ("Passage", (0, 1.5, -133.6), (3, 3, 2)),
     14: ("Passage", (0, 1.5, -139.8), (3, 3, 2)),
@@ -176,10 +178,13 @@ TRIGGERS = {
 }
 
 # Where each spawning trigger's enemies appear (facing back up the route, +z): ahead of a player
-# crossing the volume the way the route goes, 7 to 12 m off, so they are seen coming.
+# crossing the volume the way the route goes, 7 to 12 m off, so they are seen coming. Each stands
+# on the player's side of every door still shut when its trigger arms: 8 in the lever room
+# (door 5 is shut until the key opens it), 7 in the generator room (door 9 removes every enemy
+# when it opens).
 SPAWNS = {
     0: (0, 0, -33.5), 2: (-5, 0, -36.6), 3: (0, 0, -52.5), 4: (-3.4, 0, -50.5), 5: (3.6, 0, -50.5),
-    6: (0, 0, -63), 8: (2, 0, -87), 9: (6.5, 0, -90.5), 7: (0, 0, -99), 10: (-4.5, 0, -101),
+    6: (0, 0, -63), 8: (4.2, 0, -71.4), 9: (6.5, 0, -90.5), 7: (-5.2, 0, -91.0), 10: (-4.5, 0, -101),
     13: (5, 0, -129), 12: (0, 0, -149.5), 15: (0, 0, -165),
 }
 
@@ -209,7 +214,9 @@ PANEL_AT = ((1.35, 1.3, ROOMS["Security"].z0 + 0.025), 0)
 BARRIER_AT = (2, 0, ROOMS["LeverRoom"].z0 + 0.45)
 LASER_Z = ROOMS["LeverRoom"].z0 + 1.1
 GAS_AT = (1.0, 0, -137.2)
-BARRELS = [(-4.6, 0, -33.2), (-5.2, 0, -34.1), (4.9, 0, -36.4)]
+# Two flank door 0 on the Storage side, where the placed mutants crowd until it falls and run
+# through after; one stands by the workbench where the second placed mutant waits.
+BARRELS = [(-1.8, 0, -26.6), (1.8, 0, -26.4), (4.9, 0, -36.4)]
 PLACED_MUTANTS = [(-3.4, 0, -33.6), (3.8, 0, -36.0)]
 DEMON_AT = ((6.2, 0, -129.8), -40)
 
@@ -770,6 +777,14 @@ def check(scene):
         rm = ROOMS[room]
         if not (rm.contains(c[0] - s[0] / 2, c[2] - s[2] / 2, 0.25) and rm.contains(c[0] + s[0] / 2, c[2] + s[2] / 2, 0.25)):
             problems.append(f"trigger {tid} does not fit in {room}")
+    # A spawn behind a door the player cannot open yet is a mutant that never comes; only
+    # trigger 0 (its door falls as it fires) and trigger 6 (door 12 is free) may spawn beyond one.
+    open_ways = {frozenset(("Lab2", "Passage")), frozenset(("Passage", "BossArena")),
+                 frozenset(("Maintenance", "LeverRoom"))}
+    for tid, p in SPAWNS.items():
+        trigger_room, spawn_room = TRIGGERS[tid][0], room_of(p)
+        if tid not in (0, 6) and spawn_room != trigger_room and frozenset((trigger_room, spawn_room)) not in open_ways:
+            problems.append(f"trigger {tid} spawns in {spawn_room}, behind a door from {trigger_room}")
     for n, p in list(SAMPLES.items()) + [(f"key{k}", p) for k, p in KEYS.items()]:
         if not any(rm.contains(p[0], p[2]) for rm in ROOMS.values()):
             problems.append(f"pickup {n} is in no room")

@@ -70,8 +70,11 @@ def shape(name, mesh, center, size, mat, rotation=None):
     return o
 
 
-def light(name, pos, color, intensity, rng, flicker=0.0, rate=None, kind="Point", rotation=None, angle=None):
+def light(name, pos, color, intensity, rng, flicker=0.0, rate=None, kind="Point", rotation=None, angle=None,
+          shadows=False):
     c = {"type": "Light", "kind": kind, "color": r(color), "intensity": r(intensity), "range": r(rng)}
+    if shadows:
+        c["castShadows"] = True
     if angle:
         c["spotAngle"] = r(angle)
     if flicker:
@@ -319,14 +322,15 @@ def bars(name, along, line, lo, hi, height=2.6, spacing=0.16, gap=None, mat=Mat(
 
 def lamp(name, pos, color=(1.0, 0.84, 0.62), intensity=3.0, rng=7.0, flicker=0.0, size=(0.9, 0.06, 0.2),
          housing=True):
-    """A ceiling fixture: a glowing strip (and its housing) with its light just below."""
+    """A ceiling fixture: a glowing strip (and its housing) with its light just below. The
+    rooms' ceiling fixtures are their key lights: they cast shadows."""
     x, y, z = pos
     glow = Mat((0.9, 0.9, 0.85), emission=color, glow=1.6)
     parts = [box("Tube", (0, -0.04, 0), size, glow, solid=False)]
     if housing:
         parts.append(box("Housing", (0, 0, 0), (size[0] + 0.08, 0.05, size[2] + 0.08),
                          Mat((0.25, 0.26, 0.27), "metal"), solid=False))
-    parts.append(light("Light", (0, -0.25, 0), color, intensity, rng, flicker))
+    parts.append(light("Light", (0, -0.25, 0), color, intensity, rng, flicker, shadows=housing))
     return group(name, parts, (x, y, z))
 
 

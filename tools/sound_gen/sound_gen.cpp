@@ -120,9 +120,22 @@ struct Recipe {
 
 // --- reading a recipe
 
+// Beyond this nothing in a sound makes sense, and sample arithmetic on it overflows.
+constexpr double kMaxRecipeNumber = 1e6;
+constexpr double kMaxSoundSeconds = 600;
+
 double number(const json& j, const std::string& where) {
     if (!j.is_number()) fail(where, "expected a number, got " + j.dump());
-    return j.get<double>();
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || std::abs(v) > kMaxRecipeNumber)
+        fail(where, "the number " + j.dump() + " is out of range (-1000000 to 1000000)");
+    return v;
+}
+
+double seconds(const json& j, const std::string& where) {
+    const double v = number(j, where);
+    if (v < 0 || v > kMaxSoundSeconds) fail(where, "expected seconds from 0 to 600, got " + j.dump());
+    return v;
 }
 
 double noteFrequency(const std::string& name, const std::string& where) {
@@ -179,8 +192,8 @@ void readVoiceFields(const json& j, Voice& v, const std::string& where) {
             fail(where + ".wave", "unknown wave " + j["wave"].dump() +
                                       " (sine, triangle, saw, square, pulse, noise, pink, brown)");
     }
-    if (j.contains("at")) v.at = number(j["at"], where + ".at");
-    if (j.contains("length")) v.length = number(j["length"], where + ".length");
+    if (j.contains("at")) v.at = seconds(j["at"], where + ".at");
+    if (j.contains("length")) v.length = seconds(j["length"], where + ".length");
     if (j.contains("freq")) v.freq = range(j["freq"], where + ".freq");
     if (j.contains("note")) v.freq = range(j["note"], where + ".note");
     if (j.contains("gain")) v.gain = number(j["gain"], where + ".gain");
@@ -231,7 +244,7 @@ void readVoiceFields(const json& j, Voice& v, const std::string& where) {
         checkKeys(j["repeat"], w, {"count", "every", "pitch", "gain"});
         const json& r = j["repeat"];
         v.repeatCount = std::clamp(int(number(r.value("count", json(1)), w + ".count")), 1, 256);
-        v.repeatEvery = number(r.value("every", json(0)), w + ".every");
+        v.repeatEvery = seconds(r.value("every", json(0)), w + ".every");
         v.repeatPitch = number(r.value("pitch", json(1)), w + ".pitch");
         v.repeatGain = number(r.value("gain", json(1)), w + ".gain");
     }
@@ -365,12 +378,12 @@ Recipe readRecipe(const json& j) {
     if (r.rate < 8000 || r.rate > 96000) fail("rate", "expected 8000..96000 Hz");
     if (j.contains("channels")) r.channels = int(number(j["channels"], "channels"));
     if (r.channels != 1 && r.channels != 2) fail("channels", "expected 1 or 2");
-    if (j.contains("length")) r.length = number(j["length"], "length");
+    if (j.contains("length")) r.length = seconds(j["length"], "length");
     if (j.contains("peak")) r.peak = std::clamp(number(j["peak"], "peak"), 0.01, 0.99);
     if (j.contains("loop")) r.loop = j["loop"].get<bool>();
     if (j.contains("seed")) r.seed = std::uint64_t(number(j["seed"], "seed"));
     if (j.contains("drive")) r.drive = number(j["drive"], "drive");
-    if (j.contains("fadeOut")) r.fadeOut = number(j["fadeOut"], "fadeOut");
+    if (j.contains("fadeOut")) r.fadeOut = seconds(j["fadeOut"], "fadeOut");
     if (j.contains("voices")) {
         if (!j["voices"].is_array()) fail("voices", "expected a list");
         for (std::size_t i = 0; i < j["voices"].size(); ++i) {
@@ -385,7 +398,7 @@ Recipe readRecipe(const json& j) {
     if (j.contains("music")) readMusic(j["music"], r, musicLength);
     if (j.contains("echo")) {
         checkKeys(j["echo"], "echo", {"delay", "feedback", "mix"});
-        r.echoDelay = number(j["echo"].value("delay", json(0.3)), "echo.delay");
+        r.echoDelay = seconds(j["echo"].value("delay", json(0.3)), "echo.delay");
         r.echoFeedback = std::clamp(number(j["echo"].value("feedback", json(0.3)), "echo.feedback"), 0.0, 0.95);
         r.echoMix = number(j["echo"].value("mix", json(0.3)), "echo.mix");
     }

@@ -1,0 +1,51 @@
+#include "game/enemies/reach_line.h"
+
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_query.h"
+#include "platform/physics/rigidbody.h"
+
+namespace game {
+
+namespace {
+
+bool within(const engine::GameObject& object, const engine::GameObject& root) {
+    for (const engine::Transform* t = &object.transform(); t; t = t->parent())
+        if (&t->gameObject() == &root) return true;
+    return false;
+}
+
+bool partOfAMutant(const engine::GameObject& object) {
+    for (const engine::Transform* t = &object.transform(); t; t = t->parent())
+        if (t->gameObject().tag() == "Mutante") return true;
+    return false;
+}
+
+bool blocks(const engine::Collider& collider) {
+    if (partOfAMutant(collider.gameObject())) return false;
+    const engine::Rigidbody* body = collider.attachedRigidbody();
+    return !body || body->isKinematic;
+}
+
+} // namespace
+
+bool clearStaticLine(engine::Vec3 from, engine::Vec3 to, const engine::GameObject& target) {
+    // Each pass steps just past what it met, so a few crowded mutants cannot hide a wall.
+    constexpr int kMaxPasses = 8;
+    constexpr float kStepPast = 0.01f;
+    engine::Vec3 origin = from;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        const engine::Vec3 toTarget = to - origin;
+        const float length = glm::length(toTarget);
+        if (length < 1e-4f) return true;
+        const engine::Vec3 dir = toTarget / length;
+        const auto hit = engine::physics::raycast(origin, dir, length, engine::physics::kAllLayers,
+                                                  engine::QueryTriggers::Ignore);
+        if (!hit || !hit->collider) return true;
+        if (within(hit->collider->gameObject(), target)) return true;
+        if (blocks(*hit->collider)) return false;
+        origin = hit->point + dir * kStepPast;
+    }
+    return false;
+}
+
+} // namespace game

@@ -1,0 +1,97 @@
+#pragma once
+// Shaders of the passes around the 3D view: depth into the shadow atlas, and the pass over the
+// finished view (tone, bloom, vignette, grain, the game's hurt and low-health effects). Same
+// GLSL for GLES 3.0 and GL 3.3 core, under the renderer's #version line.
+
+namespace engine::shaders {
+
+inline constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+uniform mat4 uViewProjection;
+void main() {
+    gl_Position = uViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+inline constexpr const char* kShadowFragment = R"(
+void main() {}
+)";
+
+// One triangle over the whole target, no vertex data.
+inline constexpr const char* kPostVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kPostFragment = R"(
+uniform sampler2D uScene;  // linear light; alpha: how much of it glows
+uniform vec2 uSize;        // pixels
+uniform vec4 uLook;        // tone mapping (0/1), exposure, vignette, grain
+uniform vec4 uEffects;     // bloom, hurt, low health, grain frame
+layout(location = 0) out vec4 fragColor;
+
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+
+// A filmic curve: a gentle toe in the dark, a long shoulder that rolls bright light off to
+// white instead of clipping it.
+vec3 filmic(vec3 x) {
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
+
+vec3 glowAt(vec2 uv) {
+    vec3 sum = vec3(0.0);
+    float weight = 0.0;
+    for (int level = 2; level <= 4; ++level) {
+        float lod = float(level);
+        vec2 texel = exp2(lod) / uSize;
+        float w = 1.0 / lod;
+        vec4 c = textureLod(uScene, uv, lod);
+        sum += c.rgb * c.a * w;
+        for (int k = 0; k < 4; ++k) {
+            vec2 d = vec2(k < 2 ? (k == 0 ? 1.5 : -1.5) : 0.0, k >= 2 ? (k == 2 ? 1.5 : -1.5) : 0.0);
+            vec4 t = textureLod(uScene, uv + d * texel, lod);
+            sum += t.rgb * t.a * w;
+        }
+        weight += 5.0 * w;
+    }
+    return sum / weight;
+}
+
+void main() {
+    vec2 uv = gl_FragCoord.xy / uSize;
+    vec3 color = textureLod(uScene, uv, 0.0).rgb;
+    if (uEffects.x > 0.0) color += glowAt(uv) * uEffects.x * 2.0;
+    color *= uLook.y;
+
+    // Low health: the colour drains and the view darkens.
+    float lum = dot(color, vec3(0.2126, 0.7152, 0.0722));
+    color = mix(color, vec3(lum), 0.8 * uEffects.z) * (1.0 - 0.45 * uEffects.z);
+
+    color = uLook.x > 0.5 ? filmic(color) : clamp(color, 0.0, 1.0);
+
+    vec2 centred = (uv - 0.5) * vec2(uSize.x / uSize.y, 1.0);
+    float edge = length(centred) / length(vec2(uSize.x / uSize.y, 1.0) * 0.5); // 0 centre, 1 corner
+    color *= 1.0 - uLook.z * smoothstep(0.35, 1.0, edge) * 0.85;
+    // Hurt: red creeping in from the edges, further in the harder the hit.
+    float hurt = uEffects.y * smoothstep(0.75 - 0.45 * uEffects.y, 1.05, edge);
+    color = mix(color, vec3(0.45, 0.0, 0.0), clamp(hurt, 0.0, 0.85));
+
+    vec3 display = pow(color, vec3(1.0 / 2.2));
+    // Grain in display space, a new pattern each grain frame of game time.
+    if (uLook.w > 0.0) display += (hash(gl_FragCoord.xy + uEffects.w * vec2(37.0, 17.0)) - 0.5) * 0.09 * uLook.w;
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    fragColor = vec4(display + (noise - 0.5) / 255.0, 1.0);
+}
+)";
+
+} // namespace engine::shaders

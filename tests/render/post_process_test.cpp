@@ -1,0 +1,121 @@
+// The pass over the 3D view, read back: with nothing to do it gives the direct image; each
+// effect changes the part of the picture it is for and leaves the rest.
+#include <gtest/gtest.h>
+
+#include "platform/render/camera.h"
+#include "platform/render/render_scene.h"
+#include "tests/render/render_fixture.h"
+
+using namespace engine;
+using namespace render_testing;
+
+namespace {
+
+// A lit grey wall filling the view, a saturated red box in the middle and a glowing sign in
+// the upper left.
+class PostScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnvironmentDesc env;
+        env.ambient = {0.5f, 0.5f, 0.5f, 1};
+        s.environment(env);
+        camera = &s.camera({0, 0, 0}, {0, 0, 0}, 70);
+        s.mesh("Wall", MeshKind::Box, {0, 0, 5}, {20, 12, 0.2f}, {0.6f, 0.6f, 0.6f, 1});
+        s.mesh("Red", MeshKind::Box, {0, 0, 4}, {1, 1, 0.2f}, {0.9f, 0.1f, 0.1f, 1});
+        s.mesh("Sign", MeshKind::Box, {-1.8f, 1.2f, 4}, {0.6f, 0.2f, 0.05f}, {0, 0, 0, 1}, {0.2f, 1, 0.4f, 1});
+        s.testWorld().run().frames(1);
+    }
+    Frame draw(const PostDesc& post, ScreenEffects effects = {}, double time = 0) {
+        CameraDesc d = camera->getComponent<Camera>().settings();
+        d.post = post;
+        camera->getComponent<Camera>().setSettings(d);
+        s.renderer().setScreenEffects(effects);
+        return drawFrame(s.renderer(), time);
+    }
+    static float saturation(const Rgb& c) {
+        return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+    }
+
+    SceneBuilder s;
+    GameObject* camera = nullptr;
+    const Vec2 centre{kWidth / 2.0f, kHeight / 2.0f};
+    const Vec2 corner{6, 6};
+    const Vec2 edge{6, kHeight / 2.0f};
+    const Vec2 wallPx{kWidth * 0.8f, kHeight * 0.7f};
+};
+
+TEST_F(PostScene, OffIsTheDirectImageAndANegligibleEffectGoesThroughThePassToTheSamePicture) {
+    const Frame direct = draw({});
+    EXPECT_FALSE(direct.stats.postProcessed);
+    // An effect too weak to see forces the pass with nothing else to do.
+    const Frame passed = draw({}, {1e-6f, 0});
+    EXPECT_TRUE(passed.stats.postProcessed);
+    ASSERT_EQ(direct.rgba.size(), passed.rgba.size());
+    int off = 0;
+    for (std::size_t i = 0; i < direct.rgba.size(); ++i)
+        if (std::abs(int(direct.rgba[i]) - int(passed.rgba[i])) > 2) ++off;
+    EXPECT_EQ(off, 0) << "channels differing by more than the dither";
+}
+
+TEST_F(PostScene, EachEffectChangesItsOwnPart) {
+    const Frame plain = draw({});
+    struct Case {
+        const char* name;
+        PostDesc post;
+        ScreenEffects effects;
+    };
+    PostDesc vignette;
+    vignette.vignette = 1;
+    PostDesc tone;
+    tone.toneMapping = true;
+    const Case cases[] = {{"vignette", vignette, {}}, {"hurt", {}, {1, 0}}, {"low health", {}, {0, 1}}, {"tone", tone, {}}};
+    for (const Case& c : cases) {
+        const Frame f = draw(c.post, c.effects);
+        const Rgb centreBefore = plain.around(centre), centreAfter = f.around(centre);
+        const Rgb cornerBefore = plain.around(corner), cornerAfter = f.around(corner);
+        if (std::string(c.name) == "vignette") {
+            EXPECT_LT(cornerAfter.brightness(), cornerBefore.brightness() * 0.5f) << c.name;
+            EXPECT_NEAR(centreAfter.brightness(), centreBefore.brightness(), 2) << c.name << ": the middle stays";
+        } else if (std::string(c.name) == "hurt") {
+            const Rgb e = f.around(edge);
+            EXPECT_GT(e.r, e.g + 40) << c.name << ": red creeps in from the edge";
+            EXPECT_NEAR(centreAfter.g, centreBefore.g, 2) << c.name << ": the middle stays clear";
+        } else if (std::string(c.name) == "low health") {
+            EXPECT_LT(saturation(centreAfter), saturation(centreBefore) * 0.4f) << c.name << ": colour drains";
+            EXPECT_LT(f.around(wallPx).brightness(), plain.around(wallPx).brightness() * 0.85f) << c.name << ": darker";
+        } else {
+            // The filmic curve lifts the mid greys a little and keeps the order of brightness.
+            EXPECT_GT(f.around(wallPx).brightness(), plain.around(wallPx).brightness()) << c.name;
+            EXPECT_GT(f.around(wallPx).brightness(), f.around(centre).brightness() * 0.5f) << c.name;
+        }
+    }
+}
+
+TEST_F(PostScene, BloomBleedsOnlyFromWhatGlows) {
+    PostDesc bloom;
+    bloom.bloom = 1;
+    const Frame off = draw({});
+    const Frame on = draw(bloom);
+    const auto signPx = s.renderer().worldToScreen({-1.8f, 1.2f, 3.97f}, kWidth, kHeight).value();
+    const Vec2 beside = signPx + Vec2(0, 22); // below the sign, on the plain wall
+    EXPECT_GT(on.around(beside).g, off.around(beside).g + 6) << "glow spills onto the wall beside the sign";
+    EXPECT_NEAR(on.around(wallPx).brightness(), off.around(wallPx).brightness(), 3) << "a lit wall far from it does not glow";
+    EXPECT_NEAR(on.around(centre).r, off.around(centre).r, 3) << "a bright but unlit-by-itself surface does not glow";
+}
+
+TEST_F(PostScene, GrainFollowsGameTimeTheSameOnEveryReplay) {
+    PostDesc grain;
+    grain.filmGrain = 1;
+    const Frame a = draw(grain, {}, 1.0);
+    const Frame b = draw(grain, {}, 1.0);
+    const Frame later = draw(grain, {}, 1.5);
+    EXPECT_EQ(a.rgba, b.rgba) << "the same game time gives the same grain";
+    EXPECT_NE(a.rgba, later.rgba) << "the grain moves with game time";
+    const Frame none = draw({}, {}, 1.5);
+    int grainy = 0;
+    for (int x = 100; x < 140; ++x)
+        if (std::abs(a.at(x, 300).brightness() - none.at(x, 300).brightness()) > 3) ++grainy;
+    EXPECT_GT(grainy, 10) << "grain shows on a plain wall";
+}
+
+} // namespace
