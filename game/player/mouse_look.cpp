@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/shell/run_settings.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -42,8 +43,12 @@ void MouseLook::Init(const engine::Transform& character, const engine::Transform
 }
 
 void MouseLook::LookRotation(engine::Transform& character, engine::Transform& camera) {
-    const float yaw = LookAxes.x * XSensitivity;
-    const float pitch = LookAxes.y * YSensitivity;
+    // The player's settings for the run scale the look and may turn the vertical round.
+    engine::World* world = engine::World::currentOrNull();
+    const RunSettings* run = world ? RunSettings::find(*world) : nullptr;
+    const float scale = run ? run->lookSensitivity : 1.0f;
+    const float yaw = LookAxes.x * XSensitivity * scale;
+    const float pitch = LookAxes.y * YSensitivity * scale * (run && run->invertLook ? -1.0f : 1.0f);
     m_CharacterTargetRot = m_CharacterTargetRot * glm::angleAxis(glm::radians(yaw), engine::kUp);
     if (clampVerticalRotation) m_CameraTargetRot = ClampRotationAroundXAxis(pitchedBy(m_CameraTargetRot, -pitch));
     else m_CameraTargetRot = m_CameraTargetRot * glm::angleAxis(glm::radians(-pitch), engine::kRight);

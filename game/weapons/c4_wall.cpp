@@ -18,7 +18,10 @@ void C4_Wall::onTriggerEnter(engine::Collider& other) {
     // Every piece the volume reaches in its one step is set free, but the charge blasts once:
     // one sound, not one per piece stacked in the same frame.
     const bool first = !gameObject().destroyPending();
-    if (first) engine::trace::emit("wall.blast", gameObject().name());
+    if (first) {
+        engine::trace::emit("wall.blast", gameObject().name());
+        if (blast.isSet()) engine::instantiate(blast, transform().position(), transform().rotation());
+    }
     on<NoK_Objs>(other.gameObject()).ATCObjects();
     if (first && gameObject().name() != "Tr_Col_Obj") on<SoundEffects>(gm).PlaySound(kBlastSound);
     gameObject().destroy();

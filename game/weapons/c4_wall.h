@@ -6,6 +6,7 @@
 #include "platform/core/component.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/component_class.h"
+#include "platform/scene/scene_file.h"
 
 namespace game {
 
@@ -14,8 +15,12 @@ public:
     // The hub's sound effect of the blast.
     static constexpr int kBlastSound = 3;
 
+    engine::ObjectTemplate blast; // the flash, dust and shake of the blast, left where the charge was
+
     void onStart() override;
     void onTriggerEnter(engine::Collider& other) override;
+
+    static void describe(engine::ClassBuilder<C4_Wall>& c) { c.field("blast", &C4_Wall::blast); }
 
 private:
     engine::Ref<engine::GameObject> gm;

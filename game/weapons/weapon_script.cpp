@@ -5,6 +5,7 @@
 #include "game/hub.h"
 #include "game/player/player_control.h"
 #include "game/weapons/explosive_object.h"
+#include "game/weapons/shot_impacts.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -47,8 +48,10 @@ void WeaponScript::onStart() {
     au = gameObject().tryGetComponent<engine::AudioSource>();
     mag = magSize;
     ps.clear();
+    // The bursts where shots land are not the weapon's own: they fire at the impact only.
+    const auto* impacts = gameObject().tryGetComponent<ShotImpacts>();
     for (engine::ParticleSystem* p : gameObject().getComponentsInChildren<engine::ParticleSystem>(true))
-        ps.emplace_back(*p);
+        if (!impacts || (p != impacts->sparks.get() && p != impacts->blood.get())) ps.emplace_back(*p);
 }
 
 void WeaponScript::Fire() {
@@ -62,6 +65,10 @@ void WeaponScript::Fire() {
     } else if (fire && !isShooting) {
         isShooting = true;
         engine::trace::emit("weapon.empty", gameObject().name());
+        au->playOneShot(au_empity);
+    } else if (au && au_empity) {
+        // Outside the window the pull still clicks, so an empty gun never feels dead; only the
+        // click inside the window is the weapon's traced behaviour.
         au->playOneShot(au_empity);
     }
 }
@@ -92,6 +99,7 @@ void WeaponScript::Shoot() {
     const int before = mag;
     if (hit && hit->object) {
         EnviarDmg();
+        showImpact(*hit);
     } else {
         engine::trace::emit("weapon.shot", "none - " + std::to_string(before - 1));
     }
@@ -112,6 +120,17 @@ void WeaponScript::EnviarDmg() {
         on<Mutant_Parts>(t).TakeDamage(dmg);
     else if (targetTag == "Explosive")
         on<Explosive_Object>(t).InvokeExplosion();
+}
+
+void WeaponScript::showImpact(const engine::RaycastHit& hit) {
+    ImpactKind kind = ImpactKind::Wall;
+    if (targetTag == "Mutante" || targetNombre == "Head") {
+        kind = ImpactKind::Flesh;
+        ++(targetNombre == "Head" && targetTag != "Mutante" ? m_headHits : m_bodyHits);
+    } else if (targetTag == "Explosive") {
+        kind = ImpactKind::Explosive;
+    }
+    if (auto* impacts = gameObject().tryGetComponent<ShotImpacts>()) impacts->impact(hit, kind);
 }
 
 void WeaponScript::SetDmg() {

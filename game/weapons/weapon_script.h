@@ -19,6 +19,10 @@
 #include "platform/scene/component_class.h"
 #include "platform/scene/scene_file.h"
 
+namespace engine {
+struct RaycastHit;
+}
+
 namespace game {
 
 enum class ReloadType { Magazine = 0, Single = 1 };
@@ -84,6 +88,8 @@ public:
 
 private:
     std::vector<engine::Ref<engine::ParticleSystem>> ps;
+    int m_bodyHits = 0;
+    int m_headHits = 0;
 
 public:
     void onStart() override;
@@ -100,6 +106,9 @@ public:
     void Eject() {}
 
     float lastDistance() const { return distanceEnemy; }
+    // Shots that landed on a mutant's body and on its head, for the crosshair's hit marks.
+    int bodyHits() const { return m_bodyHits; }
+    int headHits() const { return m_headHits; }
 
     static void describe(engine::ClassBuilder<WeaponScript>& c);
 
@@ -109,6 +118,7 @@ private:
     void EnviarDmg();
     void SetDmg();
     engine::Routine StopFire();
+    void showImpact(const engine::RaycastHit& hit);
 };
 
 } // namespace game

@@ -15,6 +15,7 @@
 #include "platform/app/driver_startup.h"
 #include "platform/app/engine_setup.h"
 #include "platform/app/offscreen_gl.h"
+#include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"
 #include "platform/app/windowed_loop.h"
 #if defined(__EMSCRIPTEN__)
@@ -146,6 +147,7 @@ struct AppRun {
     RenderScene* renderer = nullptr;
     std::unique_ptr<AppLifecycle> lifecycle;
     std::unique_ptr<WindowedLoop> loop;
+    std::optional<SdlRumble> rumble; // windowed runs only
     FrameWork work;
     double drawnMs = 0; // the renderer's CPU time before the frame being measured
 
@@ -164,6 +166,7 @@ struct AppRun {
 
     // Ends the run: what it drew is reported, the world goes before the window's context.
     int finish(int code) {
+        rumble.reset();
         loop.reset();
         lifecycle.reset();
         if (options.stats) work.report(windowed ? "in the window" : "headless");
@@ -300,17 +303,20 @@ int runApp(int argc, const char* const* argv) {
     loop->setDuration(options.seconds);
     if (InputSystem* input = InputSystem::find(world)) {
         loop->setInputSink([input](const InputEvent& e) { input->feed(e); });
-        // The game locks and hides the cursor through the input system; the window follows.
+        run->rumble.emplace();
 #if defined(__EMSCRIPTEN__)
         // A touch screen's browser has no pointer to lock, and refuses to lock from a touch.
         const bool mayLock = !browser::touchScreen();
 #else
         const bool mayLock = true;
 #endif
-        loop->setBeforeFrame([input, mayLock] {
+        // The game locks and hides the cursor and asks for vibrations through the input
+        // system; the window and the device follow.
+        loop->setBeforeFrame([input, mayLock, &rumble = *run->rumble] {
             const bool locked = mayLock && input->cursorLocked();
             if (bool(SDL_GetRelativeMouseMode()) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
             SDL_ShowCursor(input->cursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
+            if (auto r = input->takeRumble()) rumble.play(r->strength, r->seconds);
         });
     }
 #if defined(__EMSCRIPTEN__)

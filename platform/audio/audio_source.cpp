@@ -12,6 +12,12 @@
 
 namespace engine {
 
+template <>
+struct EnumNames<AudioGroup> {
+    static constexpr std::pair<const char*, AudioGroup> values[] = {{"Effects", AudioGroup::Effects},
+                                                                    {"Music", AudioGroup::Music}};
+};
+
 void AudioSource::describe(ClassBuilder<AudioSource>& c) {
     c.field("clip", &AudioSource::m_clip)
         .field("volume", &AudioSource::m_volume, engine::atLeast(0))
@@ -21,6 +27,7 @@ void AudioSource::describe(ClassBuilder<AudioSource>& c) {
         .field("minDistance", &AudioSource::m_minDistance, engine::atLeast(0))
         .field("maxDistance", &AudioSource::m_maxDistance, engine::atLeast(0))
         .field("ignoreListenerPause", &AudioSource::m_ignoreListenerPause)
+        .field("group", &AudioSource::m_group)
         .method("Play", &AudioSource::play)
         .method("Stop", &AudioSource::stop);
 }

@@ -5,10 +5,11 @@
 //
 // Sound is flat (spatialBlend 0) or comes from the object's position as the AudioListener hears
 // it (spatialBlend 1), fading with distance as minDistance / distance between minDistance and
-// maxDistance. Stereo clips are always heard flat in OpenAL; give positional sounds mono clips.
+// maxDistance. Its `group` (Effects, Music) picks the volume control it follows. Stereo clips are always heard flat in OpenAL; give positional sounds mono clips.
 // Disabling the source (or its object) silences it; removing its object stops the current clip
 // and lets one-shots play out where they were.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
@@ -20,6 +21,9 @@ namespace engine {
 template <class T>
 class ClassBuilder;
 class AudioSystem;
+
+// Which of the world's volume controls a source follows (AudioSystem::setGroupVolume).
+enum class AudioGroup : std::uint8_t { Effects, Music };
 
 class AudioSource : public Component {
 public:
@@ -46,6 +50,8 @@ public:
     void setDistances(float minDistance, float maxDistance); // metres, 0 < min <= max
     bool ignoreListenerPause() const { return m_ignoreListenerPause; }
     void setIgnoreListenerPause(bool ignore) { m_ignoreListenerPause = ignore; }
+    AudioGroup group() const { return m_group; }
+    void setGroup(AudioGroup group) { m_group = group; }
 
     // One-shots of this source still sounding.
     int oneShotsPlaying() const;
@@ -67,6 +73,7 @@ protected:
     float m_minDistance = 1;
     float m_maxDistance = 50;
     bool m_ignoreListenerPause = false;
+    AudioGroup m_group = AudioGroup::Effects;
 
 private:
     friend class AudioSystem;

@@ -137,7 +137,13 @@ VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale) const {
         mix.gain = mix.volume * (1 - blend + blend * attenuation);
         mix.position = relative * blend;
     }
+    // The group's volume changes what is heard, not the source's traced volume.
+    mix.gain *= groupVolume(source.group());
     return mix;
+}
+
+void AudioSystem::setGroupVolume(AudioGroup group, float volume) {
+    m_groupVolume[std::size_t(group)] = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
 }
 
 VoiceId AudioSystem::startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot) {

@@ -13,6 +13,7 @@
 
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_library.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/system.h"
 
 namespace engine {
@@ -48,6 +49,10 @@ public:
 
     void audio(float frameTime) override;
 
+    // The volume every source of `group` is heard at, 0..1, on top of its own (1 at the start).
+    void setGroupVolume(AudioGroup group, float volume);
+    float groupVolume(AudioGroup group) const { return m_groupVolume[std::size_t(group)]; }
+
     // --- for sources and listeners
     void addSource(AudioSource& source);
     void removeSource(AudioSource& source);
@@ -75,6 +80,7 @@ private:
     std::vector<AudioSource*> m_sources;
     std::vector<AudioListener*> m_listeners;
     std::vector<Orphan> m_orphans;
+    float m_groupVolume[2] = {1, 1};
 };
 
 } // namespace engine

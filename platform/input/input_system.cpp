@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/errors.h"
 #include "platform/core/log.h"
@@ -235,5 +236,14 @@ Vec2 InputSystem::keyboardVector() const {
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
     return length > 1 ? v / length : v;
 }
+
+void InputSystem::rumble(float strength, float seconds) {
+    if (!(strength > 0) || !(seconds > 0)) return;
+    ++m_rumbles;
+    const Rumble r{std::min(strength, 1.0f), std::min(seconds, 2.0f)};
+    if (!m_pendingRumble || r.strength > m_pendingRumble->strength) m_pendingRumble = r;
+}
+
+std::optional<InputSystem::Rumble> InputSystem::takeRumble() { return std::exchange(m_pendingRumble, std::nullopt); }
 
 } // namespace engine

@@ -93,6 +93,16 @@ public:
     void setCursorVisible(bool visible) { m_cursorVisible = visible; }
     bool cursorVisible() const { return m_cursorVisible; }
 
+    // --- vibration: recorded here, played by the app on the device's rumble where it has one
+    struct Rumble {
+        float strength = 0; // 0..1
+        float seconds = 0;
+    };
+    void rumble(float strength, float seconds);
+    // The request not yet played (the strongest since the last take), and taking it.
+    std::optional<Rumble> takeRumble();
+    int rumblesRequested() const { return m_rumbles; }
+
 private:
     void process(const InputEvent& event);
     void feedDueScriptEntries();
@@ -111,6 +121,8 @@ private:
     std::optional<Vec2> m_scriptedJoystick;
     bool m_cursorLocked = false;
     bool m_cursorVisible = true;
+    std::optional<Rumble> m_pendingRumble;
+    int m_rumbles = 0;
 
     InputScript m_script;
     std::size_t m_scriptNext = 0;

@@ -89,6 +89,27 @@ public:
         return groundUnder(h);
     }
 
+    // Pushed straight at an outside corner (a table's), the slide along the contact is nothing
+    // and the capsule would stop there for good, balanced on the edge. If one side of the
+    // contact is open, slip that way, as a body brushes past a corner; a flat wall, closed on
+    // both sides, still stops a move straight into it.
+    Vec3 slipPastCorner(Vec3 pos, const SweepHit& h, Vec3 n, Vec3 remaining, Vec3 next, Vec3 original) const {
+        const float left = glm::length(remaining);
+        if (left < kMinMove || glm::length(next) > 0.05f * left) return next;
+        Vec3 tangent = glm::cross(kUp, n);
+        if (glm::length(tangent) < 1e-4f) return next;
+        tangent = glm::normalize(tangent);
+        if (glm::dot(original, tangent) < 0) tangent = -tangent; // the way the move leans first
+        const float offset = m_radius * 0.5f, reach = m_radius + 2 * m_skin + 0.02f;
+        for (float side : {1.0f, -1.0f}) {
+            Vec3 from = pos + tangent * (side * offset);
+            from.y = std::clamp(h.point.y, pos.y - m_halfCore, pos.y + m_halfCore);
+            QueryHit blocked;
+            if (!m_backend.m_tree.raycast(from, -n, reach, solid(), blocked)) return tangent * (side * left * 0.5f);
+        }
+        return next;
+    }
+
     // Moves `pos` by `move` as far as it goes, sliding along what it meets. Returns true when
     // a wall (not walkable ground) stopped or deflected the horizontal part.
     bool slide(Vec3& pos, Vec3 move, Part part, int& outFlags, std::vector<Touch>& outTouches) const {
@@ -152,6 +173,13 @@ public:
                 break;
             }
             if (planeCount < kIterations) planes[planeCount++] = n;
+            if (part == Part::Side && !walkable && planeCount == 1) {
+                const Vec3 slip = slipPastCorner(pos, h, n, remaining, next, original);
+                if (slip != next) {
+                    move = slip; // sideways, so not checked against the move's direction
+                    continue;
+                }
+            }
             if (glm::dot(next, original) <= 0) break; // never turn back against the move
             move = next;
         }

@@ -35,8 +35,10 @@ static_assert(sizeof(InstanceRecord) == 36 * sizeof(float));
 struct MeshKey {
     MeshKind kind = MeshKind::Box;
     float capsuleAspect = 0; // capsules only
+    std::uint8_t model = 0;  // a model of the model library, instead of the unit shape
     friend bool operator==(const MeshKey&, const MeshKey&) = default;
     friend bool operator<(const MeshKey& a, const MeshKey& b) {
+        if (a.model != b.model) return a.model < b.model;
         return a.kind != b.kind ? a.kind < b.kind : a.capsuleAspect < b.capsuleAspect;
     }
 };

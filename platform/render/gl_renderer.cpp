@@ -9,6 +9,7 @@
 #include "platform/render/gl_pass_shaders.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/mesh_builder.h"
+#include "platform/render/model_library.h"
 
 namespace engine {
 namespace {
@@ -161,6 +162,8 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch) {
         return g.mesh;
     }
     if (auto it = m_meshes.find(batch.mesh); it != m_meshes.end()) return it->second;
+    if (const Model* model = modelByNumber(batch.mesh.model))
+        return m_meshes.emplace(batch.mesh, upload(*model->mesh)).first->second;
     return m_meshes.emplace(batch.mesh, upload(buildMesh(batch.mesh.kind, batch.mesh.capsuleAspect))).first->second;
 }
 
@@ -347,7 +350,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
             }
         }
         // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
-        if (batch.mesh.kind == MeshKind::Plane && !batch.geometry)
+        if (batch.mesh.kind == MeshKind::Plane && !batch.geometry && !batch.mesh.model)
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);

@@ -5,6 +5,7 @@
 // (left-handed axes: x right, y up, z forward).
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -28,9 +29,34 @@ struct MeshData {
 // Capsules cannot be scaled unevenly without squashing their caps, so their unit mesh depends
 // on `capsuleAspect` = height / diameter [Limit: >= 1; smaller is a sphere].
 MeshData buildMesh(MeshKind kind, float capsuleAspect = 2.0f);
+// The same with `segments` around and `rings` pole to pole (round shapes only).
+MeshData buildMesh(MeshKind kind, float capsuleAspect, int segments, int rings);
 
 // The aspect a capsule of `size` (x and z diameter, y height) is built with, rounded so that
 // similar capsules share one mesh.
 float capsuleAspectOf(Vec3 size);
+
+// Composite meshes, made once from placed primitives and lathes in the model's own metres, then
+// fitted into the unit box like every other shape (so an instance's `size` is still its
+// bounding box). One composite is one draw call however many parts it has.
+class MeshBuilder {
+public:
+    // A unit shape stretched to `size` (its bounding box), turned by `rotation` and centred at `centre`.
+    MeshBuilder& add(MeshKind kind, Vec3 centre, Vec3 size, Quat rotation = Quat(1, 0, 0, 0));
+    // A surface of revolution around the local y axis: `profile` is (radius, height) from the
+    // bottom up; open ends with a radius are capped. Scaled by `scale`, turned, then moved to `base`.
+    MeshBuilder& lathe(std::span<const Vec2> profile, Vec3 base, Vec3 scale = Vec3(1), Quat rotation = Quat(1, 0, 0, 0),
+                       int segments = 12);
+    // The parts' bounding box in model metres.
+    Vec3 boundsMin() const { return m_min; }
+    Vec3 boundsMax() const { return m_max; }
+    // Everything fitted into -0.5..0.5 on each axis, centred.
+    MeshData build() const;
+
+private:
+    void append(const MeshData& part, const Mat4& placement);
+    MeshData m_mesh;
+    Vec3 m_min{1e9f}, m_max{-1e9f};
+};
 
 } // namespace engine

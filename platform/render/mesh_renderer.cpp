@@ -17,7 +17,8 @@ void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
         .field("texture", &MeshRenderer::m_texture)
         .field("textureScale", &MeshRenderer::m_textureScale, engine::above(0))
         .field("mapping", &MeshRenderer::m_mapping)
-        .field("castShadows", &MeshRenderer::m_castShadows);
+        .field("castShadows", &MeshRenderer::m_castShadows)
+        .field("model", &MeshRenderer::m_model);
 }
 LAB_COMPONENT(MeshRenderer);
 
@@ -42,7 +43,7 @@ void MeshRenderer::onEnable() {
         log::warning(gameObject().path(), ": MeshRenderer textureScale must be above 0; using 1");
         m_textureScale = 1;
     }
-    m_handle = m_scene->addMesh(transform(), {m_mesh, m_size}, material());
+    m_handle = m_scene->addMesh(transform(), shape(), material());
 }
 
 void MeshRenderer::onDisable() {
@@ -58,7 +59,26 @@ void MeshRenderer::push() {
 void MeshRenderer::setShape(MeshKind mesh, Vec3 size) {
     m_mesh = mesh;
     m_size = size;
-    if (m_scene) m_scene->setShape(m_handle, {m_mesh, m_size});
+    if (m_scene) m_scene->setShape(m_handle, shape());
+}
+
+void MeshRenderer::setModel(const std::string& name) {
+    if (!name.empty() && modelNumber(name) == 0) {
+        log::error(gameObject().path(), ": MeshRenderer has no model called \"", name, "\"");
+        return;
+    }
+    m_model.name = name;
+    if (m_scene) m_scene->setShape(m_handle, shape());
+}
+
+MeshShape MeshRenderer::shape() const {
+    MeshShape s{m_mesh, m_size};
+    if (const Model* model = modelByNumber(modelNumber(m_model.name))) {
+        s.model = modelNumber(m_model.name);
+        s.size = model->size * m_size;
+        s.offset = model->centre * m_size;
+    }
+    return s;
 }
 
 void MeshRenderer::setColor(Color color) {

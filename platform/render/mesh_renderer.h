@@ -6,10 +6,13 @@
 // bounding box in metres: a cylinder's or capsule's diameter is x, its height y; a plane spans
 // x by z), color, emission, emissionIntensity, texture (a generated texture's name),
 // textureScale (repeats per metre, or per face with "Mesh" mapping), mapping ("Box", "Mesh"),
-// castShadows (on by default; off for the gun in the player's hands).
+// castShadows (on by default; off for the gun in the player's hands), model (a composite of
+// the model library, platform/render/model_library.h, drawn instead of `mesh`: then `size`
+// scales the model's own metres, [1, 1, 1] as built).
 
 #include "platform/core/component.h"
 #include "platform/render/render_types.h"
+#include "platform/render/model_library.h"
 #include "platform/render/texture_library.h"
 
 namespace engine {
@@ -30,6 +33,8 @@ public:
     const std::string& texture() const { return m_texture.name; }
 
     void setShape(MeshKind mesh, Vec3 size);
+    // A model of the model library ("" for the plain shape again); an unknown name is logged and ignored.
+    void setModel(const std::string& name);
     void setColor(Color color);
     void setEmission(Color emission, float intensity = 1);
     // A generated texture by name ("" for none); an unknown name is logged and ignored.
@@ -40,6 +45,7 @@ public:
 
 private:
     MaterialDesc material() const;
+    MeshShape shape() const;
     void push();
 
     MeshKind m_mesh = MeshKind::Box;
@@ -51,6 +57,7 @@ private:
     float m_textureScale = 1;
     TextureMapping m_mapping = TextureMapping::Box;
     bool m_castShadows = true;
+    ModelName m_model;
 
     RenderScene* m_scene = nullptr;
     MeshHandle m_handle;

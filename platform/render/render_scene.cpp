@@ -120,8 +120,9 @@ void RenderScene::removeMesh(MeshHandle handle) {
 
 void RenderScene::place(std::uint32_t index, MeshEntry& m) {
     BucketKey key;
-    key.mesh.kind = m.shape.kind;
-    key.mesh.capsuleAspect = m.shape.kind == MeshKind::Capsule ? capsuleAspectOf(m.shape.size) : 0;
+    key.mesh.model = m.shape.model;
+    key.mesh.kind = m.shape.model ? MeshKind::Box : m.shape.kind;
+    key.mesh.capsuleAspect = !m.shape.model && m.shape.kind == MeshKind::Capsule ? capsuleAspectOf(m.shape.size) : 0;
     key.texture = m.material.texture.get();
     key.textureScale = m.material.texture ? m.material.textureScale : 1;
     key.mapping = m.material.texture ? m.material.mapping : TextureMapping::Box;
@@ -150,8 +151,8 @@ void RenderScene::refresh(MeshEntry& m) {
     m.version = version;
     m.shapeChanged = false;
     Vec3 size = glm::max(m.shape.size, Vec3(1e-4f));
-    if (m.shape.kind == MeshKind::Plane) size.y = 1;
-    const Mat4 model = m.transform->localToWorld() * glm::scale(Mat4(1), size);
+    if (m.shape.kind == MeshKind::Plane && !m.shape.model) size.y = 1;
+    const Mat4 model = m.transform->localToWorld() * glm::translate(Mat4(1), m.shape.offset) * glm::scale(Mat4(1), size);
     fillRecord(m.record, model);
     m.centre = Vec3(model[3]);
     m.radius = 0.5f * std::sqrt(glm::dot(Vec3(model[0]), Vec3(model[0])) + glm::dot(Vec3(model[1]), Vec3(model[1])) +

@@ -66,7 +66,7 @@ void RenderScene::planShadows() {
         // each view draws one call per shape.
         m_casters.clear();
         for (const Bucket& b : m_buckets) {
-            if (b.key.blended || b.key.mesh.kind == MeshKind::Plane) continue; // sheets never cast
+            if (b.key.blended || (b.key.mesh.kind == MeshKind::Plane && !b.key.mesh.model)) continue; // sheets never cast
             for (std::uint32_t index : b.meshes) {
                 const MeshEntry& m = m_meshes.at(index);
                 if (!m.material.castShadows) continue;

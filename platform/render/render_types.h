@@ -24,6 +24,8 @@ enum class TextureMapping : std::uint8_t {
 struct MeshShape {
     MeshKind kind = MeshKind::Box;
     Vec3 size{1, 1, 1}; // bounding box in metres before the object's scale [Limit: > 0]
+    std::uint8_t model = 0; // a composite of the model library instead of `kind` (0: none)
+    Vec3 offset{0};         // where the bounding box's centre sits from the object, metres
 };
 
 struct MaterialDesc {

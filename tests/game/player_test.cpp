@@ -90,6 +90,39 @@ TEST_F(Walking, TheBodysYawTurnsTheWalk) {
     EXPECT_NEAR(v.z, 0, 0.05f);
 }
 
+// Walking along a table (0.9 m high, too high to step onto), flush or leaning into it, from
+// 41 places across its corner: pushed straight at the corner the body once stopped there for
+// good. It brushes past at every place; a flat wall still stops a push straight into it.
+TEST_F(Walking, AlongATableTheBodyNeverSticksAtItsCorner) {
+    GameObject& table = world().createObject("Table");
+    table.transform().setPosition({0, 0.45f, 0});
+    table.addComponent<BoxCollider>().size = {0.9f, 0.9f, 3}; // its side at x 0.45, from z -1.5 to 1.5
+    for (float lean : {0.0f, 15.0f}) {
+        for (int i = 0; i <= 40; ++i) {
+            const float x = 0.45f + 0.35f + 0.04f + float(i - 20) * 0.004f;
+            player().transform().setPosition({x, 0.95f, -3});
+            face(0);
+            frames(10);
+            joystick(world(), {-std::sin(glm::radians(lean)), std::cos(glm::radians(lean))});
+            for (int f = 0; f < 4 * 60 && player().transform().position().z < 2; ++f) frames(1);
+            joystick(world(), {0, 0});
+            EXPECT_GE(player().transform().position().z, 2) << "leaning " << lean << ", place " << i << ", stuck at "
+                                                            << player().transform().position().x << ", "
+                                                            << player().transform().position().z;
+        }
+    }
+    // Straight into the middle of its side, a flat face: the body stops and does not slip.
+    player().transform().setPosition({2, 0.95f, 0});
+    face(-90);
+    frames(10);
+    const float z = player().transform().position().z;
+    joystick(world(), {0, 1});
+    seconds(1);
+    joystick(world(), {0, 0});
+    EXPECT_NEAR(player().transform().position().z, z, 1e-3f);
+    EXPECT_NEAR(player().transform().position().x, 0.45f + 0.35f + 0.04f, 0.01f);
+}
+
 TEST_F(Walking, ADisabledControllerNeitherMovesNorLooks) {
     fpc().setEnabled(false);
     const Vec3 at = player().transform().position();

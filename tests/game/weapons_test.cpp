@@ -54,7 +54,7 @@ TEST_F(Firearm, AFullMagazineGivesEightShotsAndTheNinthNothing) {
     EXPECT_EQ(ws.mag, 0);
     EXPECT_EQ(w.count("weapon.empty"), 0u) << "the ninth pull came after the last window closed";
     EXPECT_EQ(w.soundsPlayed("gun_shot"), 8u);
-    EXPECT_EQ(w.soundsPlayed("gun_empty"), 0u);
+    EXPECT_EQ(w.soundsPlayed("gun_empty"), 1u) << "an empty gun always clicks, traced or not";
 }
 
 TEST_F(Firearm, TheEmptyClickSoundsOnlyInsideTheLastShotsWindowAndOnce) {
@@ -68,8 +68,8 @@ TEST_F(Firearm, TheEmptyClickSoundsOnlyInsideTheLastShotsWindowAndOnce) {
     ws.Fire(); // window closed
     w.t.run().frames(1);
     EXPECT_EQ(shots(), 1);
-    EXPECT_EQ(w.count("weapon.empty"), 1u);
-    EXPECT_EQ(w.soundsPlayed("gun_empty"), 1u);
+    EXPECT_EQ(w.count("weapon.empty"), 1u) << "the traced click: once, inside the window";
+    EXPECT_EQ(w.soundsPlayed("gun_empty"), 3u) << "every empty pull is heard";
 }
 
 TEST_F(Firearm, PullsCloserThanTheFiringWindowGiveOneShot) {
@@ -98,7 +98,10 @@ TEST_F(Firearm, AMissStillUsesABulletPlaysTheShotAndBursts) {
     EXPECT_EQ(ws.mag, 7);
     EXPECT_EQ(w.soundsPlayed("gun_shot"), 1u);
     EXPECT_TRUE(playing("Shoot"));
-    auto systems = gun.getComponentsInChildren<ParticleSystem>();
+    // The weapon's own bursts; the impact bursts fire only where a shot lands.
+    std::vector<ParticleSystem*> systems;
+    for (ParticleSystem* p : gun.getComponentsInChildren<ParticleSystem>())
+        if (p->gameObject().name() == "Muzzle" || p->gameObject().name() == "Sparks") systems.push_back(p);
     ASSERT_EQ(systems.size(), 2u);
     for (ParticleSystem* p : systems) {
         EXPECT_EQ(p->emittedTotal(), std::size_t(WeaponScript::kShotParticles));

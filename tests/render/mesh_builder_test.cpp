@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+
+#include <array>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/render/mesh_builder.h"
+#include "platform/render/model_library.h"
 
 using namespace engine;
 
@@ -102,3 +108,97 @@ TEST(CapsuleMesh, SimilarCapsulesShareOneMesh) {
 }
 
 } // namespace
+
+namespace {
+
+// Every triangle of `m` winds clockwise seen from the side its normals face; returns how many do not.
+int inwardTriangles(const MeshData& m) {
+    int bad = 0;
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const MeshVertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]], &c = m.vertices[m.indices[i + 2]];
+        const Vec3 cross = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::length(cross) < 1e-10f) continue;
+        if (glm::dot(cross, a.normal + b.normal + c.normal) <= 0) ++bad;
+    }
+    return bad;
+}
+
+} // namespace
+
+TEST(CompositeMesh, PartsKeepTheirPlaceAndFacesWindOutwardUnderAnyPlacement) {
+    struct Case {
+        const char* name;
+        Quat rotation;
+        Vec3 size;
+    };
+    const Case cases[] = {
+        {"upright", Quat(1, 0, 0, 0), {0.2f, 0.4f, 0.2f}},
+        {"turned", glm::angleAxis(glm::radians(70.0f), glm::normalize(Vec3(1, 2, 0.5f))), {0.2f, 0.4f, 0.2f}},
+        {"mirrored", Quat(1, 0, 0, 0), {-0.2f, 0.4f, 0.2f}},
+    };
+    const std::array<Vec2, 4> vase = {Vec2(0.1f, 0), Vec2(0.2f, 0.1f), Vec2(0.08f, 0.3f), Vec2(0.12f, 0.4f)};
+    for (const Case& c : cases) {
+        MeshBuilder b;
+        b.add(MeshKind::Box, {1, 0, 0}, c.size, c.rotation);
+        b.add(MeshKind::Capsule, {-1, 0, 0}, c.size, c.rotation);
+        b.lathe(vase, {0, 0.5f, 0}, Vec3(1), c.rotation, 8);
+        const MeshData m = b.build();
+        EXPECT_EQ(inwardTriangles(m), 0) << c.name;
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const MeshVertex& v : m.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            EXPECT_NEAR(glm::length(v.normal), 1, 1e-4f) << c.name;
+        }
+        EXPECT_NEAR(lo.x, -0.5f, 1e-4f) << c.name << ": fitted into the unit box";
+        EXPECT_NEAR(hi.x, 0.5f, 1e-4f) << c.name;
+        EXPECT_NEAR(hi.y, 0.5f, 1e-4f) << c.name;
+        // The parts two metres apart span the model: x extent is about 2 m plus a part.
+        EXPECT_GT(b.boundsMax().x - b.boundsMin().x, 2.0f) << c.name;
+        EXPECT_LT(b.boundsMax().x - b.boundsMin().x, 2.5f) << c.name;
+    }
+}
+
+TEST(CompositeMesh, ALatheIsClosedAtItsOpenEnds) {
+    // A cylinder drawn as a lathe: every edge is shared by exactly two triangles once the caps
+    // are in (position-wise, since the seam repeats its vertices).
+    const std::array<Vec2, 2> tube = {Vec2(0.5f, 0), Vec2(0.5f, 1)};
+    MeshBuilder b;
+    b.lathe(tube, Vec3(0), Vec3(1), Quat(1, 0, 0, 0), 6);
+    const MeshData m = b.build();
+    auto key = [&](std::uint32_t i) {
+        const Vec3 p = glm::round(m.vertices[i].position * 1000.0f);
+        return std::array<int, 3>{int(p.x), int(p.y), int(p.z)};
+    };
+    std::map<std::pair<std::array<int, 3>, std::array<int, 3>>, int> edges;
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3)
+        for (int e = 0; e < 3; ++e) {
+            auto a = key(m.indices[i + std::size_t(e)]), c = key(m.indices[i + std::size_t((e + 1) % 3)]);
+            if (a == c) continue;
+            if (c < a) std::swap(a, c);
+            ++edges[{a, c}];
+        }
+    int open = 0;
+    for (const auto& [edge, count] : edges)
+        if (count != 2) ++open;
+    EXPECT_EQ(open, 0) << "edges used by other than two triangles";
+    EXPECT_EQ(inwardTriangles(m), 0);
+}
+
+TEST(ModelLibrary, EveryModelIsBuiltOnceWithFacesOutwardAndWithinATriangleBudget) {
+    ASSERT_FALSE(modelNames().empty());
+    for (const std::string& name : modelNames()) {
+        const std::uint8_t number = modelNumber(name);
+        ASSERT_NE(number, 0) << name;
+        const Model* model = modelByNumber(number);
+        ASSERT_TRUE(model && model->mesh) << name;
+        EXPECT_EQ(modelByNumber(number), model) << name << ": built once and shared";
+        EXPECT_EQ(inwardTriangles(*model->mesh), 0) << name;
+        // Thirty mutants seen from the camera and three shadow views must fit the frame's
+        // 300k triangles: a body part stays well under a thousand.
+        EXPECT_LT(model->mesh->triangleCount(), 1000u) << name;
+        EXPECT_GT(model->size.x * model->size.y * model->size.z, 0) << name;
+    }
+    EXPECT_EQ(modelNumber("robot"), 0);
+    EXPECT_EQ(modelByNumber(0), nullptr);
+}

@@ -31,6 +31,7 @@ TEST(RenderFields, WrongValuesAreReportedWhereTheyAre) {
         {":9:", "object \"AreaLight\" (id \"c\") component \"Light\" field \"kind\"", "one of Point, Spot"},
         {":11:", "object \"Sized\" (id \"d\") component \"MeshRenderer\" field \"size\"", "got the number 2"},
         {":13:", "object \"Fog\" (id \"e\") component \"RenderSettings\" field \"fogColor\"", "each 0..1"},
+        {":15:", "object \"Robot\" (id \"f\") component \"MeshRenderer\" field \"model\"", "model (pistol_frame, "},
     };
     ASSERT_EQ(errors.size(), std::size(expected)) << all;
     for (const auto& e : expected) {

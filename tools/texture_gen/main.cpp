@@ -192,6 +192,38 @@ Canvas sampleIcon() {
     return c;
 }
 
+
+// The HUD's hurt and low-health edges: white, clear in the middle and thickening towards the
+// screen's edges and corners; the HUD tints it. Streaked a little, so it reads as blood, not fog.
+Canvas hurtEdge() {
+    Canvas c(512, 512);
+    c.paint([](vec2) { return 1.0f; },
+            [](vec2 p) {
+                const vec2 q = glm::abs((p - vec2(256)) / 256.0f);
+                const float edge = std::max(q.x, q.y) * 0.55f + glm::length(q) * 0.45f;
+                const float streak = 0.85f + 0.15f * fractal(vec2(p.x / 40.0f, p.y / 12.0f), 3);
+                const float a = std::clamp((edge - 0.55f) / 0.5f, 0.0f, 1.0f);
+                return vec4(1, 1, 1, std::pow(a, 1.6f) * streak);
+            });
+    return c;
+}
+
+// The crosshair's hit mark: four short ticks on the diagonals round a clear middle.
+Canvas hitMark() {
+    Canvas c(128, 128);
+    c.paint(
+        [](vec2 p) {
+            const vec2 q = glm::abs(p - vec2(64));
+            // Distance to the diagonal, inside the ring from 26 to 56 pixels out.
+            const float along = (q.x + q.y) * 0.70710678f;
+            const float across = std::abs(q.x - q.y) * 0.70710678f;
+            const float d = std::max(across - 4.0f, std::max(26.0f - along, along - 56.0f));
+            return fill(d);
+        },
+        [](vec2) { return vec4(1); });
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +239,8 @@ int main(int argc, char** argv) {
         {"ui_circle", circle(0, vec4(1), vec4(0))},
         {"ui_ring", circle(10, vec4(1, 1, 1, 0.18f), vec4(1, 1, 1, 0.75f))},
         {"ui_vignette", vignette()},
+        {"hud_edge", hurtEdge()},
+        {"hud_hitmark", hitMark()},
         {"title_background", titleBackground()},
         {"logo_mark", logo()},
         {"icon_key", keyIcon()},

@@ -1,0 +1,145 @@
+// The whole frame of the real game: the Lab loaded over the boot scene, the player standing in
+// the storage room with N mutants running at it. Game, physics, navigation, animation, audio
+// (the recording back end) and the render packet, without GL; then the same frames drawn on
+// this machine's GL (Mesa's software renderer here), reported as gl_ms.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <epoxy/gl.h>
+
+#include "game/player/player.h"
+#include "platform/app/deployment.h"
+#include "platform/app/engine_setup.h"
+#include "platform/app/headless_runner.h"
+#include "platform/app/offscreen_gl.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/render_scene.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/scene_manager.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr float kFrame = 1.0f / 60;
+const Vec3 kStorage{0, 1, -30}; // the player, near the middle of the storage room
+
+struct LabFrame {
+    World world;
+    SceneManager* scenes = nullptr;
+    game::Player* player = nullptr;
+    std::string error;
+
+    explicit LabFrame(int mutants) {
+        EngineConfig config;
+        config.contentDir = defaultContentDir();
+        config.generatedDir = defaultGeneratedDir();
+        config.headless = true;
+        scenes = &installEngine(world, config);
+        if (!loadDeployment(defaultDeploymentFile(), error)) return;
+        std::vector<LoadError> errors;
+        if (!scenes->loadBootScene(errors)) {
+            error = joinErrors(errors);
+            return;
+        }
+        HeadlessRunner run(world, kFrame);
+        run.frames(1);
+        if (!scenes->loadImmediate("Lab")) {
+            error = "the Lab does not load";
+            return;
+        }
+        run.frames(2);
+        GameObject* body = world.findWithTag("Player");
+        if (!body) {
+            error = "no player";
+            return;
+        }
+        body->transform().setPositionAndRotation(kStorage, quatFromEuler({0, 180, 0}));
+        player = body->tryGetComponent<game::Player>();
+        if (player) player->hp = 1 << 30; // the bench measures a fight, not a death
+        auto library = SceneFile::read(config.contentDir / "Lab.scene.json", errors);
+        if (!library) {
+            error = joinErrors(errors);
+            return;
+        }
+        // On two rings in the storage room and the corridor before it, all running in.
+        const ObjectTemplate mutant(library, "Mutant", std::make_shared<IdDirectory>(), &scenes->assets());
+        for (int i = 0; i < mutants; ++i) {
+            const float angle = 6.2831853f * float(i) / float(std::max(mutants, 1));
+            const float radius = i % 2 ? 5.0f : 3.5f;
+            instantiate(mutant, {radius * std::cos(angle), 0.1f, -31.4f + radius * std::sin(angle)}, Quat(1, 0, 0, 0));
+        }
+        run.frames(2);
+    }
+};
+
+void BM_LabFrame(benchmark::State& state) {
+    const int mutants = int(state.range(0));
+    log::setMinimumLevel(log::Level::Error);
+    LabFrame lab(mutants);
+    if (!lab.error.empty()) {
+        state.SkipWithError(lab.error.c_str());
+        return;
+    }
+    RenderScene& renderer = *RenderScene::of(lab.world);
+    double time = lab.world.time().time();
+    int drawCalls = 0, shadowViews = 0, shadowMaps = 0, batches = 0;
+    std::int64_t triangles = 0;
+    double packetMs = 0;
+    for (auto _ : state) {
+        lab.world.runFrame(kFrame);
+        time = lab.world.time().time();
+        const auto start = std::chrono::steady_clock::now();
+        const FramePacket& packet = renderer.buildPacket(kWidth, kHeight, time);
+        packetMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(packet.instances.data());
+    }
+    state.counters["packet_ms"] = packetMs / double(state.iterations());
+    {
+        const FramePacket& p = renderer.buildPacket(kWidth, kHeight, time);
+        batches = int(p.batches.size() + p.shadowBatches.size());
+        shadowViews = int(p.shadowViews.size());
+        shadowMaps = int(p.shadowSlots.size());
+    }
+    state.counters["mutants"] = double(lab.world.findAllWithTag("Mutante").size());
+    state.counters["batches"] = batches;
+    state.counters["shadow_maps"] = shadowMaps;
+    state.counters["shadow_passes"] = shadowViews;
+
+    // The same frames on GL: draw and wait for the picture.
+    std::string error;
+    auto gl = OffscreenGl::create(kWidth, kHeight, error);
+    if (!gl) {
+        state.counters["gl_ms"] = -1;
+        return;
+    }
+    const RenderTarget target = gl->target();
+    for (int i = 0; i < 3; ++i) gl->renderer().draw(renderer.buildPacket(kWidth, kHeight, time), target);
+    glFinish();
+    constexpr int kGlFrames = 20;
+    double glMs = 0;
+    FrameStats stats;
+    for (int i = 0; i < kGlFrames; ++i) {
+        lab.world.runFrame(kFrame);
+        time = lab.world.time().time();
+        const FramePacket& packet = renderer.buildPacket(kWidth, kHeight, time);
+        const auto start = std::chrono::steady_clock::now();
+        stats = gl->renderer().draw(packet, target);
+        glFinish();
+        glMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    drawCalls = stats.drawCalls;
+    triangles = stats.triangles;
+    state.counters["gl_ms"] = glMs / kGlFrames;
+    state.counters["draw_calls"] = drawCalls;
+    state.counters["shadow_draw_calls"] = stats.shadowDrawCalls;
+    state.counters["triangles"] = double(triangles);
+}
+// A fixed 20 s of game time per run, so the level loads once per N.
+BENCHMARK(BM_LabFrame)->Arg(0)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1200);
+
+} // namespace
