@@ -57,6 +57,7 @@ bool WindowedLoop::step() {
     if (m_lifecycle.stopped()) {
         if (!m_wasStopped) trace::emit("app.stopped");
         m_wasStopped = true;
+        m_stoppedFor |= m_lifecycle.reasons();
         m_lastTime = -1; // time away never reaches the game
         if (!m_clock) SDL_WaitEventTimeout(nullptr, 100);
         return true;
@@ -64,7 +65,10 @@ bool WindowedLoop::step() {
     if (m_wasStopped) {
         trace::emit("app.resumed");
         m_wasStopped = false;
-        m_world.appResumed();
+        // Back from the background (or a minimised window): whatever covered the game, an ad's
+        // own screen on a phone, is gone. A window that only lost focus keeps its holds.
+        if (m_stoppedFor & (AppLifecycle::Background | AppLifecycle::Minimised)) m_world.appResumed();
+        m_stoppedFor = 0;
     }
 
     const double now = m_clock ? m_clock() : sdlSeconds();
