@@ -49,10 +49,16 @@ void WindowedLoop::handle(const SDL_Event& e) {
 }
 
 void WindowedLoop::noteStopped(bool stopped) {
+    if (stopped) m_stoppedFor |= m_lifecycle.reasons();
     if (stopped == m_wasStopped) return;
     trace::emit(stopped ? "app.stopped" : "app.resumed");
     m_wasStopped = stopped;
-    if (!stopped) m_world.appResumed();
+    if (!stopped) {
+        // Back from the background (or a minimised window): whatever covered the game, an ad's
+        // own screen on a phone, is gone. A window that only lost the focus keeps its holds.
+        if (m_stoppedFor & (AppLifecycle::Background | AppLifecycle::Minimised)) m_world.appResumed();
+        m_stoppedFor = 0;
+    }
     m_lastTime = -1; // time away never reaches the game
 }
 
@@ -62,24 +68,6 @@ bool WindowedLoop::step() {
     if (m_closed || app::quitRequested()) return false;
     if (m_duration >= 0 && m_world.time().unscaledTime() >= m_duration - 1e-9) return false;
 
-<<<<<<< HEAD
-    if (m_lifecycle.stopped()) {
-        if (!m_wasStopped) trace::emit("app.stopped");
-        m_wasStopped = true;
-        m_stoppedFor |= m_lifecycle.reasons();
-        m_lastTime = -1; // time away never reaches the game
-        if (!m_clock) SDL_WaitEventTimeout(nullptr, 100);
-        return true;
-    }
-    if (m_wasStopped) {
-        trace::emit("app.resumed");
-        m_wasStopped = false;
-        // Back from the background (or a minimised window): whatever covered the game, an ad's
-        // own screen on a phone, is gone. A window that only lost focus keeps its holds.
-        if (m_stoppedFor & (AppLifecycle::Background | AppLifecycle::Minimised)) m_world.appResumed();
-        m_stoppedFor = 0;
-    }
-=======
     noteStopped(m_lifecycle.stopped());
     if (m_wasStopped) {
         if (!m_clock && !m_pacedByHost) SDL_WaitEventTimeout(nullptr, 100);
@@ -89,7 +77,6 @@ bool WindowedLoop::step() {
     int dw = 0, dh = 0;
     m_window.drawableSize(dw, dh);
     if (std::max(dw, 1) != m_mapping.drawableWidth || std::max(dh, 1) != m_mapping.drawableHeight) resize();
->>>>>>> main
 
     const double now = m_clock ? m_clock() : sdlSeconds();
     const double elapsed = m_lastTime < 0 ? 1.0 / 60.0 : now - m_lastTime;
