@@ -234,7 +234,21 @@ TEST_F(HudFeedback, SettingsChangeTheLookAndTheVolumesUntilARestart) {
     EXPECT_NEAR(voice->mix.gain, 0.9f * effects.volume(), 1e-4f);
     EXPECT_NEAR(voice->mix.volume, effects.volume(), 1e-4f) << "the traced volume is the source's own";
 
-    ASSERT_TRUE(t.tap("SettingsBack"));
+    // Escape on the settings page goes back to the menu, and only there: the menu stays open.
+    GameObject& box = menu.canvas->transform().find("SettingsBox")->gameObject();
+    ASSERT_TRUE(box.activeSelf());
+    InputEvent escape;
+    escape.type = InputEventType::KeyDown;
+    escape.key = "Escape";
+    InputSystem::of(t.world()).feed(escape);
+    t.run().frames(1);
+    escape.type = InputEventType::KeyUp;
+    InputSystem::of(t.world()).feed(escape);
+    t.run().frames(1);
+    EXPECT_FALSE(box.activeSelf());
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_TRUE(t.world().findByName("PauseBox")) << "the menu's own page is back";
+
     on<Events>(hub()).RestartGame();
     ASSERT_TRUE(t.run().until([&] { return trace.contains("game.restart"); }, 5));
     t.run().frames(3);
