@@ -82,6 +82,9 @@ TEST(Soak, EveryRestartReturnsToTheSameCountsAndMemoryStaysFlat) {
         if (i == 0) baseline = now;
         ASSERT_EQ(now, baseline);
         if (i == warmUp) memoryAfterWarmUp = residentMegabytes();
+        // What the test itself keeps must not count as the game's memory.
+        ASSERT_TRUE(log.errors().empty()) << log.joined();
+        log.clear();
         if (i == restarts) break;
         ASSERT_TRUE(t.tap("PlayButton"));
         t.run().seconds(3);
