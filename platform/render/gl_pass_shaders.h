@@ -48,23 +48,18 @@ vec3 filmic(vec3 x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
+// Glow gathered from two rings of taps around the pixel, weighted by how much each tap glows;
+// the rings turn with the pixel so their pattern does not show as copies of a sign.
 vec3 glowAt(vec2 uv) {
     vec3 sum = vec3(0.0);
-    float weight = 0.0;
-    for (int level = 2; level <= 4; ++level) {
-        float lod = float(level);
-        vec2 texel = exp2(lod) / uSize;
-        float w = 1.0 / lod;
-        vec4 c = textureLod(uScene, uv, lod);
-        sum += c.rgb * c.a * w;
-        for (int k = 0; k < 4; ++k) {
-            vec2 d = vec2(k < 2 ? (k == 0 ? 1.5 : -1.5) : 0.0, k >= 2 ? (k == 2 ? 1.5 : -1.5) : 0.0);
-            vec4 t = textureLod(uScene, uv + d * texel, lod);
-            sum += t.rgb * t.a * w;
-        }
-        weight += 5.0 * w;
+    float turn = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) * 6.2831853;
+    for (int k = 0; k < 12; ++k) {
+        float ring = uSize.y * (k < 6 ? 0.008 : 0.02); // the same look at any resolution
+        float a = turn + float(k) * 1.0471976 + (k < 6 ? 0.0 : 0.5235988);
+        vec4 t = textureLod(uScene, uv + vec2(cos(a), sin(a)) * ring / uSize, 0.0);
+        sum += t.rgb * t.a * (k < 6 ? 1.0 : 0.6);
     }
-    return sum / weight;
+    return sum / 9.6;
 }
 
 void main() {

@@ -454,7 +454,23 @@ void GlRenderer::warmUp() {
     overlay.quads.push_back({{0, 0}, {2, 2}, {0, 0}, {1, 1}, {1, 1, 1, 0.5f}, nullptr});
     frame.overlays.push_back(&overlay);
     draw(frame, target.target());
+    // Once more through the shadow atlas and the pass over the view, so the driver builds
+    // those shaders now too.
+    frame.post.toneMapping = true;
+    frame.post.bloom = 1;
+    frame.post.vignette = frame.post.filmGrain = 1;
+    frame.lights.push_back({});
+    frame.lights.back().coneInner.y = 0;
+    frame.shadowSlots.push_back({});
+    ShadowView view;
+    view.size = 4;
+    view.batchCount = 1;
+    frame.shadowViews.push_back(view);
+    frame.shadowCasters.push_back(Mat4(1));
+    frame.shadowBatches.push_back(batch);
+    draw(frame, target.target());
     glFinish();
+    destroyPostTarget(); // made again at the window's size
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
