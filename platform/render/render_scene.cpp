@@ -126,7 +126,7 @@ void RenderScene::place(std::uint32_t index, MeshEntry& m) {
     key.texture = m.material.texture.get();
     key.textureScale = m.material.texture ? m.material.textureScale : 1;
     key.mapping = m.material.texture ? m.material.mapping : TextureMapping::Box;
-    key.blended = m.material.color.a < 1;
+    key.blended = m.material.color.a < 1 || m.shape.kind == MeshKind::Sprite; // soft edges blend
     auto [it, added] = m_bucketOf.try_emplace(key, std::uint32_t(m_buckets.size()));
     if (added) m_buckets.push_back({key, m.material.texture, {}});
     Bucket& b = m_buckets[it->second];
