@@ -51,13 +51,18 @@ vec3 filmic(vec3 x) {
 // Glow gathered from two rings of taps around the pixel, weighted by how much each tap glows;
 // the rings turn with the pixel so their pattern does not show as copies of a sign.
 vec3 glowAt(vec2 uv) {
+    float turn = hash(gl_FragCoord.xy) * 6.2831853;
+    mat2 spin = mat2(cos(turn), sin(turn), -sin(turn), cos(turn));
+    vec2 inner = spin * vec2(uSize.y * 0.008) / uSize; // the same look at any resolution
+    vec2 outer = spin * vec2(uSize.y * 0.02) / uSize;
     vec3 sum = vec3(0.0);
-    float turn = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) * 6.2831853;
-    for (int k = 0; k < 12; ++k) {
-        float ring = uSize.y * (k < 6 ? 0.008 : 0.02); // the same look at any resolution
-        float a = turn + float(k) * 1.0471976 + (k < 6 ? 0.0 : 0.5235988);
-        vec4 t = textureLod(uScene, uv + vec2(cos(a), sin(a)) * ring / uSize, 0.0);
-        sum += t.rgb * t.a * (k < 6 ? 1.0 : 0.6);
+    for (int k = 0; k < 6; ++k) {
+        // Six directions 60 degrees apart; the outer ring sits between the inner one's.
+        vec2 d = vec2(cos(float(k) * 1.0471976), sin(float(k) * 1.0471976));
+        vec2 e = vec2(-d.y, d.x) * 0.5 + d * 0.866;
+        vec4 a = textureLod(uScene, uv + d * inner, 0.0);
+        vec4 b = textureLod(uScene, uv + e * outer, 0.0);
+        sum += a.rgb * a.a + b.rgb * b.a * 0.6;
     }
     return sum / 9.6;
 }
