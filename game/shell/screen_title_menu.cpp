@@ -72,12 +72,12 @@ void Screen_Title_Menu::showPanel(const char* heading, const char* body) {
 
 engine::Routine Screen_Title_Menu::ClontrolsObjects() {
     co_await Seconds(0.2);
-    showPanel(kControlsHeading, kControlsBody);
+    if (!gamStarted) showPanel(kControlsHeading, kControlsBody);
 }
 
 engine::Routine Screen_Title_Menu::CreditsObjects() {
     co_await Seconds(0.2);
-    showPanel(kCreditsHeading, kCreditsBody);
+    if (!gamStarted) showPanel(kCreditsHeading, kCreditsBody);
 }
 
 engine::Routine Screen_Title_Menu::ActionsDelay(int opc, int seg) {
@@ -111,22 +111,28 @@ void Screen_Title_Menu::SkipEvent() {
     on<Music>(gm).StopMusic(0);
 }
 
+// Once Play is pressed the other buttons still show for half a second, fading under the black:
+// a tap on them then must neither open a panel under the intro nor quit the game.
 void Screen_Title_Menu::ControlsButton() {
+    if (gamStarted) return;
     startRoutine(SetButtons(false, 0, 0));
     startRoutine("ClontrolsObjects");
 }
 
 void Screen_Title_Menu::CreditsButton() {
+    if (gamStarted) return;
     startRoutine(SetButtons(false, 0, 0));
     startRoutine("CreditsObjects");
 }
 
 void Screen_Title_Menu::CloseButton() {
+    if (gamStarted) return;
     textHolder->setActive(false);
     startRoutine(SetButtons(true, 0.1f, 4));
 }
 
 void Screen_Title_Menu::PlayOnPCButton() {
+    if (gamStarted) return;
     const std::string& url = engine::deployment().desktopPageUrl;
     if (url.empty()) {
         engine::log::warning("the desktop edition's page is not configured (config/deployment.json)");
@@ -135,7 +141,10 @@ void Screen_Title_Menu::PlayOnPCButton() {
     engine::app::openUrl(url);
 }
 
-void Screen_Title_Menu::Exit() { engine::app::quit(); }
+void Screen_Title_Menu::Exit() {
+    if (gamStarted) return;
+    engine::app::quit();
+}
 
 void Screen_Title_Menu::describe(engine::ClassBuilder<Screen_Title_Menu>& c) {
     using S = Screen_Title_Menu;

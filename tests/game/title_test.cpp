@@ -5,7 +5,10 @@
 #include "game/shell/screen_title_menu.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
+#include "platform/core/screen.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 #include "tests/support/captures.h"
 #include "tests/support/test_world.h"
 
@@ -100,6 +103,68 @@ TEST_F(TitleTest, ASecondPressOfPlayDoesNothing) {
     t.run().seconds(16);
     EXPECT_EQ(trace.events("sfx.play").size(), 1u);
     EXPECT_EQ(trace.events("object.activated").size(), 4u) << trace.joined(); // menu, title, skip x2
+}
+
+// The menu stays on screen for half a second after Play, fading under the black: taps on the
+// other buttons then neither open a panel under the intro, nor open the page, nor quit.
+TEST_F(TitleTest, OncePlayIsPressedTheOtherButtonsTakeNoTaps) {
+    play("13 tap PlayButton\n13.12 tap ControlsButton\n13.23 tap CreditsButton\n13.34 tap PlayOnPcButton\n"
+         "13.45 tap ExitButton\n");
+    t.run().seconds(17);
+    for (const char* button : {"ControlsButton", "CreditsButton", "PlayOnPcButton", "ExitButton"})
+        EXPECT_TRUE(trace.contains(std::string("button.clicked ") + button)) << button << " was not reached";
+    EXPECT_FALSE(trace.contains("object.activated TextHolder")) << trace.joined();
+    EXPECT_FALSE(trace.contains("object.activated CloseButton"));
+    EXPECT_FALSE(trace.contains("url.opened"));
+    EXPECT_FALSE(trace.contains("app.quit"));
+    EXPECT_TRUE(trace.contains("object.activated BtnSkip")) << "the intro goes on";
+}
+
+// The hub's fade image is solid black from the boot: the title draws above it, and the level
+// fades in from it. Nothing of the HUD or the level shows in between.
+TEST_F(TitleTest, TheHubsBlackCoversEverythingFromTheBootToTheLevelsFadeIn) {
+    GameObject* image = t.world().findByName("FadeImage");
+    ASSERT_TRUE(image);
+    auto alpha = [&] { return image->getComponent<Image>().color().a; };
+    EXPECT_EQ(alpha(), 1.0f) << "at boot";
+    play("13 tap PlayButton\n16 tap BtnSkip\n");
+    double fadeIn = -1;
+    bool coveredUntilThen = true;
+    for (int frame = 0; frame < 60 * 30 && fadeIn < 0; ++frame) {
+        t.run().frames(1);
+        if (trace.contains("fade.start Fade GameManager clear")) fadeIn = at("fade.start Fade GameManager clear");
+        else if (alpha() < 1.0f) coveredUntilThen = false;
+    }
+    ASSERT_GT(fadeIn, 0) << trace.joined();
+    EXPECT_TRUE(coveredUntilThen);
+    EXPECT_NEAR(fadeIn - at("button.clicked BtnSkip"), 3 + 6, 6 * kFrame) << "the level's own fade, 6 s in";
+    t.run().seconds(1.1);
+    EXPECT_EQ(alpha(), 0.0f);
+}
+
+// The intro's text and the panel lie inside the screen at 4:3 and at 21:9, and the panel
+// keeps clear of the title above it.
+TEST(TitleLayout, TheIntroAndThePanelFitFromFourThreeToTwentyOneNine) {
+    const ScreenInfo kept = screen();
+    for (ScreenInfo s : {ScreenInfo{1024, 768, 2}, ScreenInfo{1280, 720, 2}, ScreenInfo{2520, 1080, 3}}) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        setScreen(s);
+        TestWorld t;
+        t.boot();
+        t.run().frames(2);
+        UiSystem& ui = t.world().requireSystem<UiSystem>();
+        for (const auto& o : t.world().objects())
+            if (o->name() == "TxtSkip" || o->name() == "TextHolder" || o->name() == "Title") o->setActive(true);
+        ui.layout();
+        auto rect = [&](const char* name) { return *ui.rectOf(*t.world().findByName(name)); };
+        for (const char* name : {"IntroText", "TextHolder"}) {
+            const Rect r = rect(name);
+            EXPECT_GE(r.min.x, 0) << name;
+            EXPECT_LE(r.max.x, float(s.width)) << name;
+        }
+        EXPECT_LE(rect("TitleTagline").max.y, rect("TextHolder").min.y) << "the panel overlaps the title";
+    }
+    setScreen(kept);
 }
 
 TEST_F(TitleTest, TheControlsPanelShowsItsExactTextAndCloseBringsTheMenuBack) {
