@@ -124,9 +124,12 @@ int runHeadless(World& world, const AppOptions& options, FrameWork& work) {
     return app::exitCode();
 }
 
-void reportFrames(const RenderScene& renderer, const AppOptions& options) {
+void reportFrames(const RenderScene& renderer, const AppOptions& options, bool canDraw) {
     for (const auto& shot : renderer.pendingScreenshots())
-        log::warning("no screenshot ", shot.file.string(), ": the run ended before ", shot.time, " s");
+        if (canDraw)
+            log::warning("no screenshot ", shot.file.string(), ": the run ended before ", shot.time, " s");
+        else
+            log::warning("no screenshot ", shot.file.string(), ": this run has no GL context to draw it");
     if (options.stats && renderer.framesDrawn() > 0) {
         const FrameStats& s = renderer.lastFrameStats();
         std::fprintf(stderr, "lab: %llu frames drawn, %.3f ms CPU per frame on average; last frame %d draw calls, %lld triangles\n",
@@ -171,7 +174,7 @@ struct AppRun {
         lifecycle.reset();
         if (options.stats) work.report(windowed ? "in the window" : "headless");
         if (renderer) {
-            reportFrames(*renderer, options);
+            reportFrames(*renderer, options, windowed || offscreen);
             renderer->attachDevice(nullptr, {});
         }
         app::setUrlOpener({});
