@@ -329,8 +329,13 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         glUniform1fv(p.at("uLightConeInner"), lightCount, inner);
     }
     glUniform1i(p.at("uLinearOutput"), m_linearOutput ? 1 : 0);
+    glUniform1i(p.at("uBlending"), 0);
     bindShadowUniforms(frame);
     glUniform1i(p.at("uTexture"), 0);
+    glUniform1i(p.at("uNormalMap"), 2);
+    glBindSampler(2, m_repeatSampler);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, texture(nullptr)); // never sampled unmapped; but a valid texture
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, m_repeatSampler);
 
@@ -346,10 +351,12 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                 glDepthMask(GL_FALSE);
                 // In linear light alpha holds the glow of what lies beneath: keep it.
                 if (m_linearOutput) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+                glUniform1i(p.at("uBlending"), 1);
             } else {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glUniform1i(p.at("uBlending"), 0);
             }
         }
         // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
@@ -370,6 +377,12 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         glUniform1f(p.at("uTextureScale"), batch.textureScale);
         glUniform1i(p.at("uMapping"), batch.mapping == TextureMapping::Mesh ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture(batch.texture));
+        glUniform1i(p.at("uNormalMapped"), batch.normalMap ? 1 : 0);
+        if (batch.normalMap) {
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, texture(batch.normalMap));
+            glActiveTexture(GL_TEXTURE0);
+        }
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
         ++stats.drawCalls;
         stats.triangles += std::int64_t(m.indexCount / 3) * batch.count;
@@ -379,6 +392,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glBindSampler(0, 0);
+    glBindSampler(2, 0);
 }
 
 void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {
@@ -463,6 +477,7 @@ void GlRenderer::warmUp() {
     // those shaders now too.
     frame.post.toneMapping = true;
     frame.post.bloom = 1;
+    frame.glowing = true;
     frame.post.vignette = frame.post.filmGrain = 1;
     frame.lights.push_back({});
     frame.lights.back().coneInner.y = 0;

@@ -31,6 +31,8 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vEmission;
+out vec3 vTangent;   // world directions of growing u and v (box mapping)
+out vec3 vBitangent;
 
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -50,8 +52,14 @@ void main() {
         vec3 n = abs(aNormal);
         vec2 uv = (n.x >= n.y && n.x >= n.z) ? vec2(p.z, -p.y) : ((n.y >= n.z) ? p.xz : vec2(p.x, -p.y));
         vUv = uv * uTextureScale;
+        vec3 t = (n.x >= n.y && n.x >= n.z) ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
+        vec3 b = (n.y > n.x && n.y >= n.z) ? vec3(0.0, 0.0, 1.0) : vec3(0.0, -1.0, 0.0);
+        vTangent = mat3(model) * t;
+        vBitangent = mat3(model) * b;
     } else {
         vUv = aUv * uTextureScale;
+        vTangent = vec3(1.0, 0.0, 0.0);
+        vBitangent = vec3(0.0, 1.0, 0.0);
     }
     if (uSprite == 1) vUv = aUv;
     vColor = iColor;
@@ -66,6 +74,8 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vEmission;
+in vec3 vTangent;
+in vec3 vBitangent;
 
 uniform vec3 uCameraPosition;
 uniform vec3 uAmbient;   // linear
@@ -79,7 +89,10 @@ uniform float uLightConeInner[MAX_LIGHTS];
 uniform sampler2D uTexture;
 uniform int uTextured;
 uniform int uSprite;
+uniform sampler2D uNormalMap;
+uniform int uNormalMapped;
 uniform int uLinearOutput; // 1: linear light for the pass after the view, emission in alpha
+uniform int uBlending;     // blended batches keep their alpha for the blend (alpha writes are off)
 // Shadows: each shadowed light owns a quarter of one depth atlas (a point light six tiles of
 // it) and SHADOW_FACES matrices from world to atlas uv and depth.
 uniform highp sampler2DShadow uShadowAtlas;
@@ -137,6 +150,14 @@ void main() {
     }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n; // planes and open shapes seen from behind
+    if (uNormalMapped == 1) {
+        // The texture's relief, in the surface's own frame (u, v, out).
+        vec3 relief = texture(uNormalMap, vUv).xyz * 2.0 - 1.0;
+        vec3 t = normalize(vTangent - n * dot(n, vTangent));
+        vec3 b = vBitangent - n * dot(n, vBitangent);
+        b = normalize(b - t * dot(t, b));
+        n = normalize(t * relief.x + b * relief.y + n * max(relief.z, 0.05));
+    }
     vec3 toEye = uCameraPosition - vWorld;
     float eyeDistance = length(toEye);
     vec3 v = toEye / max(eyeDistance, 1e-4);
@@ -170,7 +191,7 @@ void main() {
     if (uLinearOutput == 1) {
         // The pass after the view curves, grades and dithers; alpha marks what glows.
         float glow = dot(vEmission, vec3(0.2126, 0.7152, 0.0722)) * (1.0 - fog);
-        fragColor = vec4(color, clamp(glow, 0.0, 1.0));
+        fragColor = vec4(color, uBlending == 1 ? alpha : clamp(glow, 0.0, 1.0));
         return;
     }
     // A little dither so dark gradients do not band.

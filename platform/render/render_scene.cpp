@@ -128,9 +128,10 @@ void RenderScene::place(std::uint32_t index, MeshEntry& m) {
     key.mapping = m.material.texture ? m.material.mapping : TextureMapping::Box;
     key.blended = m.material.color.a < 1 || m.shape.kind == MeshKind::Sprite; // soft edges blend
     auto [it, added] = m_bucketOf.try_emplace(key, std::uint32_t(m_buckets.size()));
-    if (added) m_buckets.push_back({key, m.material.texture, {}});
+    if (added) m_buckets.push_back({key, m.material.texture, m.material.normalMap, {}});
     Bucket& b = m_buckets[it->second];
     if (!b.texture) b.texture = m.material.texture; // a bucket emptied earlier may have let go of it
+    if (!b.normalMap) b.normalMap = m.material.normalMap;
     m.bucket = it->second;
     m.bucketSlot = std::uint32_t(b.meshes.size());
     b.meshes.push_back(index);
@@ -142,7 +143,10 @@ void RenderScene::unplace(MeshEntry& m) {
     b.meshes[m.bucketSlot] = moved;
     m_meshes.at(moved).bucketSlot = m.bucketSlot;
     b.meshes.pop_back();
-    if (b.meshes.empty()) b.texture.reset();
+    if (b.meshes.empty()) {
+        b.texture.reset();
+        b.normalMap.reset();
+    }
 }
 
 void RenderScene::refresh(MeshEntry& m) {
@@ -315,6 +319,7 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
     p.overlays.clear();
     p.time = time;
     p.post = {};
+    p.glowing = false;
     p.culled = 0;
     p.environment = environment();
     p.screenEffects = m_screenEffects;
@@ -359,8 +364,10 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
                     p.instances.push_back(m.record);
             }
             const auto count = std::uint32_t(p.instances.size()) - first;
-            if (count > 0)
+            if (count > 0) {
                 p.batches.push_back(batchOf(b.key.mesh, b.texture, b.key.textureScale, b.key.mapping, false, first, count));
+                if (b.key.mapping == TextureMapping::Box) p.batches.back().normalMap = b.normalMap;
+            }
         }
         // Texts: laid out if they changed, culled like meshes, drawn blended (glyph edges).
         m_texts.forEach([&](std::uint32_t index, TextEntry& t) {
@@ -406,6 +413,11 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
         }
         selectLights(time);
         planShadows();
+        for (const InstanceRecord& r : p.instances)
+            if (r.emission.r + r.emission.g + r.emission.b > 0) {
+                p.glowing = true;
+                break;
+            }
     } else {
         p.clearColor = Color{0, 0, 0, 1};
     }

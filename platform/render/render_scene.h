@@ -156,6 +156,7 @@ private:
     struct Bucket {
         BucketKey key;
         std::shared_ptr<const ImageData> texture;
+        std::shared_ptr<const ImageData> normalMap; // comes with the texture
         std::vector<std::uint32_t> meshes; // mesh slot indices
     };
 

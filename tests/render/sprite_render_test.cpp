@@ -2,6 +2,7 @@
 // and soft at the edge rather than a square.
 #include <gtest/gtest.h>
 
+#include "platform/render/camera.h"
 #include "platform/render/render_scene.h"
 #include "tests/render/render_fixture.h"
 
@@ -19,9 +20,14 @@ TEST(SpriteRender, FacesTheCameraFromAnySideWithASoftRoundEdge) {
     const Case cases[] = {{"ahead", {0, 0, 0}, {0, 0, 1}},
                           {"to the right", {0, 90, 0}, {1, 0, 0}},
                           {"from above", {90, 0, 0}, {0, -1, 0}}};
+    for (const bool post : {false, true})
     for (const Case& c : cases) {
+        SCOPED_TRACE(post ? "through the pass over the view" : "straight to the target");
         SceneBuilder s;
         GameObject& cam = s.camera({0, 0, 0}, c.euler, 60);
+        CameraDesc d = cam.getComponent<Camera>().settings();
+        d.post.toneMapping = post;
+        cam.getComponent<Camera>().setSettings(d);
         const Vec3 at = c.direction * 3.0f;
         s.mesh("Spark", MeshKind::Sprite, at, {1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1});
         s.testWorld().run().frames(1);
@@ -31,6 +37,7 @@ TEST(SpriteRender, FacesTheCameraFromAnySideWithASoftRoundEdge) {
         ASSERT_EQ(packet.batches.size(), 1u) << c.name;
         EXPECT_TRUE(packet.batches[0].blended) << c.name << ": soft edges need blending";
         const Frame f = drawFrame(s.renderer());
+        EXPECT_EQ(f.stats.postProcessed, post);
         const Vec3 right = cam.transform().rotation() * Vec3(1, 0, 0);
         const Vec3 up = cam.transform().rotation() * Vec3(0, 1, 0);
         auto px = [&](Vec3 p) { return s.renderer().worldToScreen(p, kWidth, kHeight).value(); };
