@@ -96,7 +96,7 @@ void SettingsPanel::refresh() {
     const RunSettings& s = run();
     write(lookValue, times(s.lookSensitivity));
     write(invertValue, onOff(s.invertLook));
-    write(handValue, s.leftHanded ? "LEFT" : "RIGHT");
+    write(handValue, onOff(s.leftHanded));
     write(musicValue, percent(s.musicVolume));
     write(effectsValue, percent(s.effectsVolume));
     write(vibrationValue, onOff(s.vibration));

@@ -14,6 +14,7 @@
 
 #include "platform/ads/ad_system.h"
 #include "platform/core/log.h"
+#include "platform/core/threading.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui_system.h"
 
@@ -46,9 +47,13 @@ struct Command {
 
 class LocalAdService::Server {
 public:
-    explicit Server(AdEventQueue& queue) : m_queue(queue), m_thread([this] { run(); }) {}
+    // Without threads (the web build) the server answers on the caller's thread, at once.
+    explicit Server(AdEventQueue& queue) : m_queue(queue) {
+        if (kThreadsAvailable) m_thread = std::thread([this] { run(); });
+    }
 
     ~Server() {
+        if (!m_thread.joinable()) return;
         Command stop;
         stop.kind = Command::Kind::Stop;
         post(std::move(stop));
@@ -56,6 +61,7 @@ public:
     }
 
     void post(Command command) {
+        if (!m_thread.joinable()) return process(command);
         {
             std::lock_guard lock(m_mutex);
             m_commands.push_back(std::move(command));
@@ -68,6 +74,10 @@ public:
         Command c;
         c.kind = Command::Kind::Tick;
         c.now = now;
+        if (!m_thread.joinable()) {
+            c.tick = ++m_ticksPosted;
+            return process(c);
+        }
         std::unique_lock lock(m_mutex);
         c.tick = ++m_ticksPosted;
         const std::uint64_t tick = c.tick;
@@ -222,7 +232,7 @@ private:
     std::unordered_map<std::uint64_t, std::uint64_t> m_inventory; // ad -> the load ticket it holds
     std::unordered_map<std::uint64_t, Showing> m_showing;         // show ticket -> what is on screen
 
-    std::thread m_thread; // last: starts once everything above exists
+    std::thread m_thread; // last: starts once everything above exists (none without threads)
 };
 
 // --- the main-thread side

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,11 @@
 #include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"
 #include "platform/app/windowed_loop.h"
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "platform/app/browser_page.h"
+#endif
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -87,17 +93,43 @@ std::optional<WindowedPlatform> openWindow(const AppOptions& options) {
     return p;
 }
 
-int runHeadless(World& world, const AppOptions& options) {
+void openUrlInPlatform(std::string_view url) {
+    if (SDL_OpenURL(std::string(url).c_str()) != 0) log::warning("cannot open ", url, ": ", SDL_GetError());
+}
+
+// Seconds of a steady clock, for the frame-work figures of --stats.
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Wall time spent in the game's frames, drawing apart, for --stats.
+struct FrameWork {
+    std::uint64_t frames = 0;
+    double seconds = 0;
+    void report(const char* where) const {
+        if (frames == 0) return;
+        std::fprintf(stderr, "lab: %llu frames %s, %.3f ms of frame work per frame on average (drawing apart)\n",
+                     static_cast<unsigned long long>(frames), where, seconds * 1000.0 / double(frames));
+    }
+};
+
+int runHeadless(World& world, const AppOptions& options, FrameWork& work) {
     while (!app::quitRequested()) {
         if (options.seconds >= 0 && world.time().unscaledTime() >= options.seconds - 1e-9) break;
+        const double start = steadySeconds();
         world.runFrame(kHeadlessFrame);
+        work.seconds += steadySeconds() - start;
+        ++work.frames;
     }
     return app::exitCode();
 }
 
-void reportFrames(const RenderScene& renderer, const AppOptions& options) {
+void reportFrames(const RenderScene& renderer, const AppOptions& options, bool canDraw) {
     for (const auto& shot : renderer.pendingScreenshots())
-        log::warning("no screenshot ", shot.file.string(), ": the run ended before ", shot.time, " s");
+        if (canDraw)
+            log::warning("no screenshot ", shot.file.string(), ": the run ended before ", shot.time, " s");
+        else
+            log::warning("no screenshot ", shot.file.string(), ": this run has no GL context to draw it");
     if (options.stats && renderer.framesDrawn() > 0) {
         const FrameStats& s = renderer.lastFrameStats();
         std::fprintf(stderr, "lab: %llu frames drawn, %.3f ms CPU per frame on average; last frame %d draw calls, %lld triangles\n",
@@ -106,6 +138,76 @@ void reportFrames(const RenderScene& renderer, const AppOptions& options) {
                      static_cast<long long>(s.triangles));
     }
 }
+
+// Everything one run holds, on the heap: in a browser the run outlives runApp's stack frame,
+// since the page's animation frames call the loop long after it returned. Members go in the
+// reverse order of their declaration: the loop first, the window last.
+struct AppRun {
+    AppOptions options;
+    std::optional<WindowedPlatform> windowed;
+    std::unique_ptr<OffscreenGl> offscreen;
+    std::unique_ptr<World> world;
+    RenderScene* renderer = nullptr;
+    std::unique_ptr<AppLifecycle> lifecycle;
+    std::unique_ptr<WindowedLoop> loop;
+    std::optional<SdlRumble> rumble; // windowed runs only
+    FrameWork work;
+    double drawnMs = 0; // the renderer's CPU time before the frame being measured
+
+    // One frame of the windowed loop, its frame work measured; false once the run is over.
+    bool step() {
+        const double start = steadySeconds();
+        const double drawnBefore = renderer->totalCpuMs();
+        const std::uint64_t before = loop->framesRun();
+        if (!loop->step()) return false;
+        if (loop->framesRun() != before) {
+            work.seconds += steadySeconds() - start - (renderer->totalCpuMs() - drawnBefore) / 1000.0;
+            ++work.frames;
+        }
+        return true;
+    }
+
+    // Ends the run: what it drew is reported, the world goes before the window's context.
+    int finish(int code) {
+        rumble.reset();
+        loop.reset();
+        lifecycle.reset();
+        if (options.stats) work.report(windowed ? "in the window" : "headless");
+        if (renderer) {
+            reportFrames(*renderer, options, windowed || offscreen);
+            renderer->attachDevice(nullptr, {});
+        }
+        app::setUrlOpener({});
+        world.reset();
+        if (windowed) windowed->window->makeCurrent();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        return code;
+    }
+};
+
+#if defined(__EMSCRIPTEN__)
+// The browser calls this once per animation frame; the run ends when the loop says so.
+void browserFrame(void* arg) {
+    auto* run = static_cast<AppRun*>(arg);
+    const std::uint64_t drawnBefore = run->renderer->framesDrawn();
+    const bool goesOn = run->step();
+    if (drawnBefore == 0 && run->renderer->framesDrawn() > 0) browser::firstFrameDrawn();
+    if (goesOn) return;
+    emscripten_cancel_main_loop();
+    browser::setWorld(nullptr);
+    const int code = run->finish(app::exitCode());
+    delete run;
+    browser::runEnded(code);
+}
+
+[[noreturn]] void runInBrowser(std::unique_ptr<AppRun> run) {
+    browser::setWorld(run->world.get());
+    // Never returns: emscripten unwinds this stack, and the page's frames take over.
+    emscripten_set_main_loop_arg(browserFrame, run.release(), 0, true);
+    std::abort();
+}
+#endif
 
 } // namespace
 
@@ -127,8 +229,10 @@ int runApp(int argc, const char* const* argv) {
         });
     app::clearQuit();
 
-    std::optional<WindowedPlatform> windowed;
-    if (!options.headless) windowed = openWindow(options);
+    auto run = std::make_unique<AppRun>();
+    run->options = options;
+    if (!options.headless) run->windowed = openWindow(options);
+    auto& windowed = run->windowed;
 
     EngineConfig config;
     config.contentDir = options.contentDir.empty() ? defaultContentDir() : std::filesystem::path(options.contentDir);
@@ -142,77 +246,89 @@ int runApp(int argc, const char* const* argv) {
         log::warning(deploymentError, " (the desktop page and advertising ids stay unset)");
 
     // Headless runs that take screenshots draw offscreen; the others never touch GL.
-    std::unique_ptr<OffscreenGl> offscreen;
     if (!windowed && !options.screenshots.empty()) {
         std::string why;
-        offscreen = OffscreenGl::create(options.width, options.height, why);
-        if (!offscreen) log::error("cannot take screenshots: no offscreen GL context (", why, ")");
+        run->offscreen = OffscreenGl::create(options.width, options.height, why);
+        if (!run->offscreen) log::error("cannot take screenshots: no offscreen GL context (", why, ")");
     }
     if (!windowed) setScreen({options.width, options.height, 1});
 
-    int code = 0;
-    {
-        World world;
-        SceneManager& scenes = installEngine(world, config);
-        RenderScene* renderer = RenderScene::of(world);
-        if (renderer) {
-            for (const auto& shot : options.screenshots) renderer->requestScreenshot(shot.time, shot.file);
-            renderer->setStatsOverlay(options.stats);
-            if (windowed) {
-                int w = 0, h = 0;
-                windowed->window->drawableSize(w, h);
-                renderer->attachDevice(windowed->renderer.get(), {0, w, h});
-                renderer->setPresenting(true);
-            } else if (offscreen) {
-                renderer->attachDevice(&offscreen->renderer(), offscreen->target());
-            }
+    run->world = std::make_unique<World>();
+    World& world = *run->world;
+    SceneManager& scenes = installEngine(world, config);
+    RenderScene* renderer = run->renderer = RenderScene::of(world);
+    if (renderer) {
+        for (const auto& shot : options.screenshots) renderer->requestScreenshot(shot.time, shot.file);
+        renderer->setStatsOverlay(options.stats);
+        if (windowed) {
+            int w = 0, h = 0;
+            windowed->window->drawableSize(w, h);
+            renderer->attachDevice(windowed->renderer.get(), {0, w, h});
+            renderer->setPresenting(true);
+        } else if (run->offscreen) {
+            renderer->attachDevice(&run->offscreen->renderer(), run->offscreen->target());
         }
-        if (windowed)
-            app::setUrlOpener([](std::string_view url) {
-                if (SDL_OpenURL(std::string(url).c_str()) != 0)
-                    log::warning("cannot open ", url, ": ", SDL_GetError());
-            });
-
-        std::vector<std::string> scriptErrors;
-        std::vector<LoadError> errors;
-        if (!options.inputScript.empty() && !startInputScript(world, options.inputScript, scriptErrors)) {
-            std::fprintf(stderr, "lab: the input script cannot be played:\n");
-            for (const std::string& e : scriptErrors) std::fprintf(stderr, "%s\n", e.c_str());
-            code = 65;
-        } else if (!scenes.loadBootScene(errors)) {
-            std::fprintf(stderr, "lab: cannot load the boot scene:\n%s", joinErrors(errors).c_str());
-            code = 2;
-        } else if (windowed && renderer) {
-            AppLifecycle lifecycle(audio::suspendDevice);
-            lifecycle.watch();
-            WindowedLoop loop(world, *windowed->window, *renderer, lifecycle);
-            loop.setDuration(options.seconds);
-            SdlRumble rumble;
-            if (InputSystem* input = InputSystem::find(world)) {
-                loop.setInputSink([input](const InputEvent& e) { input->feed(e); });
-                // The game locks and hides the cursor and asks for vibrations through the input
-                // system; the window and the device follow.
-                loop.setBeforeFrame([input, &rumble] {
-                    const bool locked = input->cursorLocked();
-                    if (bool(SDL_GetRelativeMouseMode()) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
-                    SDL_ShowCursor(input->cursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
-                    if (auto r = input->takeRumble()) rumble.play(r->strength, r->seconds);
-                });
-            }
-            loop.run();
-            code = app::exitCode();
-        } else {
-            code = runHeadless(world, options);
-        }
-        if (renderer) {
-            reportFrames(*renderer, options);
-            renderer->attachDevice(nullptr, {});
-        }
-        app::setUrlOpener({});
     }
-    if (windowed) windowed->window->makeCurrent();
-    std::fflush(stdout);
-    return code;
+    if (windowed) app::setUrlOpener(openUrlInPlatform);
+
+    std::vector<std::string> scriptErrors;
+    std::vector<LoadError> errors;
+    if (!options.inputScript.empty() && !startInputScript(world, options.inputScript, scriptErrors)) {
+        std::fprintf(stderr, "lab: the input script cannot be played:\n");
+        for (const std::string& e : scriptErrors) std::fprintf(stderr, "%s\n", e.c_str());
+        return run->finish(65);
+    }
+    if (!scenes.loadBootScene(errors)) {
+        std::fprintf(stderr, "lab: cannot load the boot scene:\n%s", joinErrors(errors).c_str());
+        return run->finish(2);
+    }
+    if (!windowed || !renderer) {
+        const int code = runHeadless(world, options, run->work);
+        return run->finish(code);
+    }
+
+    run->lifecycle = std::make_unique<AppLifecycle>([&runLoop = run->loop](bool stopped) {
+        audio::suspendDevice(stopped);
+#if defined(__EMSCRIPTEN__)
+        // A browser calls no frame while the page is hidden: the loop hears of it here, on the
+        // page's own thread (elsewhere this can run on SDL's, and the loop notices by itself).
+        if (runLoop) runLoop->noteStopped(stopped);
+#else
+        (void)runLoop;
+#endif
+    });
+    run->lifecycle->watch();
+    run->loop = std::make_unique<WindowedLoop>(world, *windowed->window, *renderer, *run->lifecycle);
+    WindowedLoop* loop = run->loop.get();
+#if defined(__EMSCRIPTEN__)
+    loop->setPacedByHost(true);
+#endif
+    loop->setDuration(options.seconds);
+    if (InputSystem* input = InputSystem::find(world)) {
+        loop->setInputSink([input](const InputEvent& e) { input->feed(e); });
+        run->rumble.emplace();
+#if defined(__EMSCRIPTEN__)
+        // A touch screen's browser has no pointer to lock, and refuses to lock from a touch.
+        const bool mayLock = !browser::touchScreen();
+#else
+        const bool mayLock = true;
+#endif
+        // The game locks and hides the cursor and asks for vibrations through the input
+        // system; the window and the device follow.
+        loop->setBeforeFrame([input, mayLock, &rumble = *run->rumble] {
+            const bool locked = mayLock && input->cursorLocked();
+            if (bool(SDL_GetRelativeMouseMode()) != locked) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+            SDL_ShowCursor(input->cursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
+            if (auto r = input->takeRumble()) rumble.play(r->strength, r->seconds);
+        });
+    }
+#if defined(__EMSCRIPTEN__)
+    runInBrowser(std::move(run));
+#else
+    while (run->step()) {
+    }
+    return run->finish(app::exitCode());
+#endif
 }
 
 } // namespace engine

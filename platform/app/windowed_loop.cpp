@@ -48,24 +48,35 @@ void WindowedLoop::handle(const SDL_Event& e) {
     if (auto input = toInputEvent(e, m_mapping, &m_pointer); input && m_inputSink) m_inputSink(*input);
 }
 
+void WindowedLoop::noteStopped(bool stopped) {
+    if (stopped) m_stoppedFor |= m_lifecycle.reasons();
+    if (stopped == m_wasStopped) return;
+    trace::emit(stopped ? "app.stopped" : "app.resumed");
+    m_wasStopped = stopped;
+    if (!stopped) {
+        // Back from the background (or a minimised window): whatever covered the game, an ad's
+        // own screen on a phone, is gone. A window that only lost the focus keeps its holds.
+        if (m_stoppedFor & (AppLifecycle::Background | AppLifecycle::Minimised)) m_world.appResumed();
+        m_stoppedFor = 0;
+    }
+    m_lastTime = -1; // time away never reaches the game
+}
+
 bool WindowedLoop::step() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
     if (m_closed || app::quitRequested()) return false;
     if (m_duration >= 0 && m_world.time().unscaledTime() >= m_duration - 1e-9) return false;
 
-    if (m_lifecycle.stopped()) {
-        if (!m_wasStopped) trace::emit("app.stopped");
-        m_wasStopped = true;
-        m_lastTime = -1; // time away never reaches the game
-        if (!m_clock) SDL_WaitEventTimeout(nullptr, 100);
+    noteStopped(m_lifecycle.stopped());
+    if (m_wasStopped) {
+        if (!m_clock && !m_pacedByHost) SDL_WaitEventTimeout(nullptr, 100);
         return true;
     }
-    if (m_wasStopped) {
-        trace::emit("app.resumed");
-        m_wasStopped = false;
-        m_world.appResumed();
-    }
+    // A surface can change size without a window event (a browser's canvas, sized by its page).
+    int dw = 0, dh = 0;
+    m_window.drawableSize(dw, dh);
+    if (std::max(dw, 1) != m_mapping.drawableWidth || std::max(dh, 1) != m_mapping.drawableHeight) resize();
 
     const double now = m_clock ? m_clock() : sdlSeconds();
     const double elapsed = m_lastTime < 0 ? 1.0 / 60.0 : now - m_lastTime;
@@ -75,7 +86,7 @@ bool WindowedLoop::step() {
     m_world.runFrame(frameTime);
     ++m_frames;
     if (m_renderer.drewThisFrame()) m_window.present();
-    if (!m_clock && !m_window.vsync()) {
+    if (!m_clock && !m_pacedByHost && !m_window.vsync()) {
         // No vsync to pace us: sleep out the rest of a 60th of a second.
         const double spent = sdlSeconds() - now;
         if (spent < 1.0 / 60.0) SDL_Delay(Uint32((1.0 / 60.0 - spent) * 1000.0));

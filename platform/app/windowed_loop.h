@@ -30,6 +30,12 @@ public:
     // Seconds of a monotonic clock; tests drive it by hand. The default is SDL's counter, and
     // without vsync the loop then sleeps to about 60 frames a second.
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    // The host calls step() once per display frame (a browser's animation frame), so the loop
+    // never sleeps or waits for events itself.
+    void setPacedByHost(bool paced) { m_pacedByHost = paced; }
+    // The app stopped or came back; step() notices on its own, this tells at once (a browser
+    // calls no step while its page is hidden).
+    void noteStopped(bool stopped);
     // Ends the run after `seconds` of unscaled game time (< 0: when the game quits or the
     // window closes).
     void setDuration(double seconds) { m_duration = seconds; }
@@ -59,6 +65,8 @@ private:
     double m_lastTime = -1; // < 0: the next frame starts the clock again
     bool m_closed = false;
     bool m_wasStopped = false;
+    std::uint8_t m_stoppedFor = 0; // every AppLifecycle reason seen during the current stop
+    bool m_pacedByHost = false;
     std::uint64_t m_frames = 0;
 };
 

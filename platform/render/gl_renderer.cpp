@@ -226,12 +226,12 @@ unsigned GlRenderer::texture(const std::shared_ptr<const ImageData>& image) {
         const std::uint8_t white[4] = {255, 255, 255, 255};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     } else if (coverage) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width, img.height, 0, GL_RED, GL_UNSIGNED_BYTE, img.pixels.data());
-        // Coverage images tint: white, with the coverage as alpha.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        // Coverage images tint: white, with the coverage as alpha. Expanded here rather than
+        // swizzled, since WebGL2 has no texture swizzle.
+        std::vector<std::uint8_t> rgba(std::size_t(img.width) * std::size_t(img.height) * 4, 255);
+        for (std::size_t i = 0, n = std::size_t(img.width) * std::size_t(img.height); i < n; ++i)
+            rgba[4 * i + 3] = img.pixels[i];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
     }

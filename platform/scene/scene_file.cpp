@@ -452,40 +452,66 @@ std::vector<std::pair<std::string, TemplateEntry>> SceneFile::allTemplates() con
     return out;
 }
 
-std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& file, const BuildOptions& options,
-                                     std::vector<LoadError>& errors) {
-    const std::size_t errorsBefore = errors.size();
-    auto ids = std::make_shared<IdDirectory>();
-    Builder builder(file, options, errors);
-    builder.setSceneIds(ids);
-    Builder::Scope scope;
-    const auto& roots = file->objects().items;
-    for (std::size_t i = 0; i < roots.size(); ++i) {
-        builder.build(roots[i], nullptr, scope);
-        if (options.progress) options.progress(float(i + 1) / float(roots.size() + 1));
+struct SceneBuild::State {
+    State(std::shared_ptr<const SceneFile> f, BuildOptions o, std::vector<LoadError>& e)
+        : file(std::move(f)), options(std::move(o)), errors(e), errorsBefore(e.size()),
+          ids(std::make_shared<IdDirectory>()), builder(file, options, errors) {
+        builder.setSceneIds(ids);
     }
+    std::shared_ptr<const SceneFile> file;
+    BuildOptions options;
+    std::vector<LoadError>& errors;
+    std::size_t errorsBefore;
+    std::shared_ptr<IdDirectory> ids;
+    Builder builder;
+    Builder::Scope scope;
+    std::size_t next = 0; // the next top-level object to make
+};
+
+SceneBuild::SceneBuild(std::shared_ptr<const SceneFile> file, BuildOptions options, std::vector<LoadError>& errors)
+    : m(std::make_unique<State>(std::move(file), std::move(options), errors)) {}
+
+SceneBuild::~SceneBuild() = default;
+
+bool SceneBuild::done() const { return m->next >= m->file->objects().items.size(); }
+
+void SceneBuild::step() {
+    const auto& roots = m->file->objects().items;
+    if (m->next >= roots.size()) return;
+    m->builder.build(roots[m->next], nullptr, m->scope);
+    ++m->next;
+    if (m->options.progress) m->options.progress(float(m->next) / float(roots.size() + 1));
+}
+
+std::optional<BuiltScene> SceneBuild::finish() {
+    while (!done()) step();
     // Every template is checked once even if the file places no copy of it.
     std::vector<std::unique_ptr<GameObject>> scratch;
     {
-        Builder checker(file, options, errors);
-        checker.setSceneIds(ids);
-        for (const auto& [name, entry] : file->allTemplates()) {
+        Builder checker(m->file, m->options, m->errors);
+        checker.setSceneIds(m->ids);
+        for (const auto& [name, entry] : m->file->allTemplates()) {
             Builder::Scope local;
             checker.buildTemplate(entry, nullptr, local);
             checker.resolve(0, local);
-            checker.resolve(0, scope);
+            checker.resolve(0, m->scope);
             checker.reportUnresolved();
         }
         scratch = std::move(checker.objects());
     }
-    builder.resolve(0, scope);
-    builder.reportUnresolved();
-    if (errors.size() != errorsBefore) return std::nullopt;
-    for (const auto& [id, object] : scope) ids->ids.emplace(id, Ref<GameObject>(*object));
+    m->builder.resolve(0, m->scope);
+    m->builder.reportUnresolved();
+    if (m->errors.size() != m->errorsBefore) return std::nullopt;
+    for (const auto& [id, object] : m->scope) m->ids->ids.emplace(id, Ref<GameObject>(*object));
     BuiltScene built;
-    built.objects = std::move(builder.objects());
-    built.ids = std::move(ids);
+    built.objects = std::move(m->builder.objects());
+    built.ids = m->ids;
     return built;
+}
+
+std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& file, const BuildOptions& options,
+                                     std::vector<LoadError>& errors) {
+    return SceneBuild(file, options, errors).finish();
 }
 
 std::vector<std::unique_ptr<GameObject>> ObjectTemplate::build(std::vector<LoadError>& errors) const {

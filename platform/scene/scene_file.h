@@ -75,6 +75,25 @@ struct BuiltScene {
     std::shared_ptr<IdDirectory> ids;
 };
 
+// A build of a scene file in steps, for loads sliced across frames: each step makes one of the
+// file's top-level objects (and what it holds); finish() makes the rest, checks the templates
+// and resolves the references. `errors` must outlive the build.
+class SceneBuild {
+public:
+    SceneBuild(std::shared_ptr<const SceneFile> file, BuildOptions options, std::vector<LoadError>& errors);
+    ~SceneBuild();
+    SceneBuild(const SceneBuild&) = delete;
+    SceneBuild& operator=(const SceneBuild&) = delete;
+
+    bool done() const; // every top-level object is made
+    void step();
+    std::optional<BuiltScene> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
 // Makes every object of the file, away from any world. Safe on a background thread.
 std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& file, const BuildOptions& options,
                                      std::vector<LoadError>& errors);

@@ -1,15 +1,36 @@
 #include "platform/scene/scene_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/core/threading.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 
 namespace engine {
 
-SceneManager::SceneManager(std::filesystem::path contentDir) : m_contentDir(std::move(contentDir)) {}
+namespace {
+// Where there are no threads, a frame end gives loads this long: a 60 Hz frame keeps most of itself.
+constexpr double kDefaultSliceBudget = 0.004;
+} // namespace
+
+// A sliced load's place: the file is read, its objects are made one top-level object at a
+// time, then the references, then each build step.
+struct SlicedBuild {
+    enum class Stage { Read, Objects, Steps } stage = Stage::Read;
+    std::unique_ptr<SceneBuild> build;
+    std::optional<BuiltScene> built;
+    std::size_t nextStep = 0;
+    std::function<void(float)> progress;
+};
+
+SceneManager::SceneManager(std::filesystem::path contentDir) : m_contentDir(std::move(contentDir)) {
+    if (!kThreadsAvailable) m_sliceBudget = kDefaultSliceBudget;
+}
+
+void SceneManager::setSlicedLoads(double budgetSeconds) { m_sliceBudget = std::max(budgetSeconds, 0.0); }
 
 SceneManager::~SceneManager() {
     {
@@ -120,6 +141,11 @@ std::shared_ptr<SceneOperation> SceneManager::loadInBackground(std::string_view 
     job->op = std::make_shared<SceneOperation>();
     job->op->m_name = job->name;
     trace::emit("scene.loading", job->name);
+    if (slicedLoads()) {
+        std::lock_guard lock(m_jobsMutex);
+        m_jobs.push_back(job);
+        return job->op;
+    }
     {
         std::lock_guard lock(m_jobsMutex);
         m_queue.push_back(job);
@@ -151,6 +177,76 @@ void SceneManager::workerLoop() {
             job->finished = true;
         }
         m_jobFinished.notify_all();
+    }
+}
+
+bool SceneManager::slice(Job& job) {
+    if (job.finished) return true;
+    if (!job.sliced) {
+        job.sliced = std::make_unique<SlicedBuild>();
+        job.sliced->progress = [&job](float f) { job.workerProgress = f; };
+    }
+    SlicedBuild& b = *job.sliced;
+    const auto finish = [&](std::optional<BuiltScene> result) {
+        job.result = std::move(result);
+        job.finished = true;
+        job.sliced.reset();
+        return true;
+    };
+    switch (b.stage) {
+    case SlicedBuild::Stage::Read: {
+        if (buildIndexOf(job.name) < 0) {
+            job.errors.push_back(LoadError::inFile((m_contentDir / "scenes.json").string(), 0,
+                                                   "the scene \"" + job.name + "\" is not in the build list"));
+            return finish(std::nullopt);
+        }
+        auto file = SceneFile::read(fileOf(job.name), job.errors);
+        if (!file) return finish(std::nullopt);
+        b.progress(0.3f);
+        BuildOptions options;
+        options.assets = &m_assets;
+        options.sceneOfForeignId = [this](const std::string& id) { return sceneOfForeignId(id); };
+        options.progress = [progress = b.progress](float f) { progress(0.3f + 0.5f * f); };
+        b.build = std::make_unique<SceneBuild>(file, std::move(options), job.errors);
+        b.stage = SlicedBuild::Stage::Objects;
+        return false;
+    }
+    case SlicedBuild::Stage::Objects:
+        if (!b.build->done()) {
+            b.build->step();
+            return false;
+        }
+        b.built = b.build->finish();
+        b.build.reset();
+        if (!b.built) return finish(std::nullopt);
+        b.stage = SlicedBuild::Stage::Steps;
+        return false;
+    case SlicedBuild::Stage::Steps:
+        if (b.nextStep < m_buildSteps.size()) {
+            const std::size_t before = job.errors.size();
+            m_buildSteps[b.nextStep++](*b.built, job.errors);
+            if (job.errors.size() != before) return finish(std::nullopt);
+            return false;
+        }
+        b.progress(0.9f);
+        return finish(std::move(b.built));
+    }
+    return false;
+}
+
+void SceneManager::runSlices() {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_sliceBudget));
+    const std::uint64_t frame = world().time().frameCount();
+    bool sliced = false;
+    for (auto& job : m_jobs) {
+        // A headless run's load finishes at its settle frame, whatever the budget.
+        const bool settle = m_settleFrames > 0 && frame >= job->requestFrame + std::uint64_t(m_settleFrames);
+        while (!job->finished && (settle || !sliced || Clock::now() < end)) {
+            slice(*job);
+            sliced = true;
+        }
+        if (!job->finished && !settle) return;
     }
 }
 
@@ -213,6 +309,7 @@ void SceneManager::endOfFrame() {
     for (auto& [name, built] : m_immediate) activate(name, buildIndexOf(name), std::move(built));
     m_immediate.clear();
 
+    if (slicedLoads()) runSlices();
     std::vector<std::shared_ptr<Job>> ready;
     {
         const std::uint64_t frame = world().time().frameCount();

@@ -5,7 +5,9 @@
 //
 // Background loads read, check and make the objects on a worker thread (progress 0..0.9). A
 // load whose activation is held back stops at 0.9; once allowed, its objects join the world at
-// the end of a frame and their start steps run at the beginning of the next.
+// the end of a frame and their start steps run at the beginning of the next. Where there are no
+// threads (the web build) the same loads run in slices on the main thread, a few milliseconds
+// at the end of each frame.
 
 #include <atomic>
 #include <condition_variable>
@@ -88,6 +90,13 @@ public:
     // lets loads join as soon as they are ready.
     void setSettleFrames(int frames) { m_settleFrames = frames; }
 
+    // Background loads run on the main thread instead of the worker, in slices (reading the
+    // file, each top-level object, the references, each build step): every frame end spends up
+    // to `budgetSeconds` on them, and always at least one slice. Builds without threads start
+    // this way.
+    void setSlicedLoads(double budgetSeconds);
+    bool slicedLoads() const { return m_sliceBudget > 0; }
+
     // Makes every object of a scene file and runs the build steps (used by tools and
     // benchmarks as well).
     std::optional<BuiltScene> build(std::string_view name, std::vector<LoadError>& errors,
@@ -107,6 +116,7 @@ private:
         std::optional<BuiltScene> result;   // written by the worker under m_jobsMutex
         std::vector<LoadError> errors;
         bool finished = false;
+        std::unique_ptr<struct SlicedBuild> sliced; // the build under way, for sliced loads
     };
     struct Unload {
         std::string name;
@@ -114,6 +124,8 @@ private:
     };
 
     void workerLoop();
+    void runSlices();
+    bool slice(Job& job); // one slice; true once the job is finished
     void activate(const std::string& name, int buildIndex, BuiltScene built);
     std::string sceneOfForeignId(const std::string& id) const;
     std::filesystem::path fileOf(std::string_view name) const;
@@ -138,6 +150,7 @@ private:
     std::atomic<std::uint64_t> m_epoch{0};         // bumps on reload: older jobs are dropped
     std::condition_variable m_jobFinished;
     int m_settleFrames = 0;
+    double m_sliceBudget = 0;
     bool m_stop = false;
     std::thread m_worker;
 };

@@ -2,6 +2,7 @@
 // and the same touches a finger makes.
 #include <gtest/gtest.h>
 
+#include "game/shell/run_settings.h"
 #include "platform/app/application.h"
 #include "platform/app/deployment.h"
 #include "platform/core/screen.h"
@@ -250,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, AutoplayChapterTest,
                              return std::to_string(screen.param.width) + "x" + std::to_string(screen.param.height);
                          });
 
-TEST_P(AutoplayChapterTest, TheBotPlaysTheFirstChapterToTheRestart) {
+// The whole chapter, through the on-screen controls; with `leftHanded`, in the mirrored layout
+// the run's settings give.
+void playTheChapter(bool leftHanded) {
     testing_support::TraceCapture trace;
     testing_support::TestWorld t;
     std::vector<std::string> errors;
@@ -258,6 +261,7 @@ TEST_P(AutoplayChapterTest, TheBotPlaysTheFirstChapterToTheRestart) {
     ASSERT_TRUE(chapter) << (errors.empty() ? "" : errors[0]);
     auto& bot = t.world().addSystem<AutoplayBot>(*chapter);
     t.boot();
+    if (leftHanded) t.world().requireWithTag("GM").getComponent<game::RunSettings>().SetLeftHanded(true);
     ASSERT_TRUE(t.run().until([&] { return trace.contains("player.control on"); }, 60)) << tail(trace);
     const std::size_t pickups = t.world().findAllWithTag("Item").size();
     ASSERT_GT(pickups, 20u);
@@ -274,6 +278,19 @@ TEST_P(AutoplayChapterTest, TheBotPlaysTheFirstChapterToTheRestart) {
     }
     EXPECT_TRUE(t.scenes().isLoaded("MenuTitle")) << "the run began again at the title";
     EXPECT_FALSE(t.scenes().isLoaded("Lab"));
+    if (leftHanded) {
+        EXPECT_TRUE(trace.contains("settings.changed lefthanded on"));
+        EXPECT_FALSE(t.world().requireWithTag("GM").getComponent<game::RunSettings>().leftHanded)
+            << "the restart's hub starts again right-handed";
+    }
+}
+
+TEST_P(AutoplayChapterTest, TheBotPlaysTheFirstChapterToTheRestart) { playTheChapter(false); }
+
+TEST(AutoplayLeftHandedTest, TheBotPlaysTheChapterWithTheLeftHandedLayoutOn21By9) {
+    engine::setScreen({2520, 1080, 3});
+    playTheChapter(true);
+    engine::setScreen({});
 }
 
 } // namespace

@@ -91,7 +91,10 @@ std::optional<Route> parseRoute(std::string fileName, std::string_view text, std
         }
         for (const std::string& key : known->required)
             if (!node.find(key)) fail(node.line, "a \"" + step.kind + "\" step needs \"" + key + "\"");
-        for (const auto& [key, value] : node.members) {
+        for (const auto& member : node.members) {
+            // Named references, not structured bindings: the web build's clang cannot capture those.
+            const std::string& key = member.first;
+            const JsonNode& value = member.second;
             const bool common = key == "do" || key == "after" || key == "timeout" || key == "comment";
             if (!common && !known->required.contains(key) && !known->optional.contains(key)) {
                 fail(value.line, "a \"" + step.kind + "\" step has no \"" + key + "\"");

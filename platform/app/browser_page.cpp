@@ -1,0 +1,68 @@
+#include "platform/app/browser_page.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/core/game_object.h"
+#include "platform/core/world.h"
+#include "platform/input/input_system.h"
+#include "platform/input/widget_locator.h"
+
+namespace engine::browser {
+namespace {
+World* g_world = nullptr;
+std::string g_answer; // the last answer, alive until the next question
+} // namespace
+
+void setWorld(World* world) { g_world = world; }
+
+bool touchScreen() {
+    return EM_ASM_INT({ return navigator.maxTouchPoints > 0 ? 1 : 0; }) != 0;
+}
+
+void firstFrameDrawn() {
+    EM_ASM({
+        if (Module.onFirstFrame) Module.onFirstFrame();
+    });
+}
+
+void runEnded(int code) {
+    EM_ASM({
+        if (Module.onRunEnded) Module.onRunEnded($0);
+    }, code);
+}
+
+} // namespace engine::browser
+
+using engine::browser::g_answer;
+using engine::browser::g_world;
+
+// "x y" in canvas pixels of the topmost shown widget of that name; "" when none is on screen.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* lab_widget_centre(const char* name) {
+    g_answer.clear();
+    engine::InputSystem* input = g_world ? engine::InputSystem::find(*g_world) : nullptr;
+    if (input && input->widgetLocator() && name) {
+        if (auto centre = input->widgetLocator()->widgetCentre(name)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.1f %.1f", double(centre->x), double(centre->y));
+            g_answer = text;
+        }
+    }
+    return g_answer.c_str();
+}
+
+// "x y z fx fy fz": the main camera's place and forward direction in the world; "" without one.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* lab_camera() {
+    g_answer.clear();
+    if (engine::GameObject* camera = g_world ? g_world->findWithTag("MainCamera") : nullptr) {
+        const engine::Vec3 p = camera->transform().position();
+        const engine::Vec3 f = camera->transform().forward();
+        char text[160];
+        std::snprintf(text, sizeof text, "%.4f %.4f %.4f %.4f %.4f %.4f", double(p.x), double(p.y), double(p.z),
+                      double(f.x), double(f.y), double(f.z));
+        g_answer = text;
+    }
+    return g_answer.c_str();
+}

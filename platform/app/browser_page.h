@@ -1,0 +1,22 @@
+#pragma once
+// Between the game and the page it runs in (web build only). The game tells web/page.js when
+// its first frame is drawn and when the run ends; the page can ask where a named widget is on
+// the canvas and where the camera stands and looks, which is how the browser test taps by name
+// (as input scripts do) and sees the view turn.
+
+namespace engine {
+class World;
+}
+
+namespace engine::browser {
+
+// The world the page's questions are about (null: none).
+void setWorld(World* world);
+// The browser reports a touch screen (a phone or a tablet).
+bool touchScreen();
+// The first frame is on the canvas.
+void firstFrameDrawn();
+// The run is over (the game quit, or --seconds ran out) with this exit code.
+void runEnded(int code);
+
+} // namespace engine::browser
