@@ -48,23 +48,23 @@ vec3 filmic(vec3 x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
+// Glow gathered from two rings of taps around the pixel, weighted by how much each tap glows;
+// the rings turn with the pixel so their pattern does not show as copies of a sign.
 vec3 glowAt(vec2 uv) {
+    float turn = hash(gl_FragCoord.xy) * 6.2831853;
+    mat2 spin = mat2(cos(turn), sin(turn), -sin(turn), cos(turn));
+    vec2 inner = spin * vec2(uSize.y * 0.008) / uSize; // the same look at any resolution
+    vec2 outer = spin * vec2(uSize.y * 0.02) / uSize;
     vec3 sum = vec3(0.0);
-    float weight = 0.0;
-    for (int level = 2; level <= 4; ++level) {
-        float lod = float(level);
-        vec2 texel = exp2(lod) / uSize;
-        float w = 1.0 / lod;
-        vec4 c = textureLod(uScene, uv, lod);
-        sum += c.rgb * c.a * w;
-        for (int k = 0; k < 4; ++k) {
-            vec2 d = vec2(k < 2 ? (k == 0 ? 1.5 : -1.5) : 0.0, k >= 2 ? (k == 2 ? 1.5 : -1.5) : 0.0);
-            vec4 t = textureLod(uScene, uv + d * texel, lod);
-            sum += t.rgb * t.a * w;
-        }
-        weight += 5.0 * w;
+    for (int k = 0; k < 6; ++k) {
+        // Six directions 60 degrees apart; the outer ring sits between the inner one's.
+        vec2 d = vec2(cos(float(k) * 1.0471976), sin(float(k) * 1.0471976));
+        vec2 e = vec2(-d.y, d.x) * 0.5 + d * 0.866;
+        vec4 a = textureLod(uScene, uv + d * inner, 0.0);
+        vec4 b = textureLod(uScene, uv + e * outer, 0.0);
+        sum += a.rgb * a.a + b.rgb * b.a * 0.6;
     }
-    return sum / weight;
+    return sum / 9.6;
 }
 
 void main() {

@@ -301,6 +301,9 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glUseProgram(p.id);
     glUniformMatrix4fv(p.at("uViewProjection"), 1, GL_FALSE, &frame.viewProjection[0][0]);
     glUniform3fv(p.at("uCameraPosition"), 1, &frame.cameraPosition[0]);
+    // The view's right and up in the world, for sprites to face the camera.
+    glUniform3f(p.at("uCameraRight"), frame.view[0][0], frame.view[1][0], frame.view[2][0]);
+    glUniform3f(p.at("uCameraUp"), frame.view[0][1], frame.view[1][1], frame.view[2][1]);
     const EnvironmentDesc& env = frame.environment;
     auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };
     const float ambient = std::max(env.ambientIntensity, 0.0f);
@@ -350,7 +353,9 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
             }
         }
         // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
-        if (batch.mesh.kind == MeshKind::Plane && !batch.geometry && !batch.mesh.model)
+        const bool sprite = batch.mesh.kind == MeshKind::Sprite && !batch.geometry && !batch.mesh.model;
+        glUniform1i(p.at("uSprite"), sprite ? 1 : 0);
+        if ((batch.mesh.kind == MeshKind::Plane || sprite) && !batch.geometry && !batch.mesh.model)
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
@@ -454,7 +459,23 @@ void GlRenderer::warmUp() {
     overlay.quads.push_back({{0, 0}, {2, 2}, {0, 0}, {1, 1}, {1, 1, 1, 0.5f}, nullptr});
     frame.overlays.push_back(&overlay);
     draw(frame, target.target());
+    // Once more through the shadow atlas and the pass over the view, so the driver builds
+    // those shaders now too.
+    frame.post.toneMapping = true;
+    frame.post.bloom = 1;
+    frame.post.vignette = frame.post.filmGrain = 1;
+    frame.lights.push_back({});
+    frame.lights.back().coneInner.y = 0;
+    frame.shadowSlots.push_back({});
+    ShadowView view;
+    view.size = 4;
+    view.batchCount = 1;
+    frame.shadowViews.push_back(view);
+    frame.shadowCasters.push_back(Mat4(1));
+    frame.shadowBatches.push_back(batch);
+    draw(frame, target.target());
     glFinish();
+    destroyPostTarget(); // made again at the window's size
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

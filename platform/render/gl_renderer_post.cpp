@@ -18,15 +18,13 @@ bool GlRenderer::wantsPost(const FramePacket& frame) const {
 bool GlRenderer::preparePostTarget(int width, int height) {
     if (m_postFramebuffer != 0 && m_postWidth == width && m_postHeight == height) return true;
     destroyPostTarget();
-    const int levels = 1 + int(std::floor(std::log2(float(std::max(width, height)))));
     glGenTextures(1, &m_postColor);
     glBindTexture(GL_TEXTURE_2D, m_postColor);
-    glTexStorage2D(GL_TEXTURE_2D, std::min(levels, 6), GL_RGBA16F, width, height);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::min(levels, 6) - 1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenRenderbuffers(1, &m_postDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_postDepth);
@@ -64,7 +62,6 @@ void GlRenderer::destroyPostTarget() {
 void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats) {
     const PostDesc& post = frame.post;
     glBindTexture(GL_TEXTURE_2D, m_postColor);
-    if (post.bloom > 0) glGenerateMipmap(GL_TEXTURE_2D);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
     glDisable(GL_DEPTH_TEST);

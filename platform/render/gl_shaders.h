@@ -22,6 +22,9 @@ layout(location = 11) in vec4 iEmission;
 uniform mat4 uViewProjection;
 uniform float uTextureScale;
 uniform int uMapping; // 0: box mapping in metres, 1: the mesh's uv
+uniform int uSprite;  // 1: a quad turned to face the camera
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
 
 out vec3 vWorld;
 out vec3 vNormal;
@@ -32,8 +35,13 @@ out vec3 vEmission;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
     vNormal = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal;
+    if (uSprite == 1) {
+        world = vec4(iModel3.xyz + uCameraRight * (aPosition.x * length(iModel0.xyz)) +
+                     uCameraUp * (aPosition.y * length(iModel1.xyz)), 1.0);
+        vNormal = cross(uCameraUp, uCameraRight); // towards the camera
+    }
+    vWorld = world.xyz;
     if (uMapping == 0) {
         // Project along the mesh's own dominant axis, in metres, so texels keep their size
         // however the box is stretched, and follow it when it moves.
@@ -45,6 +53,7 @@ void main() {
     } else {
         vUv = aUv * uTextureScale;
     }
+    if (uSprite == 1) vUv = aUv;
     vColor = iColor;
     vEmission = iEmission.rgb;
     gl_Position = uViewProjection * world;
@@ -69,6 +78,7 @@ uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle,
 uniform float uLightConeInner[MAX_LIGHTS];
 uniform sampler2D uTexture;
 uniform int uTextured;
+uniform int uSprite;
 uniform int uLinearOutput; // 1: linear light for the pass after the view, emission in alpha
 // Shadows: each shadowed light owns a quarter of one depth atlas (a point light six tiles of
 // it) and SHADOW_FACES matrices from world to atlas uv and depth.
@@ -119,6 +129,11 @@ void main() {
         vec4 t = texture(uTexture, vUv);
         albedo *= pow(t.rgb, vec3(2.2));
         alpha *= t.a;
+    }
+    if (uSprite == 1) {
+        // A round, soft-edged spot: fully there in the middle, gone at the quad's edge.
+        float r = length(vUv - vec2(0.5)) * 2.0;
+        alpha *= 1.0 - smoothstep(0.35, 1.0, r);
     }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n; // planes and open shapes seen from behind

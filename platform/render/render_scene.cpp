@@ -126,7 +126,7 @@ void RenderScene::place(std::uint32_t index, MeshEntry& m) {
     key.texture = m.material.texture.get();
     key.textureScale = m.material.texture ? m.material.textureScale : 1;
     key.mapping = m.material.texture ? m.material.mapping : TextureMapping::Box;
-    key.blended = m.material.color.a < 1;
+    key.blended = m.material.color.a < 1 || m.shape.kind == MeshKind::Sprite; // soft edges blend
     auto [it, added] = m_bucketOf.try_emplace(key, std::uint32_t(m_buckets.size()));
     if (added) m_buckets.push_back({key, m.material.texture, {}});
     Bucket& b = m_buckets[it->second];
@@ -320,7 +320,7 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
     p.screenEffects = m_screenEffects;
     const EnvironmentDesc& env = p.environment;
     const CameraEntry* camera = mainCamera();
-    p.hasCamera = camera != nullptr && width > 0 && height > 0;
+    p.hasCamera = camera != nullptr && width > 0 && height > 0 && !viewCovered(width, height);
     if (p.hasCamera) {
         const CameraDesc& c = camera->desc;
         const Vec3 eye = camera->transform->position();
@@ -415,6 +415,26 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
         p.overlays.push_back(&m_statsList);
     }
     return p;
+}
+
+bool RenderScene::opaque(const ImageData& image) {
+    auto [it, added] = m_opacity.try_emplace(&image, Opacity{0, false});
+    if (!added && it->second.version == image.version) return it->second.opaque;
+    bool all = image.channels == 4 && image.width > 0 && image.height > 0 &&
+               image.pixels.size() >= std::size_t(image.width) * std::size_t(image.height) * 4;
+    for (std::size_t i = 3; all && i < image.pixels.size(); i += 4) all = image.pixels[i] == 255;
+    it->second = {image.version, all};
+    return all;
+}
+
+bool RenderScene::viewCovered(int width, int height) {
+    // A loading screen, a title or a full-screen fade at full black: nothing of the view shows.
+    for (const auto& [layer, list] : m_overlays)
+        for (const Quad2D& q : list->quads)
+            if (q.color.a >= 1 && q.min.x <= 0 && q.min.y <= 0 && q.max.x >= float(width) && q.max.y >= float(height) &&
+                (!q.image || opaque(*q.image)))
+                return true;
+    return false;
 }
 
 void RenderScene::selectLights(double time) {
