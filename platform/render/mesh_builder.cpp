@@ -95,6 +95,17 @@ void cap(MeshData& m, float y, float ny, int segments) {
     for (int s = 0; s < segments; ++s) addTriangle(m, centre, first + s, first + s + 1);
 }
 
+MeshData sprite() {
+    MeshData m;
+    const Vec3 n{0, 0, -1};
+    const auto a = vertex(m, {-0.5f, -0.5f, 0}, n, {0, 1});
+    const auto b = vertex(m, {0.5f, -0.5f, 0}, n, {1, 1});
+    const auto c = vertex(m, {0.5f, 0.5f, 0}, n, {1, 0});
+    const auto d = vertex(m, {-0.5f, 0.5f, 0}, n, {0, 0});
+    addQuad(m, a, b, c, d);
+    return m;
+}
+
 MeshData cylinder(int segments) {
     MeshData m;
     auto side = [](float a, float, float) { return Vec3{std::cos(a), 0, std::sin(a)}; };
@@ -251,6 +262,7 @@ MeshData buildMesh(MeshKind kind, float capsuleAspect, int segments, int rings) 
     switch (kind) {
     case MeshKind::Box: return box();
     case MeshKind::Plane: return plane();
+    case MeshKind::Sprite: return sprite();
     case MeshKind::Cylinder: return cylinder(segments);
     case MeshKind::Sphere: return stretchedSphere(0, 0.5f, segments, rings);
     case MeshKind::Capsule: {

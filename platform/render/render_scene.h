@@ -156,6 +156,7 @@ private:
     struct Bucket {
         BucketKey key;
         std::shared_ptr<const ImageData> texture;
+        std::shared_ptr<const ImageData> normalMap; // comes with the texture
         std::vector<std::uint32_t> meshes; // mesh slot indices
     };
 
@@ -168,6 +169,9 @@ private:
     // Gives the nearest shadow-casting lights of the frame a slot of the atlas and gathers
     // their casters per view (render_shadows.cpp).
     void planShadows();
+    // True when an opaque 2D quad covers the whole target: the 3D view under it is not drawn.
+    bool viewCovered(int width, int height);
+    bool opaque(const ImageData& image);
     void takeScreenshots(double time);
     void buildStatsOverlay();
 
@@ -198,6 +202,11 @@ private:
         std::uint32_t index;
     };
     std::vector<Caster> m_casters;
+    struct Opacity {
+        std::uint64_t version;
+        bool opaque;
+    };
+    std::map<const ImageData*, Opacity> m_opacity; // images seen covering the screen
 
     GlRenderer* m_device = nullptr;
     RenderTarget m_target;

@@ -33,6 +33,7 @@ struct MaterialDesc {
     Color emission{0, 0, 0, 1};     // glow added after lighting (alpha unused)
     float emissionIntensity = 1;    // multiplies emission [Limit: >= 0]
     std::shared_ptr<const ImageData> texture; // null: untextured
+    std::shared_ptr<const ImageData> normalMap; // relief of the texture (box mapping only); null: flat
     float textureScale = 1;         // repeats per metre (Box) or per face (Mesh) [Limit: > 0]
     TextureMapping mapping = TextureMapping::Box;
     bool castShadows = true;        // false for what must never darken the world (the held gun)
