@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/recording_backend.h"
 #include "platform/core/class_info.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -52,6 +55,8 @@ Census census(World& world) {
     return c;
 }
 
+double heapMegabytes() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -73,7 +78,7 @@ TEST(Soak, EveryRestartReturnsToTheSameCountsAndMemoryStaysFlat) {
     const int restarts = kSanitized ? 50 : robustness::scaled(50, 1000);
     const int warmUp = 5;
     Census baseline;
-    double memoryAfterWarmUp = 0;
+    double memoryAfterWarmUp = 0, heapAfterWarmUp = 0;
     for (int i = 0; i <= restarts; ++i) {
         SCOPED_TRACE("restart " + std::to_string(i));
         // At the title, settled: the same point of every run.
@@ -81,10 +86,16 @@ TEST(Soak, EveryRestartReturnsToTheSameCountsAndMemoryStaysFlat) {
         const Census now = census(t.world());
         if (i == 0) baseline = now;
         ASSERT_EQ(now, baseline);
-        if (i == warmUp) memoryAfterWarmUp = residentMegabytes();
+        if (i == warmUp) memoryAfterWarmUp = residentMegabytes(), heapAfterWarmUp = heapMegabytes();
+        if (std::getenv("LAB_SOAK_VERBOSE") && i % 50 == 0)
+            std::printf("restart %d: resident %.2f MB, heap in use %.2f MB\n", i, residentMegabytes(), heapMegabytes());
         // What the test itself keeps must not count as the game's memory.
         ASSERT_TRUE(log.errors().empty()) << log.joined();
         log.clear();
+        // Headless runs record what they would play, up to 100,000 events (about 15 MB): history
+        // kept for tests, the one thing a restart does not return. Dropped here, so what is
+        // measured is the game's own memory.
+        if (auto* recorder = dynamic_cast<RecordingBackend*>(&AudioSystem::of(t.world())->backend())) recorder->clear();
         if (i == restarts) break;
         ASSERT_TRUE(t.tap("PlayButton"));
         t.run().seconds(3);
@@ -100,8 +111,9 @@ TEST(Soak, EveryRestartReturnsToTheSameCountsAndMemoryStaysFlat) {
         t.run().frames(2);
     }
     const double growth = residentMegabytes() - memoryAfterWarmUp;
-    std::printf("%d restarts: %s at each title; resident memory %+.2f MB over the last %d\n", restarts,
-                (std::ostringstream() << baseline).str().c_str(), growth, restarts - warmUp);
+    std::printf("%d restarts: %s at each title; resident memory %+.2f MB, heap in use %+.2f MB over the last %d\n",
+                restarts, (std::ostringstream() << baseline).str().c_str(), growth, heapMegabytes() - heapAfterWarmUp,
+                restarts - warmUp);
     if (!kSanitized) {
         EXPECT_LT(growth, 1.0) << "MB of resident memory after the warm-up";
     }
