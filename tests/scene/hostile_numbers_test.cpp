@@ -105,3 +105,21 @@ TEST(HostileContent, AMutantWithoutItsDeathEffectIsRefusedAtLoadNotAtItsDeath) {
 }
 
 } // namespace
+
+#include "platform/app/deployment.h"
+
+namespace {
+
+TEST(HostileDeployment, AdDurationsBeyondAnHourAreRefusedWithTheirLine) {
+    // An interstitial of 1e308 s once held the game for good.
+    for (const char* key : {"interstitialSeconds", "rewardedSeconds", "latency"}) {
+        std::string error;
+        const std::string text = std::string("{\n\"ads\": {\"local\": {\n\"") + key + "\": 1e308}}}";
+        EXPECT_FALSE(parseDeployment("deploy.json", text, error)) << key;
+        EXPECT_EQ(error, std::string("deploy.json:3: \"ads.local.") + key + "\" is a number of seconds, from 0 to 3600");
+    }
+    std::string error;
+    EXPECT_TRUE(parseDeployment("deploy.json", R"({"ads": {"local": {"interstitialSeconds": 3600}}})", error)) << error;
+}
+
+} // namespace
