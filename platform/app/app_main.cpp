@@ -15,6 +15,8 @@
 #include "platform/app/driver_startup.h"
 #include "platform/app/engine_setup.h"
 #include "platform/app/offscreen_gl.h"
+#include "platform/input/input_recorder.h"
+#include "platform/input/input_system.h"
 #include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"
 #include "platform/app/windowed_loop.h"
@@ -146,6 +148,7 @@ struct AppRun {
     AppOptions options;
     std::optional<WindowedPlatform> windowed;
     std::unique_ptr<OffscreenGl> offscreen;
+    InputRecorder recorder; // outlives the world that writes to it
     std::unique_ptr<World> world;
     RenderScene* renderer = nullptr;
     std::unique_ptr<AppLifecycle> lifecycle;
@@ -277,6 +280,14 @@ int runApp(int argc, const char* const* argv) {
         std::fprintf(stderr, "lab: the input script cannot be played:\n");
         for (const std::string& e : scriptErrors) std::fprintf(stderr, "%s\n", e.c_str());
         return run->finish(65);
+    }
+    if (!options.recordFile.empty()) {
+        std::string why;
+        if (!run->recorder.open(options.recordFile, why)) {
+            std::fprintf(stderr, "lab: %s\n", why.c_str());
+            return run->finish(73);
+        }
+        world.requireSystem<InputSystem>().setRecorder(&run->recorder);
     }
     if (!scenes.loadBootScene(errors)) {
         std::fprintf(stderr, "lab: cannot load the boot scene:\n%s", joinErrors(errors).c_str());
