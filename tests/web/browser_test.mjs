@@ -2,14 +2,20 @@
 // driven by CDP touch events as a phone's browser delivers them.
 //   node browser_test.mjs URL touch      title, Play, Skip, the level, two thumbs, pause
 //   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run
-// Screenshots go to $LAB_WEB_SHOTS (default: the working folder).
+// Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
+// Screenshots go to $LAB_WEB_SHOTS (default: the working folder). $LAB_WEB_DPR sets the device
+// pixel ratio of the chapter's run (software rendering at 3x would make it last many minutes).
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+
+// puppeteer-core lives where run.sh installed it ($LAB_NPM, its node_modules' parent).
+const puppeteer = createRequire(path.join(process.env.LAB_NPM || '.', 'package.json'))('puppeteer-core');
 
 const [url, mode, nativeTrace] = process.argv.slice(2);
 const shots = process.env.LAB_WEB_SHOTS || '.';
 const kViewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+if (mode === 'autoplay' && process.env.LAB_WEB_DPR) kViewport.deviceScaleFactor = Number(process.env.LAB_WEB_DPR);
 const failures = [];
 const check = (ok, what) => {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
@@ -65,7 +71,7 @@ try {
       touchPoints: points.map((p) => ({ id: p.id, x: p.x, y: p.y, radiusX: 4, radiusY: 4, force: 1 })),
     });
   const tap = async (name) => {
-    const at = await waitFor(`the widget ${name}`, () => widget(name), 30);
+    const at = await waitFor(`the widget ${name}`, () => widget(name), 120);
     await touch('touchStart', [{ id: 9, ...at }]);
     await sleep(80);
     await touch('touchEnd', [{ id: 9, ...at }]);
@@ -107,7 +113,7 @@ try {
     check(size[0] === 844 * 2 && size[1] === 390 * 2, `the canvas draws at the pixel ratio capped at 2 (${size.join('x')})`);
     check(!(await read('getComputedStyle(document.getElementById("turn")).display !== "none"')), 'no "turn your phone sideways" overlay in landscape');
 
-    await waitFor('the Play button', () => widget('PlayButton'), 40);
+    await waitFor('the Play button', () => widget('PlayButton'), 180);
     await sleep(1500); // let the menu's fade settle
     const title = await picture('web-title.png');
     check(looksLikeAPicture(title), `the title screenshot shows a picture (${JSON.stringify(title)})`);
@@ -115,7 +121,7 @@ try {
     check((await read('lab.audioStates()')).every((s) => s !== 'running'), 'no sound before the first tap');
 
     await tap('PlayButton');
-    await waitFor('a button.clicked PlayButton row', async () => traced(/ button\.clicked PlayButton$/), 10);
+    await waitFor('a button.clicked PlayButton row', async () => traced(/ button\.clicked PlayButton$/), 30);
     check(true, 'Play is clicked by a touch');
     const states = await waitFor('running sound', async () => {
       const s = await read('lab.audioStates()');
@@ -124,12 +130,12 @@ try {
     check(states !== null, `the sound runs after the first tap (${JSON.stringify(await read('lab.audioStates()'))})`);
 
     await tap('BtnSkip');
-    await waitTrace(/ button\.clicked BtnSkip$/, 10);
+    await waitTrace(/ button\.clicked BtnSkip$/, 30);
     await sleep(300);
     const intro = await picture('web-intro.png');
     check(looksLikeAPicture(intro) || intro.mean < 40, `the intro screenshot (${JSON.stringify(intro)})`);
-    await waitTrace(/ scene\.loaded Lab$/, 60);
-    await waitTrace(/ player\.control on$/, 60);
+    await waitTrace(/ scene\.loaded Lab$/, 180);
+    await waitTrace(/ player\.control on$/, 180);
     check(true, 'the level loads and the player gets control');
     await sleep(1000);
     const level = await picture('web-level.png');
@@ -217,12 +223,12 @@ try {
 
     // Pause and resume, then the tab hidden and shown again.
     await tap('MenuButton');
-    await waitTrace(/ pause\.open$/, 5);
+    await waitTrace(/ pause\.open$/, 30);
     await sleep(400);
     const paused = await picture('web-pause.png');
     check(looksLikeAPicture(paused), `the pause menu shows (${JSON.stringify(paused)})`);
     await tap('ResumeButton');
-    await waitTrace(/ pause\.close$/, 5);
+    await waitTrace(/ pause\.close$/, 30);
     check(true, 'pause and resume by touch');
     const other = await browser.newPage();
     await other.bringToFront();
