@@ -8,3 +8,4 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset ci
 cmake --workflow --preset asan
+tests/web/run.sh # the web build, played by touch in headless Chromium (docs/web.md)

@@ -3,9 +3,9 @@
 //   node browser_test.mjs URL touch      title, Play, Skip, the level, two thumbs, pause
 //   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run
 // Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
-// Screenshots go to $LAB_WEB_SHOTS (default: the working folder). $LAB_WEB_DPR sets the device
-// pixel ratio of the chapter's run (software rendering at 3x would make it last many minutes).
-import { readFileSync } from 'node:fs';
+// Screenshots go to $LAB_WEB_SHOTS (default: the working folder). The chapter runs headless in
+// the page (the game's fixed frames, nothing drawn), as the native run it is compared with.
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
@@ -15,7 +15,6 @@ const puppeteer = createRequire(path.join(process.env.LAB_NPM || '.', 'package.j
 const [url, mode, nativeTrace] = process.argv.slice(2);
 const shots = process.env.LAB_WEB_SHOTS || '.';
 const kViewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
-if (mode === 'autoplay' && process.env.LAB_WEB_DPR) kViewport.deviceScaleFactor = Number(process.env.LAB_WEB_DPR);
 const failures = [];
 const check = (ok, what) => {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
@@ -80,7 +79,8 @@ try {
 
   // A picture, not a blank: the screenshot's pixels vary and have more than a few colours.
   const picture = async (file) => {
-    const png = await page.screenshot({ path: path.join(shots, file), encoding: 'base64' });
+    const png = await page.screenshot({ encoding: 'base64' });
+    writeFileSync(path.join(shots, file), Buffer.from(png, 'base64'));
     const measure = async (data) => {
       const img = new Image();
       img.src = 'data:image/png;base64,' + data;
@@ -160,12 +160,14 @@ try {
         await sleep(40);
       }
     };
+    let pushes = 0;
     const pushStick = async (others = []) => {
       thumb.x = stick.x;
       thumb.y = stick.y;
       await touch('touchStart', [thumb, ...others]);
       await sleep(60);
-      thumb.y = stick.y - 40;
+      // Forward, then back, and so on: a walk never ends against the same wall.
+      thumb.y = stick.y + (pushes++ % 2 === 0 ? -40 : 40);
       await touch('touchMove', [thumb, ...others]);
       await sleep(60);
     };
@@ -189,7 +191,8 @@ try {
         await sleep(60);
       }
       check(turned(await yaw(), before) < 0.02, `${what}: the walking thumb leaves the view alone`);
-      check(walked(await where(), from) > 0.2, `${what}: the joystick walks`);
+      const metres = walked(await where(), from);
+      check(metres > 0.2, `${what}: the joystick walks (${metres.toFixed(2)} m)`);
     };
     const lift = async (finger, others) => {
       await touch('touchEnd', [finger]);
@@ -246,9 +249,10 @@ try {
     const kMilestone = /^t=\S+ ((item\.picked [02] .*)|(door\.open .*)|(lever .*)|(panel\.solved)|(boss\.dead .*)|(message\.show .*)|(game\.restart)|(scene\.loaded .*))$/;
     const milestones = (lines) => lines.filter((l) => kMilestone.test(l)).map((l) => l.replace(/^t=\S+ /, ''));
     const native = milestones(readFileSync(nativeTrace, 'utf8').split('\n'));
-    await page.goto(url + '?autoplay&trace&stats', { waitUntil: 'load' });
+    await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
     const started = Date.now();
-    await waitFor('the end of the chapter', () => read('lab.ended'), 1500);
+    const progress = setInterval(() => console.log(`  ... ${((Date.now() - started) / 1000).toFixed(0)} s: ${trace.at(-1)}`), 30000);
+    await waitFor('the end of the chapter', () => read('lab.ended'), 600).finally(() => clearInterval(progress));
     const seconds = (Date.now() - started) / 1000;
     const web = milestones(trace);
     check(traced(/ autoplay\.done$/), `the bot plays the chapter to its end (${seconds.toFixed(0)} s)`);

@@ -50,7 +50,7 @@ status=0
 echo "browser test: touch play on $url"
 node "$root/tests/web/browser_test.mjs" "$url" touch || status=1
 echo "browser test: the chapter by the bot"
-LAB_WEB_DPR=1 node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" || status=1
+node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" || status=1
 echo "measure native $native_work"
 [ "$status" -eq 0 ] && echo "browser test: passed (screenshots in $out)" || echo "browser test: FAILED (screenshots in $out)"
 exit "$status"
