@@ -10,7 +10,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 
 // puppeteer-core lives where run.sh installed it ($LAB_NPM, its node_modules' parent).
-const puppeteer = createRequire(path.join(process.env.LAB_NPM || '.', 'package.json'))('puppeteer-core');
+const puppeteer = createRequire(path.resolve(process.env.LAB_NPM || '.', 'package.json'))('puppeteer-core');
 
 const [url, mode, nativeTrace] = process.argv.slice(2);
 const shots = process.env.LAB_WEB_SHOTS || '.';
@@ -129,11 +129,12 @@ try {
     }, 5).catch(() => null);
     check(states !== null, `the sound runs after the first tap (${JSON.stringify(await read('lab.audioStates()'))})`);
 
+    await waitFor('the Skip button', () => widget('BtnSkip'), 120);
+    await sleep(1500);
+    const intro = await picture('web-intro.png');
+    check(looksLikeAPicture(intro), `the intro screenshot shows a picture (${JSON.stringify(intro)})`);
     await tap('BtnSkip');
     await waitTrace(/ button\.clicked BtnSkip$/, 30);
-    await sleep(300);
-    const intro = await picture('web-intro.png');
-    check(looksLikeAPicture(intro) || intro.mean < 40, `the intro screenshot (${JSON.stringify(intro)})`);
     await waitTrace(/ scene\.loaded Lab$/, 180);
     await waitTrace(/ player\.control on$/, 180);
     check(true, 'the level loads and the player gets control');
@@ -160,8 +161,11 @@ try {
         await sleep(40);
       }
     };
+    // Each press is a new touch with an identifier of its own, as a phone's browser numbers them.
+    let nextId = 10;
     let pushes = 0;
     const pushStick = async (others = []) => {
+      thumb.id = nextId++;
       thumb.x = stick.x;
       thumb.y = stick.y;
       await touch('touchStart', [thumb, ...others]);
@@ -172,6 +176,7 @@ try {
       await sleep(60);
     };
     const lookDown = async (others = []) => {
+      look.id = nextId++;
       look.x = lookAt.x;
       look.y = lookAt.y;
       await touch('touchStart', [look, ...others]);
