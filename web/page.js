@@ -106,6 +106,8 @@
     return { position: v.slice(0, 3), forward: v.slice(3, 6) };
   };
 
+  lab.touches = () => Module.ccall('lab_touches', 'string', [], []);
+
   let inputText = null;
   window.Module = {
     canvas,

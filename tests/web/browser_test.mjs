@@ -163,15 +163,14 @@ try {
     };
     // Each press is a new touch with an identifier of its own, as a phone's browser numbers them.
     let nextId = 10;
-    let pushes = 0;
+    const home = await where();
     const pushStick = async (others = []) => {
       thumb.id = nextId++;
       thumb.x = stick.x;
       thumb.y = stick.y;
       await touch('touchStart', [thumb, ...others]);
       await sleep(60);
-      // Forward, then back, and so on: a walk never ends against the same wall.
-      thumb.y = stick.y + (pushes++ % 2 === 0 ? -40 : 40);
+      thumb.y = stick.y - 40;
       await touch('touchMove', [thumb, ...others]);
       await sleep(60);
     };
@@ -189,6 +188,12 @@ try {
       check(turned(await yaw(), before) > 0.05, `${what}: the look finger turns the view`);
     };
     const thumbHoldsView = async (what, others) => {
+      // Walk towards where the level began, forward or back, so the walk never meets a wall.
+      const c = await camera();
+      const toHome = [home[0] - c.position[0], home[2] - c.position[2]];
+      thumb.y = stick.y + (c.forward[0] * toHome[0] + c.forward[2] * toHome[1] >= 0 ? -40 : 40);
+      await touch('touchMove', [thumb, ...others]);
+      await sleep(60);
       const before = await yaw();
       const from = await where();
       for (let i = 0; i < 10; ++i) {
