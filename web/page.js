@@ -123,7 +123,7 @@
       },
     ],
     onFirstFrame: () => {
-      lab.firstFrameMs = performance.now() - lab.pageStart;
+      lab.firstFrameMs = performance.now(); // since the navigation began
       loading.hidden = true;
     },
     onRunEnded: (code) => {

@@ -107,7 +107,7 @@ try {
     const opened = Date.now();
     await page.goto(url + '?trace&seed=7', { waitUntil: 'load' });
     const firstFrame = await waitFor('the first frame', () => read('lab.firstFrameMs || lab.failure'), 30);
-    check(typeof firstFrame === 'number', `the first title frame is drawn (${firstFrame} ms after the page began, ${Date.now() - opened} ms after the request)`);
+    check(typeof firstFrame === 'number', `the first title frame is drawn (${Math.round(firstFrame)} ms after the navigation began, ${Date.now() - opened} ms after the test asked for the page)`);
     console.log(`measure first-title-frame-ms ${firstFrame}`);
     const size = await read('[canvas.width, canvas.height]');
     check(size[0] === 844 * 2 && size[1] === 390 * 2, `the canvas draws at the pixel ratio capped at 2 (${size.join('x')})`);
