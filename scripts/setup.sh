@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev
+  clang-14 libfuzzer-14-dev
 )
 
 missing=()

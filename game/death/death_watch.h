@@ -3,8 +3,9 @@
 // player's health runs out (Player only clears `alive`), so this watches for it: when the
 // player is dead while in control (the first-person controller switched on), it calls
 // Death_Script.Death_Event once for that death. A death while control is off (a scripted
-// moment, the moments after a respawn) is raised as soon as control comes back, so every
-// death is raised once and always while the player is in control. The player comes from
+// moment) is raised as soon as control comes back, so every death is raised once and always
+// while the player is in control; from a death until control returns after its respawn the
+// player takes no hits at all. The player comes from
 // PlayerManager when it starts.
 
 #include "platform/core/component.h"

@@ -15,6 +15,8 @@
 #include "platform/app/driver_startup.h"
 #include "platform/app/engine_setup.h"
 #include "platform/app/offscreen_gl.h"
+#include "platform/input/input_recorder.h"
+#include "platform/input/input_system.h"
 #include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"
 #include "platform/app/windowed_loop.h"
@@ -135,9 +137,12 @@ int runHeadless(World& world, const AppOptions& options, FrameWork& work) {
 }
 #endif
 
-void reportFrames(const RenderScene& renderer, const AppOptions& options) {
+void reportFrames(const RenderScene& renderer, const AppOptions& options, bool canDraw) {
     for (const auto& shot : renderer.pendingScreenshots())
-        log::warning("no screenshot ", shot.file.string(), ": the run ended before ", shot.time, " s");
+        if (canDraw)
+            log::warning("no screenshot ", shot.file.string(), ": the run ended before ", shot.time, " s");
+        else
+            log::warning("no screenshot ", shot.file.string(), ": this run has no GL context to draw it");
     if (options.stats && renderer.framesDrawn() > 0) {
         const FrameStats& s = renderer.lastFrameStats();
         std::fprintf(stderr, "lab: %llu frames drawn, %.3f ms CPU per frame on average; last frame %d draw calls, %lld triangles\n",
@@ -154,6 +159,7 @@ struct AppRun {
     AppOptions options;
     std::optional<WindowedPlatform> windowed;
     std::unique_ptr<OffscreenGl> offscreen;
+    InputRecorder recorder; // outlives the world that writes to it
     std::unique_ptr<World> world;
     RenderScene* renderer = nullptr;
     std::unique_ptr<AppLifecycle> lifecycle;
@@ -182,7 +188,7 @@ struct AppRun {
         lifecycle.reset();
         if (options.stats) work.report(windowed ? "in the window" : "headless");
         if (renderer) {
-            reportFrames(*renderer, options);
+            reportFrames(*renderer, options, windowed || offscreen);
             renderer->attachDevice(nullptr, {});
         }
         app::setUrlOpener({});
@@ -305,6 +311,14 @@ int runApp(int argc, const char* const* argv) {
         std::fprintf(stderr, "lab: the input script cannot be played:\n");
         for (const std::string& e : scriptErrors) std::fprintf(stderr, "%s\n", e.c_str());
         return run->finish(65);
+    }
+    if (!options.recordFile.empty()) {
+        std::string why;
+        if (!run->recorder.open(options.recordFile, why)) {
+            std::fprintf(stderr, "lab: %s\n", why.c_str());
+            return run->finish(73);
+        }
+        world.requireSystem<InputSystem>().setRecorder(&run->recorder);
     }
     if (!scenes.loadBootScene(errors)) {
         std::fprintf(stderr, "lab: cannot load the boot scene:\n%s", joinErrors(errors).c_str());

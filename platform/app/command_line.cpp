@@ -42,6 +42,8 @@ const char* commandLineHelp() {
            "  --trace               print the time line of observable changes to stdout\n"
            "  --autoplay            a bot plays the chapter through the on-screen controls\n"
            "  --input FILE          replay a timed input script\n"
+           "  --record FILE         write the input of the run (a finger, the mouse, keys) as an input\n"
+           "                        script that replays it\n"
            "  --screenshot T:FILE   write a PNG of the frame T seconds into the run, on the clock of\n"
            "                        --seconds and --input, which a pause does not stop (repeatable; headless\n"
            "                        runs draw it offscreen, SDL_VIDEODRIVER=offscreen needs no display)\n"
@@ -92,6 +94,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         } else if (arg == "--input") {
             if (!value(v)) return fail("--input needs a file");
             o.inputScript = std::string(v);
+        } else if (arg == "--record") {
+            if (!value(v)) return fail("--record needs a file");
+            o.recordFile = std::string(v);
         } else if (arg == "--screenshot") {
             const auto colon = value(v) ? v.find(':') : std::string_view::npos;
             ScreenshotRequest shot;

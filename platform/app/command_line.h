@@ -27,6 +27,7 @@ struct AppOptions {
     bool stats = false;
     std::string contentDir;       // empty: the built-in content folder
     std::string inputScript;
+    std::string recordFile;       // --record: the input taken, written as an input script
     std::vector<ScreenshotRequest> screenshots;
     std::uint64_t seed = 1;
 };

@@ -28,10 +28,18 @@ bool loadDeployment(const std::filesystem::path& file, std::string& error) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    JsonParseResult parsed = parseJson(text.str());
+    std::optional<Deployment> parsed = parseDeployment(file.string(), text.str(), error);
+    if (!parsed) return false;
+    g_deployment = std::move(*parsed);
+    return true;
+}
+
+std::optional<Deployment> parseDeployment(const std::string& fileName, std::string_view text, std::string& error) {
+    const std::filesystem::path file = fileName;
+    JsonParseResult parsed = parseJson(text);
     if (!parsed.ok) {
         error = file.string() + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error;
-        return false;
+        return std::nullopt;
     }
     Deployment d;
     auto read = [&](const JsonNode& object, const char* key, std::string& out) {
@@ -44,11 +52,11 @@ bool loadDeployment(const std::filesystem::path& file, std::string& error) {
         out = v->string;
         return true;
     };
-    if (!read(parsed.root, "desktopPageUrl", d.desktopPageUrl)) return false;
+    if (!read(parsed.root, "desktopPageUrl", d.desktopPageUrl)) return std::nullopt;
     if (const JsonNode* ads = parsed.root.find("ads")) {
         if (!read(*ads, "appId", d.adAppId) || !read(*ads, "interstitialAdUnitId", d.interstitialAdUnitId) ||
             !read(*ads, "rewardedAdUnitId", d.rewardedAdUnitId))
-            return false;
+            return std::nullopt;
         if (const JsonNode* local = ads->find("local")) {
             const std::pair<const char*, double*> numbers[] = {{"latency", &d.localAds.latency},
                                                                {"fillRate", &d.localAds.fillRate},
@@ -60,21 +68,20 @@ bool loadDeployment(const std::filesystem::path& file, std::string& error) {
                 std::string problem = v->isNumber() ? checkLocalAdSetting(key, v->number) : "is a number";
                 if (!problem.empty()) {
                     error = file.string() + ":" + std::to_string(v->line) + ": \"ads.local." + key + "\" " + problem;
-                    return false;
+                    return std::nullopt;
                 }
                 *out = v->number;
             }
             if (const JsonNode* v = local->find("seed")) {
-                if (!v->isNumber() || !v->integral || v->number < 0) {
+                if (!v->isNumber() || !v->integral || v->number < 0 || v->number >= 18446744073709551616.0) {
                     error = file.string() + ":" + std::to_string(v->line) + ": \"ads.local.seed\" is a whole number, 0 or more";
-                    return false;
+                    return std::nullopt;
                 }
                 d.localAds.seed = std::uint64_t(v->number);
             }
         }
     }
-    g_deployment = std::move(d);
-    return true;
+    return d;
 }
 
 } // namespace engine

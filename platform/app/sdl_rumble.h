@@ -1,6 +1,7 @@
 #pragma once
 // SdlRumble: the device's vibration motor through SDL (a phone's vibrator or a game pad's
-// rumble). Where there is none it stays silent: no error, one line in the log at most.
+// rumble; in a browser, the page's vibration where the browser has it). Where there is none it
+// stays silent: no error, one line in the log at most.
 
 struct _SDL_Haptic;
 struct _SDL_GameController;

@@ -49,10 +49,16 @@ void WindowedLoop::handle(const SDL_Event& e) {
 }
 
 void WindowedLoop::noteStopped(bool stopped) {
+    if (stopped) m_stoppedFor |= m_lifecycle.reasons();
     if (stopped == m_wasStopped) return;
     trace::emit(stopped ? "app.stopped" : "app.resumed");
     m_wasStopped = stopped;
-    if (!stopped) m_world.appResumed();
+    if (!stopped) {
+        // Back from the background (or a minimised window): whatever covered the game, an ad's
+        // own screen on a phone, is gone. A window that only lost the focus keeps its holds.
+        if (m_stoppedFor & (AppLifecycle::Background | AppLifecycle::Minimised)) m_world.appResumed();
+        m_stoppedFor = 0;
+    }
     m_lastTime = -1; // time away never reaches the game
 }
 

@@ -65,6 +65,7 @@ private:
     double m_lastTime = -1; // < 0: the next frame starts the clock again
     bool m_closed = false;
     bool m_wasStopped = false;
+    std::uint8_t m_stoppedFor = 0; // every AppLifecycle reason seen during the current stop
     bool m_pacedByHost = false;
     std::uint64_t m_frames = 0;
 };

@@ -5,6 +5,7 @@
 #include <AL/alext.h>
 
 #include "platform/core/log.h"
+#include "platform/core/stderr_capture.h"
 
 namespace engine {
 namespace {
@@ -21,7 +22,10 @@ ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
 } // namespace
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
+    StderrCapture libraries;
     ALCdevice* device = alcOpenDevice(nullptr);
+    const std::string said = libraries.finish();
+    if (!said.empty()) log::debug("audio: the sound libraries said:\n", said);
     if (!device) {
         error = "no sound device could be opened";
         return nullptr;

@@ -24,8 +24,17 @@ class RoutineScheduler;
 class Routine {
 public:
     struct promise_type {
+#if defined(__cpp_lib_source_location)
         explicit promise_type(std::source_location where = std::source_location::current())
             : function(where.function_name()) {}
+#else
+        // Compilers whose standard library lacks source_location (the fuzz build's clang): the
+        // bare function name. A struct, so no coroutine's own argument is taken for it.
+        struct CallSite {
+            const char* function;
+        };
+        explicit promise_type(CallSite where = {__builtin_FUNCTION()}) : function(where.function) {}
+#endif
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -31,6 +31,10 @@ public:
     void clear();
 
     std::size_t activeCount() const { return m_active; }
+    // Waits still to come due (soak tests check none is left behind).
+    std::size_t pendingTimerCount() const {
+        return m_timers.size() - m_timerHead + m_incoming.size() + m_stagedTimers.size();
+    }
     double now() const { return m_now; }
 
     // Called by the awaiters.

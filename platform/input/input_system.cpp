@@ -1,4 +1,5 @@
 #include "platform/input/input_system.h"
+#include "platform/input/input_recorder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -121,7 +122,10 @@ void InputSystem::input() {
     feedDueScriptEntries();
     std::vector<InputEvent> events;
     events.swap(m_queue);
-    for (const InputEvent& e : events) process(e);
+    for (const InputEvent& e : events) {
+        if (m_recorder) m_recorder->record(e, world().time().unscaledTime());
+        process(e);
+    }
 }
 
 int InputSystem::freeFingerId() const {

@@ -52,6 +52,8 @@ public:
 
     // Queued; processed in the next input phase.
     void feed(const InputEvent& event);
+    // Every event taken from now on is also given to `recorder` (--record); null stops it.
+    void setRecorder(class InputRecorder* recorder) { m_recorder = recorder; }
 
     // Plays a checked script from now on (replacing any other); see input_script.h.
     void playScript(InputScript script);
@@ -122,6 +124,7 @@ private:
     bool m_cursorLocked = false;
     bool m_cursorVisible = true;
     std::optional<Rumble> m_pendingRumble;
+    class InputRecorder* m_recorder = nullptr;
     int m_rumbles = 0;
 
     InputScript m_script;

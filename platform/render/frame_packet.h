@@ -13,6 +13,7 @@
 namespace engine {
 
 inline constexpr int kMaxLights = 8; // per frame, the flashlight included
+inline constexpr int kMaxDecals = 64; // marks kept on surfaces; the oldest gives way
 
 // Shadows: one depth atlas of kShadowAtlasSize² in four quarters, one per shadowed light. A
 // spot draws its quarter as one view; a point light draws six cube-face views of
@@ -49,6 +50,7 @@ struct DrawBatch {
     std::shared_ptr<const MeshData> geometry; // instead of the unit mesh: a text's glyphs
     std::uint64_t geometryVersion = 0;
     std::shared_ptr<const ImageData> texture;
+    std::shared_ptr<const ImageData> normalMap; // box mapping only
     float textureScale = 1;
     TextureMapping mapping = TextureMapping::Box;
     bool blended = false;
@@ -92,6 +94,7 @@ struct FramePacket {
     std::vector<DrawBatch> shadowBatches; // instances index shadowCasters
     std::vector<Mat4> shadowCasters;      // model matrices
     PostDesc post;                        // the main camera's
+    bool glowing = false;                 // something drawn this frame has emission (bloom's input)
     double time = 0;                      // game time of the frame (film grain follows it)
     std::vector<const DrawList2D*> overlays; // bottom to top
     int culled = 0;                         // meshes left out (outside the view or in full fog)

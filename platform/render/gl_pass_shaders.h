@@ -48,6 +48,8 @@ vec3 filmic(vec3 x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
+// Glow from mip levels 2 to 4 of the view (a quarter to a sixteenth of its size), five taps
+// each: wide and smooth for a handful of texture reads.
 vec3 glowAt(vec2 uv) {
     vec3 sum = vec3(0.0);
     float weight = 0.0;
@@ -56,12 +58,11 @@ vec3 glowAt(vec2 uv) {
         vec2 texel = exp2(lod) / uSize;
         float w = 1.0 / lod;
         vec4 c = textureLod(uScene, uv, lod);
-        sum += c.rgb * c.a * w;
-        for (int k = 0; k < 4; ++k) {
-            vec2 d = vec2(k < 2 ? (k == 0 ? 1.5 : -1.5) : 0.0, k >= 2 ? (k == 2 ? 1.5 : -1.5) : 0.0);
-            vec4 t = textureLod(uScene, uv + d * texel, lod);
-            sum += t.rgb * t.a * w;
-        }
+        vec4 l = textureLod(uScene, uv + vec2(-1.5, 0.0) * texel, lod);
+        vec4 r = textureLod(uScene, uv + vec2(1.5, 0.0) * texel, lod);
+        vec4 d = textureLod(uScene, uv + vec2(0.0, -1.5) * texel, lod);
+        vec4 u = textureLod(uScene, uv + vec2(0.0, 1.5) * texel, lod);
+        sum += (c.rgb * c.a + l.rgb * l.a + r.rgb * r.a + d.rgb * d.a + u.rgb * u.a) * w;
         weight += 5.0 * w;
     }
     return sum / weight;

@@ -301,6 +301,9 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glUseProgram(p.id);
     glUniformMatrix4fv(p.at("uViewProjection"), 1, GL_FALSE, &frame.viewProjection[0][0]);
     glUniform3fv(p.at("uCameraPosition"), 1, &frame.cameraPosition[0]);
+    // The view's right and up in the world, for sprites to face the camera.
+    glUniform3f(p.at("uCameraRight"), frame.view[0][0], frame.view[1][0], frame.view[2][0]);
+    glUniform3f(p.at("uCameraUp"), frame.view[0][1], frame.view[1][1], frame.view[2][1]);
     const EnvironmentDesc& env = frame.environment;
     auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };
     const float ambient = std::max(env.ambientIntensity, 0.0f);
@@ -326,8 +329,13 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         glUniform1fv(p.at("uLightConeInner"), lightCount, inner);
     }
     glUniform1i(p.at("uLinearOutput"), m_linearOutput ? 1 : 0);
+    glUniform1i(p.at("uBlending"), 0);
     bindShadowUniforms(frame);
     glUniform1i(p.at("uTexture"), 0);
+    glUniform1i(p.at("uNormalMap"), 2);
+    glBindSampler(2, m_repeatSampler);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, texture(nullptr)); // never sampled unmapped; but a valid texture
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, m_repeatSampler);
 
@@ -343,14 +351,18 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                 glDepthMask(GL_FALSE);
                 // In linear light alpha holds the glow of what lies beneath: keep it.
                 if (m_linearOutput) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+                glUniform1i(p.at("uBlending"), 1);
             } else {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glUniform1i(p.at("uBlending"), 0);
             }
         }
         // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
-        if (batch.mesh.kind == MeshKind::Plane && !batch.geometry && !batch.mesh.model)
+        const bool sprite = batch.mesh.kind == MeshKind::Sprite && !batch.geometry && !batch.mesh.model;
+        glUniform1i(p.at("uSprite"), sprite ? 1 : 0);
+        if ((batch.mesh.kind == MeshKind::Plane || sprite) && !batch.geometry && !batch.mesh.model)
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
@@ -365,6 +377,12 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         glUniform1f(p.at("uTextureScale"), batch.textureScale);
         glUniform1i(p.at("uMapping"), batch.mapping == TextureMapping::Mesh ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture(batch.texture));
+        glUniform1i(p.at("uNormalMapped"), batch.normalMap ? 1 : 0);
+        if (batch.normalMap) {
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, texture(batch.normalMap));
+            glActiveTexture(GL_TEXTURE0);
+        }
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
         ++stats.drawCalls;
         stats.triangles += std::int64_t(m.indexCount / 3) * batch.count;
@@ -374,6 +392,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glBindSampler(0, 0);
+    glBindSampler(2, 0);
 }
 
 void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {
@@ -454,7 +473,24 @@ void GlRenderer::warmUp() {
     overlay.quads.push_back({{0, 0}, {2, 2}, {0, 0}, {1, 1}, {1, 1, 1, 0.5f}, nullptr});
     frame.overlays.push_back(&overlay);
     draw(frame, target.target());
+    // Once more through the shadow atlas and the pass over the view, so the driver builds
+    // those shaders now too.
+    frame.post.toneMapping = true;
+    frame.post.bloom = 1;
+    frame.glowing = true;
+    frame.post.vignette = frame.post.filmGrain = 1;
+    frame.lights.push_back({});
+    frame.lights.back().coneInner.y = 0;
+    frame.shadowSlots.push_back({});
+    ShadowView view;
+    view.size = 4;
+    view.batchCount = 1;
+    frame.shadowViews.push_back(view);
+    frame.shadowCasters.push_back(Mat4(1));
+    frame.shadowBatches.push_back(batch);
+    draw(frame, target.target());
     glFinish();
+    destroyPostTarget(); // made again at the window's size
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -10,6 +10,9 @@
 #include "platform/render/gl_renderer.h"
 
 namespace engine {
+namespace {
+constexpr int kPostLevels = 5; // the glow reads levels 2 to 4
+} // namespace
 
 bool GlRenderer::wantsPost(const FramePacket& frame) const {
     return !m_postUnavailable && frame.hasCamera && (frame.post.any() || frame.screenEffects.any());
@@ -18,15 +21,16 @@ bool GlRenderer::wantsPost(const FramePacket& frame) const {
 bool GlRenderer::preparePostTarget(int width, int height) {
     if (m_postFramebuffer != 0 && m_postWidth == width && m_postHeight == height) return true;
     destroyPostTarget();
-    const int levels = 1 + int(std::floor(std::log2(float(std::max(width, height)))));
     glGenTextures(1, &m_postColor);
     glBindTexture(GL_TEXTURE_2D, m_postColor);
-    glTexStorage2D(GL_TEXTURE_2D, std::min(levels, 6), GL_RGBA16F, width, height);
+    // A small target has fewer levels than the glow reads; it then reads the last one.
+    const int levels = std::min(kPostLevels, 1 + int(std::floor(std::log2(float(std::max(width, height))))));
+    glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA16F, width, height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::min(levels, 6) - 1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenRenderbuffers(1, &m_postDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_postDepth);
@@ -64,7 +68,9 @@ void GlRenderer::destroyPostTarget() {
 void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats) {
     const PostDesc& post = frame.post;
     glBindTexture(GL_TEXTURE_2D, m_postColor);
-    if (post.bloom > 0) glGenerateMipmap(GL_TEXTURE_2D);
+    // The glow's levels, only when something in view glows.
+    const bool glows = post.bloom > 0 && frame.glowing;
+    if (glows) glGenerateMipmap(GL_TEXTURE_2D);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
     glDisable(GL_DEPTH_TEST);
@@ -81,7 +87,7 @@ void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, 
     // Grain changes 24 times a second of game time: the same frames on every replay, still
     // while paused.
     const float grainFrame = float(std::fmod(std::floor(std::max(frame.time, 0.0) * 24.0), 4096.0));
-    glUniform4f(p.at("uEffects"), std::clamp(post.bloom, 0.0f, 1.0f), std::clamp(frame.screenEffects.hurt, 0.0f, 1.0f),
+    glUniform4f(p.at("uEffects"), glows ? std::clamp(post.bloom, 0.0f, 1.0f) : 0.0f, std::clamp(frame.screenEffects.hurt, 0.0f, 1.0f),
                 std::clamp(frame.screenEffects.lowHealth, 0.0f, 1.0f), grainFrame);
     glBindVertexArray(m_postVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);

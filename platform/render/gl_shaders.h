@@ -22,18 +22,28 @@ layout(location = 11) in vec4 iEmission;
 uniform mat4 uViewProjection;
 uniform float uTextureScale;
 uniform int uMapping; // 0: box mapping in metres, 1: the mesh's uv
+uniform int uSprite;  // 1: a quad turned to face the camera
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
 
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vEmission;
+out vec3 vTangent;   // world directions of growing u and v (box mapping)
+out vec3 vBitangent;
 
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
     vNormal = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal;
+    if (uSprite == 1) {
+        world = vec4(iModel3.xyz + uCameraRight * (aPosition.x * length(iModel0.xyz)) +
+                     uCameraUp * (aPosition.y * length(iModel1.xyz)), 1.0);
+        vNormal = cross(uCameraUp, uCameraRight); // towards the camera
+    }
+    vWorld = world.xyz;
     if (uMapping == 0) {
         // Project along the mesh's own dominant axis, in metres, so texels keep their size
         // however the box is stretched, and follow it when it moves.
@@ -42,9 +52,16 @@ void main() {
         vec3 n = abs(aNormal);
         vec2 uv = (n.x >= n.y && n.x >= n.z) ? vec2(p.z, -p.y) : ((n.y >= n.z) ? p.xz : vec2(p.x, -p.y));
         vUv = uv * uTextureScale;
+        vec3 t = (n.x >= n.y && n.x >= n.z) ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
+        vec3 b = (n.y > n.x && n.y >= n.z) ? vec3(0.0, 0.0, 1.0) : vec3(0.0, -1.0, 0.0);
+        vTangent = mat3(model) * t;
+        vBitangent = mat3(model) * b;
     } else {
         vUv = aUv * uTextureScale;
+        vTangent = vec3(1.0, 0.0, 0.0);
+        vBitangent = vec3(0.0, 1.0, 0.0);
     }
+    if (uSprite == 1) vUv = aUv;
     vColor = iColor;
     vEmission = iEmission.rgb;
     gl_Position = uViewProjection * world;
@@ -57,6 +74,8 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vEmission;
+in vec3 vTangent;
+in vec3 vBitangent;
 
 uniform vec3 uCameraPosition;
 uniform vec3 uAmbient;   // linear
@@ -69,7 +88,11 @@ uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle,
 uniform float uLightConeInner[MAX_LIGHTS];
 uniform sampler2D uTexture;
 uniform int uTextured;
+uniform int uSprite;
+uniform sampler2D uNormalMap;
+uniform int uNormalMapped;
 uniform int uLinearOutput; // 1: linear light for the pass after the view, emission in alpha
+uniform int uBlending;     // blended batches keep their alpha for the blend (alpha writes are off)
 // Shadows: each shadowed light owns a quarter of one depth atlas (a point light six tiles of
 // it) and SHADOW_FACES matrices from world to atlas uv and depth.
 uniform highp sampler2DShadow uShadowAtlas;
@@ -120,8 +143,21 @@ void main() {
         albedo *= pow(t.rgb, vec3(2.2));
         alpha *= t.a;
     }
+    if (uSprite == 1) {
+        // A round, soft-edged spot: fully there in the middle, gone at the quad's edge.
+        float r = length(vUv - vec2(0.5)) * 2.0;
+        alpha *= 1.0 - smoothstep(0.35, 1.0, r);
+    }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n; // planes and open shapes seen from behind
+    if (uNormalMapped == 1) {
+        // The texture's relief, in the surface's own frame (u, v, out).
+        vec3 relief = texture(uNormalMap, vUv).xyz * 2.0 - 1.0;
+        vec3 t = normalize(vTangent - n * dot(n, vTangent));
+        vec3 b = vBitangent - n * dot(n, vBitangent);
+        b = normalize(b - t * dot(t, b));
+        n = normalize(t * relief.x + b * relief.y + n * max(relief.z, 0.05));
+    }
     vec3 toEye = uCameraPosition - vWorld;
     float eyeDistance = length(toEye);
     vec3 v = toEye / max(eyeDistance, 1e-4);
@@ -155,7 +191,7 @@ void main() {
     if (uLinearOutput == 1) {
         // The pass after the view curves, grades and dithers; alpha marks what glows.
         float glow = dot(vEmission, vec3(0.2126, 0.7152, 0.0722)) * (1.0 - fog);
-        fragColor = vec4(color, clamp(glow, 0.0, 1.0));
+        fragColor = vec4(color, uBlending == 1 ? alpha : clamp(glow, 0.0, 1.0));
         return;
     }
     // A little dither so dark gradients do not band.

@@ -13,7 +13,7 @@ namespace {
 constexpr int kSegments = 16; // around the y axis
 constexpr int kRings = 10;    // pole to pole on a sphere
 // Parts of a composite are small on screen: fewer facets keep a body's triangles in budget.
-constexpr int kPartSegments = 10;
+constexpr int kPartSegments = 8;
 constexpr int kPartRings = 6;
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -93,6 +93,17 @@ void cap(MeshData& m, float y, float ny, int segments) {
                {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
     }
     for (int s = 0; s < segments; ++s) addTriangle(m, centre, first + s, first + s + 1);
+}
+
+MeshData sprite() {
+    MeshData m;
+    const Vec3 n{0, 0, -1};
+    const auto a = vertex(m, {-0.5f, -0.5f, 0}, n, {0, 1});
+    const auto b = vertex(m, {0.5f, -0.5f, 0}, n, {1, 1});
+    const auto c = vertex(m, {0.5f, 0.5f, 0}, n, {1, 0});
+    const auto d = vertex(m, {-0.5f, 0.5f, 0}, n, {0, 0});
+    addQuad(m, a, b, c, d);
+    return m;
 }
 
 MeshData cylinder(int segments) {
@@ -251,6 +262,7 @@ MeshData buildMesh(MeshKind kind, float capsuleAspect, int segments, int rings) 
     switch (kind) {
     case MeshKind::Box: return box();
     case MeshKind::Plane: return plane();
+    case MeshKind::Sprite: return sprite();
     case MeshKind::Cylinder: return cylinder(segments);
     case MeshKind::Sphere: return stretchedSphere(0, 0.5f, segments, rings);
     case MeshKind::Capsule: {

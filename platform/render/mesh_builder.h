@@ -12,7 +12,9 @@
 
 namespace engine {
 
-enum class MeshKind : std::uint8_t { Box, Cylinder, Capsule, Sphere, Plane };
+// Sprite: a unit quad in x-y that the vertex shader turns to face the camera, drawn blended with
+// soft round edges (particles); it is for the renderer's own use, not a scene field's.
+enum class MeshKind : std::uint8_t { Box, Cylinder, Capsule, Sphere, Plane, Sprite };
 
 struct MeshVertex {
     Vec3 position;

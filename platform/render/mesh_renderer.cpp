@@ -27,7 +27,10 @@ MaterialDesc MeshRenderer::material() const {
     m.color = m_color;
     m.emission = m_emission;
     m.emissionIntensity = m_emissionIntensity;
-    if (!m_texture.name.empty()) m.texture = generatedTexture(m_texture.name);
+    if (!m_texture.name.empty()) {
+        m.texture = generatedTexture(m_texture.name);
+        m.normalMap = generatedNormalMap(m_texture.name);
+    }
     m.textureScale = m_textureScale;
     m.mapping = m_mapping;
     m.castShadows = m_castShadows;

@@ -87,7 +87,7 @@ constexpr Recipe kRecipes[] = {{"pistol_frame", pistolFrame}, {"pistol_slide", p
                                {"mutant_torso", mutantTorso}, {"mutant_head", mutantHead},
                                {"mutant_arm", mutantArm},     {"mutant_leg", mutantLeg}};
 
-std::mutex g_mutex;
+std::mutex g_modelsMutex;
 std::map<std::uint8_t, Model> g_models;
 
 } // namespace
@@ -109,7 +109,7 @@ std::uint8_t modelNumber(std::string_view name) {
 
 const Model* modelByNumber(std::uint8_t number) {
     if (number == 0 || number > std::size(kRecipes)) return nullptr;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_modelsMutex);
     if (auto it = g_models.find(number); it != g_models.end()) return &it->second;
     MeshBuilder b;
     kRecipes[number - 1].build(b);

@@ -86,7 +86,7 @@ void ParticleSystem::pushSprites() {
         m_renderer->removeMesh(m_handles.back());
         m_handles.pop_back();
     }
-    const MeshShape shape{MeshKind::Sphere, Vec3(std::max(size, 0.001f))};
+    const MeshShape shape{MeshKind::Sprite, Vec3(std::max(size, 0.001f))};
     for (std::size_t i = 0; i < m_particles.size(); ++i) {
         const Particle& p = m_particles[i];
         const Color c = colorAt(p);

@@ -4,7 +4,7 @@
 // with gravity and die after their lifetime. ParticleSimulation steps every enabled system once
 // a frame with the frame's game time (time scale 0 freezes them), so the simulation runs
 // headless. Where the world has a renderer, each live particle is drawn as a small glowing
-// sphere (the same from every side), fading out with its age.
+// soft-edged quad turned to face the camera, fading out with its age.
 //
 // Scene fields: lifetime (s), speedMin / speedMax (m/s), spread (cone half-angle, degrees),
 // size (m), color, gravity (multiplier of standard gravity), maxParticles, startBurst.

@@ -126,11 +126,12 @@ void RenderScene::place(std::uint32_t index, MeshEntry& m) {
     key.texture = m.material.texture.get();
     key.textureScale = m.material.texture ? m.material.textureScale : 1;
     key.mapping = m.material.texture ? m.material.mapping : TextureMapping::Box;
-    key.blended = m.material.color.a < 1;
+    key.blended = m.material.color.a < 1 || m.shape.kind == MeshKind::Sprite; // soft edges blend
     auto [it, added] = m_bucketOf.try_emplace(key, std::uint32_t(m_buckets.size()));
-    if (added) m_buckets.push_back({key, m.material.texture, {}});
+    if (added) m_buckets.push_back({key, m.material.texture, m.material.normalMap, {}});
     Bucket& b = m_buckets[it->second];
     if (!b.texture) b.texture = m.material.texture; // a bucket emptied earlier may have let go of it
+    if (!b.normalMap) b.normalMap = m.material.normalMap;
     m.bucket = it->second;
     m.bucketSlot = std::uint32_t(b.meshes.size());
     b.meshes.push_back(index);
@@ -142,7 +143,10 @@ void RenderScene::unplace(MeshEntry& m) {
     b.meshes[m.bucketSlot] = moved;
     m_meshes.at(moved).bucketSlot = m.bucketSlot;
     b.meshes.pop_back();
-    if (b.meshes.empty()) b.texture.reset();
+    if (b.meshes.empty()) {
+        b.texture.reset();
+        b.normalMap.reset();
+    }
 }
 
 void RenderScene::refresh(MeshEntry& m) {
@@ -315,12 +319,13 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
     p.overlays.clear();
     p.time = time;
     p.post = {};
+    p.glowing = false;
     p.culled = 0;
     p.environment = environment();
     p.screenEffects = m_screenEffects;
     const EnvironmentDesc& env = p.environment;
     const CameraEntry* camera = mainCamera();
-    p.hasCamera = camera != nullptr && width > 0 && height > 0;
+    p.hasCamera = camera != nullptr && width > 0 && height > 0 && !viewCovered(width, height);
     if (p.hasCamera) {
         const CameraDesc& c = camera->desc;
         const Vec3 eye = camera->transform->position();
@@ -359,9 +364,12 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
                     p.instances.push_back(m.record);
             }
             const auto count = std::uint32_t(p.instances.size()) - first;
-            if (count > 0)
+            if (count > 0) {
                 p.batches.push_back(batchOf(b.key.mesh, b.texture, b.key.textureScale, b.key.mapping, false, first, count));
+                if (b.key.mapping == TextureMapping::Box) p.batches.back().normalMap = b.normalMap;
+            }
         }
+        appendDecals(frustum, eye, fogEnd);
         // Texts: laid out if they changed, culled like meshes, drawn blended (glyph edges).
         m_texts.forEach([&](std::uint32_t index, TextEntry& t) {
             layout(t);
@@ -406,6 +414,11 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
         }
         selectLights(time);
         planShadows();
+        for (const InstanceRecord& r : p.instances)
+            if (r.emission.r + r.emission.g + r.emission.b > 0) {
+                p.glowing = true;
+                break;
+            }
     } else {
         p.clearColor = Color{0, 0, 0, 1};
     }
@@ -415,6 +428,26 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
         p.overlays.push_back(&m_statsList);
     }
     return p;
+}
+
+bool RenderScene::opaque(const ImageData& image) {
+    auto [it, added] = m_opacity.try_emplace(&image, Opacity{0, false});
+    if (!added && it->second.version == image.version) return it->second.opaque;
+    bool all = image.channels == 4 && image.width > 0 && image.height > 0 &&
+               image.pixels.size() >= std::size_t(image.width) * std::size_t(image.height) * 4;
+    for (std::size_t i = 3; all && i < image.pixels.size(); i += 4) all = image.pixels[i] == 255;
+    it->second = {image.version, all};
+    return all;
+}
+
+bool RenderScene::viewCovered(int width, int height) {
+    // A loading screen, a title or a full-screen fade at full black: nothing of the view shows.
+    for (const auto& [layer, list] : m_overlays)
+        for (const Quad2D& q : list->quads)
+            if (q.color.a >= 1 && q.min.x <= 0 && q.min.y <= 0 && q.max.x >= float(width) && q.max.y >= float(height) &&
+                (!q.image || opaque(*q.image)))
+                return true;
+    return false;
 }
 
 void RenderScene::selectLights(double time) {

@@ -22,6 +22,7 @@ namespace engine {
 
 class GlRenderer;
 class Transform;
+struct Frustum;
 
 class RenderScene : public System {
 public:
@@ -66,6 +67,13 @@ public:
     void setScreenEffects(const ScreenEffects& effects) { m_screenEffects = effects; }
     const ScreenEffects& screenEffects() const { return m_screenEffects; }
 
+    // --- decals: marks on surfaces, kept until kMaxDecals newer ones push them out or their
+    // scene unloads (`scene`, or the world's active scene when null: a level's restart wipes
+    // its marks). A size of 0 or less, a zero normal or a point that is not finite is ignored.
+    void addDecal(const DecalDesc& decal, const Scene* scene = nullptr);
+    void clearDecals();
+    std::size_t decalCount() const { return m_decals.size(); }
+
     // --- 2D: lists drawn over the 3D view, lowest layer first; null removes the layer. The
     // list is read when the frame is drawn, so it must stay alive while set.
     void setOverlay(int layer, const DrawList2D* list);
@@ -104,6 +112,7 @@ public:
     std::size_t lightCount() const { return m_lights.size(); }
 
     void render() override;
+    void sceneUnloading(Scene& scene) override;
 
 private:
     struct MeshEntry {
@@ -156,6 +165,7 @@ private:
     struct Bucket {
         BucketKey key;
         std::shared_ptr<const ImageData> texture;
+        std::shared_ptr<const ImageData> normalMap; // comes with the texture
         std::vector<std::uint32_t> meshes; // mesh slot indices
     };
 
@@ -168,6 +178,9 @@ private:
     // Gives the nearest shadow-casting lights of the frame a slot of the atlas and gathers
     // their casters per view (render_shadows.cpp).
     void planShadows();
+    // True when an opaque 2D quad covers the whole target: the 3D view under it is not drawn.
+    bool viewCovered(int width, int height);
+    bool opaque(const ImageData& image);
     void takeScreenshots(double time);
     void buildStatsOverlay();
 
@@ -198,6 +211,21 @@ private:
         std::uint32_t index;
     };
     std::vector<Caster> m_casters;
+    struct DecalEntry {
+        InstanceRecord record;
+        Vec3 centre;
+        float radius;
+        DecalKind kind;
+        const Scene* scene;
+    };
+    std::vector<DecalEntry> m_decals; // oldest first
+    std::shared_ptr<const ImageData> m_decalTextures[3];
+    void appendDecals(const Frustum& frustum, Vec3 eye, float fogEnd);
+    struct Opacity {
+        std::uint64_t version;
+        bool opaque;
+    };
+    std::map<const ImageData*, Opacity> m_opacity; // images seen covering the screen
 
     GlRenderer* m_device = nullptr;
     RenderTarget m_target;

@@ -129,6 +129,13 @@ void RenderScene::planShadows() {
             addView(projection * view, 0, qx, qy, kShadowMapSize);
             s.normalOffset = kOffsetTexels * 2 * std::tan(fov * 0.5f) / float(kShadowMapSize);
         }
+        // Nothing in reach casts (an empty room, the flashlight at a bare wall): the light goes
+        // without a map and its views are not drawn.
+        const auto views = p.shadowViews.end() - (point ? kShadowFaces : 1);
+        if (std::all_of(views, p.shadowViews.end(), [](const ShadowView& v) { return v.batchCount == 0; })) {
+            p.shadowViews.erase(views, p.shadowViews.end());
+            continue;
+        }
         light.coneInner.y = float(slot);
         p.shadowSlots.push_back(s);
     }

@@ -33,6 +33,7 @@ struct MaterialDesc {
     Color emission{0, 0, 0, 1};     // glow added after lighting (alpha unused)
     float emissionIntensity = 1;    // multiplies emission [Limit: >= 0]
     std::shared_ptr<const ImageData> texture; // null: untextured
+    std::shared_ptr<const ImageData> normalMap; // relief of the texture (box mapping only); null: flat
     float textureScale = 1;         // repeats per metre (Box) or per face (Mesh) [Limit: > 0]
     TextureMapping mapping = TextureMapping::Box;
     bool castShadows = true;        // false for what must never darken the world (the held gun)
@@ -87,6 +88,18 @@ struct ScreenEffects {
     float hurt = 0;      // [0, 1]: red creeping in from the screen's edges
     float lowHealth = 0; // [0, 1]: colour drains and the view darkens
     bool any() const { return hurt > 0 || lowHealth > 0; }
+};
+
+// A mark laid on a surface (blood where a shot hit, grime, a blast's scorch): a quad on the
+// surface at `point`, facing along `normal`. The renderer keeps the latest kMaxDecals.
+enum class DecalKind : std::uint8_t { Blood, Grime, Scorch };
+
+struct DecalDesc {
+    Vec3 point{0};       // on the surface, world metres
+    Vec3 normal{0, 1, 0}; // out of the surface (need not be unit length)
+    float size = 0.3f;   // metres across [Limit: > 0]
+    DecalKind kind = DecalKind::Blood;
+    float angle = 0;     // turn about the normal, degrees: vary it so repeated marks differ
 };
 
 // World-space text on its object's x-y plane, read from in front (from -z looking along +z):

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include <glm/geometric.hpp>
+
 namespace engine {
 namespace {
 
@@ -77,7 +79,37 @@ float gridDistance(float u, float v, int nu, int nv) {
     return std::min(du, dv);
 }
 
+// A splash-shaped coverage: a ragged blob, thinning out, with droplets flung around it.
+float splat(float u, float v, std::uint32_t seed) {
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float r = std::sqrt(dx * dx + dy * dy) * 2;
+    const float angle = std::atan2(dy, dx) / 6.2831853f + 0.5f;
+    const float edge = 0.5f + 0.28f * valueNoise(angle, 0, 9, 1, seed) + 0.12f * valueNoise(angle, 0, 23, 1, seed + 1);
+    float cover = std::clamp((edge - r) * 10, 0.0f, 1.0f) * (0.75f + 0.25f * fractalNoise(u, v, 6, 3, seed + 2));
+    const float drop = valueNoise(u, v, 14, 14, seed + 3);
+    if (r > edge && r < 0.95f && drop > 0.8f) cover = std::max(cover, std::clamp((drop - 0.8f) * 12, 0.0f, 1.0f));
+    return cover;
+}
+
 std::shared_ptr<ImageData> make(std::string_view name) {
+    if (name == "blood")
+        return paint([](float u, float v, int, int) {
+            const float c = splat(u, v, 41);
+            const float wet = 0.8f + 0.2f * fractalNoise(u, v, 5, 3, 42);
+            return Color{0.42f * wet, 0.02f, 0.02f, c};
+        });
+    if (name == "stain")
+        return paint([](float u, float v, int, int) {
+            const float dx = u - 0.5f, dy = v - 0.5f;
+            const float r = std::sqrt(dx * dx + dy * dy) * 2;
+            const float c = std::clamp((0.9f - r) * 2.5f, 0.0f, 1.0f) * fractalNoise(u, v, 4, 4, 51);
+            return Color{0.16f, 0.14f, 0.1f, std::clamp(c * 1.4f - 0.2f, 0.0f, 0.85f)};
+        });
+    if (name == "scorch")
+        return paint([](float u, float v, int, int) {
+            const float c = splat(u, v, 61);
+            return Color{0.02f, 0.018f, 0.015f, c * 0.9f};
+        });
     if (name == "white") return paint([](float, float, int, int) { return grey(1); }, 4);
     if (name == "checker")
         return paint([](float u, float v, int, int) { return grey(((int(u * 8) + int(v * 8)) & 1) ? 0.9f : 0.35f); });
@@ -138,8 +170,9 @@ std::map<std::string, std::shared_ptr<const ImageData>, std::less<>> g_cache;
 } // namespace
 
 const std::vector<std::string>& generatedTextureNames() {
-    static const std::vector<std::string> names = {"tiles", "panels", "concrete", "noise", "grime",
-                                                    "metal", "grid",   "stripes",  "checker", "white"};
+    static const std::vector<std::string> names = {"tiles",   "panels", "concrete", "noise", "grime",  "metal",
+                                                    "grid",    "stripes", "checker", "white", "blood", "stain",
+                                                    "scorch"};
     return names;
 }
 
@@ -155,6 +188,65 @@ std::shared_ptr<const ImageData> generatedTexture(std::string_view name) {
     std::shared_ptr<const ImageData> image = make(name);
     g_cache.emplace(std::string(name), image);
     return image;
+}
+
+namespace {
+
+// How deep the relief of each pattern reads: the height is the pattern's brightness (dark
+// grout, pits and seams lie low), scaled by this.
+float reliefOf(std::string_view name) {
+    if (name == "tiles") return 2.5f;
+    if (name == "panels") return 2.0f;
+    if (name == "concrete") return 3.0f;
+    if (name == "metal") return 1.2f;
+    if (name == "grime") return 0.8f;
+    return 0;
+}
+
+std::shared_ptr<ImageData> normalsFrom(const ImageData& image, float relief) {
+    auto out = std::make_shared<ImageData>();
+    const int w = image.width, h = image.height;
+    out->width = w;
+    out->height = h;
+    out->channels = 4;
+    out->pixels.resize(std::size_t(w) * std::size_t(h) * 4);
+    auto height = [&](int x, int y) {
+        x = ((x % w) + w) % w; // the pattern tiles: so does its relief
+        y = ((y % h) + h) % h;
+        const std::uint8_t* p = &image.pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+        return (0.2126f * float(p[0]) + 0.7152f * float(p[1]) + 0.0722f * float(p[2])) / 255.0f;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Sobel slopes, in heights per texel.
+            const float du = (height(x + 1, y - 1) + 2 * height(x + 1, y) + height(x + 1, y + 1)) -
+                             (height(x - 1, y - 1) + 2 * height(x - 1, y) + height(x - 1, y + 1));
+            const float dv = (height(x - 1, y + 1) + 2 * height(x, y + 1) + height(x + 1, y + 1)) -
+                             (height(x - 1, y - 1) + 2 * height(x, y - 1) + height(x + 1, y - 1));
+            const Vec3 n = glm::normalize(Vec3(-du * relief * 0.25f, -dv * relief * 0.25f, 1));
+            std::uint8_t* o = &out->pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+            o[0] = std::uint8_t(std::lround((n.x * 0.5f + 0.5f) * 255));
+            o[1] = std::uint8_t(std::lround((n.y * 0.5f + 0.5f) * 255));
+            o[2] = std::uint8_t(std::lround((n.z * 0.5f + 0.5f) * 255));
+            o[3] = 255;
+        }
+    return out;
+}
+
+std::map<std::string, std::shared_ptr<const ImageData>, std::less<>> g_normals;
+
+} // namespace
+
+std::shared_ptr<const ImageData> generatedNormalMap(std::string_view name) {
+    const float relief = reliefOf(name);
+    if (relief <= 0) return nullptr;
+    const std::shared_ptr<const ImageData> image = generatedTexture(name);
+    if (!image) return nullptr;
+    std::lock_guard lock(g_mutex);
+    if (auto it = g_normals.find(name); it != g_normals.end()) return it->second;
+    std::shared_ptr<const ImageData> normals = normalsFrom(*image, relief);
+    g_normals.emplace(std::string(name), normals);
+    return normals;
 }
 
 namespace {

@@ -13,6 +13,9 @@
 //   stripes   yellow and black hazard stripes
 //   checker   8 x 8 squares (for checking mapping)
 //   white     plain white
+//   blood     a dark red splash with droplets, on clear (decals)
+//   stain     a brown grime blotch, on clear (decals)
+//   scorch    a black blast mark, on clear (decals)
 
 #include <memory>
 #include <string>
@@ -26,6 +29,11 @@ namespace engine {
 
 // The texture called `name`, or null if there is no such pattern.
 std::shared_ptr<const ImageData> generatedTexture(std::string_view name);
+// Its normal map (tangent space: x along u, y along v as rows run down, z out of the surface,
+// stored as 0..255), made from the pattern's own relief: grout and seams sit deeper than tiles
+// and panels, pits dent concrete, streaks score metal. Null for the flat patterns (white,
+// checker, grid, stripes, noise).
+std::shared_ptr<const ImageData> generatedNormalMap(std::string_view name);
 const std::vector<std::string>& generatedTextureNames();
 bool isGeneratedTexture(std::string_view name);
 

@@ -9,7 +9,9 @@
 #include "platform/scene/field_codec.h"
 
 namespace engine {
-namespace {
+// Named, not anonymous: SceneBuild::State holds a Builder, and a unity build (the sanitizer
+// presets) would take this file for a header and refuse a member of an anonymous type.
+namespace scene_file_detail {
 
 const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",  "tag",        "layer",   "active",
                                                         "position", "rotation", "scale", "components", "children"};
@@ -334,7 +336,9 @@ private:
     std::vector<std::string> m_templateStack;
 };
 
-} // namespace
+} // namespace scene_file_detail
+
+using namespace scene_file_detail;
 
 std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& path, std::vector<LoadError>& errors) {
     std::error_code ec;

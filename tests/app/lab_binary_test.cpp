@@ -125,6 +125,8 @@ TEST(LabProgram, ScreenshotsThatCannotBeTakenOrWrittenAreErrorsNotCrashes) {
     const LabRun noGl = lab("--headless --seconds 0.2 --trace --screenshot 0.1:x.png", "SDL_VIDEODRIVER=dummy");
     EXPECT_EQ(noGl.exitCode, 0);
     EXPECT_NE(noGl.err.find("cannot take screenshots: no offscreen GL context"), std::string::npos) << noGl.err;
+    EXPECT_NE(noGl.err.find("no screenshot x.png: this run has no GL context to draw it"), std::string::npos) << noGl.err;
+    EXPECT_EQ(noGl.err.find("the run ended before"), std::string::npos) << "not blamed on the run's length";
     EXPECT_NE(noGl.out.find("scene.loaded Boot"), std::string::npos);
     // Without screenshots a headless run never asks for GL.
     const LabRun plain = lab("--headless --seconds 0.2", "SDL_VIDEODRIVER=dummy");
@@ -142,6 +144,15 @@ TEST(LabProgram, ScreenshotsThatCannotBeTakenOrWrittenAreErrorsNotCrashes) {
     // Asked for after the run ends: reported.
     const LabRun late = lab("--headless --seconds 0.2 --screenshot 5:late.png", "SDL_VIDEODRIVER=offscreen");
     EXPECT_NE(late.err.find("no screenshot late.png: the run ended before 5 s"), std::string::npos) << late.err;
+}
+
+TEST(LabProgram, WithoutASoundCardTheGameSaysSoInOneLineOfItsOwn) {
+    // The sound libraries once printed nine lines of their own before the game's warning.
+    const LabRun run = lab("--seconds 0.3", "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=alsa AUDIODEV=/no/such/device");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("[", 0), 0u) << "a line not of the game's log: " << line;
 }
 
 TEST(LabProgram, ExitCodesForHelpAndBadArguments) {

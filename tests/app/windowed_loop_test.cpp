@@ -114,6 +114,33 @@ TEST_F(WindowedLoopTest, TimeAwayNeverReachesTheGameAndThePauseSurvives) {
     EXPECT_EQ(trace.events("app.resumed").size(), 1u);
 }
 
+// Coming back from the background ends the holds on the game (the ad's own screen on a phone
+// is gone); a window that only lost the focus keeps them.
+TEST_F(WindowedLoopTest, BackFromTheBackgroundEndsTheHoldsAndAFocusChangeDoesNot) {
+    ASSERT_TRUE(loop->step());
+    GameHolds& holds = world.world().holds();
+    holds.hold("ad", world.world().time().unscaledTime(), 60);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    now += 1;
+    ASSERT_TRUE(loop->step());
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&focus);
+    now += 1;
+    ASSERT_TRUE(loop->step());
+    EXPECT_TRUE(holds.held()) << "only the focus went";
+
+    push(SDL_APP_WILLENTERBACKGROUND);
+    now += 1;
+    ASSERT_TRUE(loop->step());
+    push(SDL_APP_DIDENTERFOREGROUND);
+    now += 0.02;
+    ASSERT_TRUE(loop->step());
+    EXPECT_FALSE(holds.held());
+}
+
 TEST_F(WindowedLoopTest, InputEventsArriveInPixels) {
     std::vector<InputEvent> received;
     loop->setInputSink([&](const InputEvent& e) { received.push_back(e); });

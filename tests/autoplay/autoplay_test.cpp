@@ -7,12 +7,15 @@
 #include "platform/app/deployment.h"
 #include "platform/core/screen.h"
 #include "game/death/death_script.h"
+#include "game/level/trigger_event.h"
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
 #include "tools/autoplay/autoplay_bot.h"
 #include "tools/autoplay/body.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace engine;
@@ -283,6 +286,48 @@ void playTheChapter(bool leftHanded) {
         EXPECT_FALSE(t.world().requireWithTag("GM").getComponent<game::RunSettings>().leftHanded)
             << "the restart's hub starts again right-handed";
     }
+}
+
+// The chapter's route as far as shut door 5 after the first lever, then 25 s of waiting in
+// front of it with two mutants behind it (in the generator room): no blow comes through.
+TEST(AutoplayDoorFive, WaitingInFrontOfTheShutDoorAfterTheFirstLeverHurtsNothing) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t;
+    std::vector<std::string> errors;
+    auto chapter = autoplay::readRoute(testing_support::gameContentDir() / "autoplay" / "chapter_one.json", errors);
+    ASSERT_TRUE(chapter) << (errors.empty() ? "" : errors[0]);
+    auto& steps = chapter->steps;
+    const auto door = std::find_if(steps.begin(), steps.end(),
+                                   [](const autoplay::Step& s) { return s.kind == "walkTo" && s.target == "Door05"; });
+    ASSERT_NE(door, steps.end());
+    steps.erase(door + 1, steps.end());
+    autoplay::Step say;
+    say.kind = "say";
+    say.text = "waiting at door 5";
+    autoplay::Step wait;
+    wait.kind = "wait";
+    wait.seconds = 25;
+    steps.push_back(say);
+    steps.push_back(wait);
+    auto& bot = t.world().addSystem<AutoplayBot>(*chapter);
+    t.boot();
+    ASSERT_TRUE(t.run().until([&] { return trace.contains("autoplay.say \"waiting at door 5\""); }, 600)) << tail(trace);
+    // Behind the door, as trigger 8 used to spawn them.
+    GameObject* trigger = t.world().findByName("Trigger08");
+    ASSERT_TRUE(trigger);
+    auto& spawner = trigger->getComponent<game::TriggerEvent>();
+    for (const Vec3 at : {Vec3(2, 0, -82), Vec3(3, 0, -84)}) engine::instantiate(spawner.prefabs.at(0), at, Quat(1, 0, 0, 0));
+    const double waitFrom = t.time();
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 60)) << tail(trace);
+    EXPECT_FALSE(bot.failed());
+    EXPECT_EQ(trace.events("autoplay.respawned").size(), 0u);
+    for (const std::string& line : trace.events("player.damage"))
+        EXPECT_LT(std::atof(line.c_str() + 2), waitFrom) << "hurt while waiting: " << line;
+    // The two behind the door came to it and stayed there.
+    int atTheDoor = 0;
+    for (GameObject* m : t.world().findAllWithTag("Mutante"))
+        if (m->transform().position().z < -78.2f && m->transform().position().z > -81) ++atTheDoor;
+    EXPECT_EQ(atTheDoor, 2) << tail(trace);
 }
 
 TEST_P(AutoplayChapterTest, TheBotPlaysTheFirstChapterToTheRestart) { playTheChapter(false); }

@@ -258,6 +258,24 @@ TEST(MutantChase, KeepsHurtingAPlayerWhoStandsWithinReach) {
     EXPECT_GE(w.count("enemy.hit"), 4u) << w.trace.joined();
 }
 
+// A full-screen ad holds the game: a mutant within reach neither moves nor strikes under it.
+TEST(MutantChase, NoBlowLandsWhileTheGameIsHeld) {
+    CombatWorld w({"Arena"});
+    w.player().transform().setPosition({0, 1, 0});
+    GameObject& m = w.spawn("Mutant", {8, 0, 3});
+    ASSERT_TRUE(w.t.run().until([&] { return m.getComponent<Mutant>().attacking(); }, 10));
+    World& world = w.t.world();
+    world.holds().hold("ad", world.time().unscaledTime(), 60);
+    const Vec3 at = m.transform().position();
+    const std::size_t hits = w.count("enemy.hit");
+    w.t.run().seconds(5);
+    EXPECT_EQ(w.count("enemy.hit"), hits) << w.trace.joined();
+    EXPECT_EQ(m.transform().position(), at);
+    world.holds().release("ad", "closed");
+    w.t.run().seconds(2.5);
+    EXPECT_GT(w.count("enemy.hit"), hits) << "and strikes again once the ad has gone";
+}
+
 // Attack volumes on their own (Range: Spike with Arma_Enemigo, Blade with Weapon_Melee).
 class AttackVolumes : public ::testing::Test {
 protected:

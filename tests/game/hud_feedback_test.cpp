@@ -7,6 +7,7 @@
 #include "game/hub.h"
 #include "game/hud/ammo_counter.h"
 #include "game/hud/boss_bar.h"
+#include "game/hud/crosshair.h"
 #include "game/hud/hurt_feedback.h"
 #include "game/level/events.h"
 #include "game/player/fps_player.h"
@@ -18,6 +19,8 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/recording_backend.h"
 #include "platform/core/screen.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/scene_file.h"
 #include "platform/input/input_system.h"
 #include "platform/render/render_scene.h"
 #include "platform/ui/text.h"
@@ -234,7 +237,21 @@ TEST_F(HudFeedback, SettingsChangeTheLookAndTheVolumesUntilARestart) {
     EXPECT_NEAR(voice->mix.gain, 0.9f * effects.volume(), 1e-4f);
     EXPECT_NEAR(voice->mix.volume, effects.volume(), 1e-4f) << "the traced volume is the source's own";
 
-    ASSERT_TRUE(t.tap("SettingsBack"));
+    // Escape on the settings page goes back to the menu, and only there: the menu stays open.
+    GameObject& box = menu.canvas->transform().find("SettingsBox")->gameObject();
+    ASSERT_TRUE(box.activeSelf());
+    InputEvent escape;
+    escape.type = InputEventType::KeyDown;
+    escape.key = "Escape";
+    InputSystem::of(t.world()).feed(escape);
+    t.run().frames(1);
+    escape.type = InputEventType::KeyUp;
+    InputSystem::of(t.world()).feed(escape);
+    t.run().frames(1);
+    EXPECT_FALSE(box.activeSelf());
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_TRUE(t.world().findByName("PauseBox")) << "the menu's own page is back";
+
     on<Events>(hub()).RestartGame();
     ASSERT_TRUE(t.run().until([&] { return trace.contains("game.restart"); }, 5));
     t.run().frames(3);
@@ -242,6 +259,48 @@ TEST_F(HudFeedback, SettingsChangeTheLookAndTheVolumesUntilARestart) {
     EXPECT_FALSE(settings().invertLook);
     EXPECT_FLOAT_EQ(AudioSystem::of(t.world())->groupVolume(AudioGroup::Music), 1.0f);
     EXPECT_FLOAT_EQ(AudioSystem::of(t.world())->groupVolume(AudioGroup::Effects), 1.0f);
+}
+
+TEST_F(HudFeedback, TheCrosshairShowsWithControlAndMarksBodyAndHeadHits) {
+    auto& cross = t.world().findByName("Crosshair")->getComponent<Crosshair>();
+    t.run().frames(1);
+    EXPECT_FALSE(cross.shown()) << "no control yet";
+    GameObject& floorObject = t.world().createObject("TestFloor");
+    floorObject.transform().setPosition({0, -1.5f, 0});
+    floorObject.addComponent<BoxCollider>().size = {40, 1, 40};
+    on<FPSPlayer>(hub()).ATCPlayer(true);
+    t.run().seconds(0.5);
+    EXPECT_TRUE(cross.shown());
+
+    // A mutant of the game's own template five metres down the line of fire.
+    std::vector<LoadError> errors;
+    auto library = SceneFile::read(testing_support::fixturePath("combat/Base.scene.json"), errors);
+    ASSERT_TRUE(library) << joinErrors(errors);
+    Transform& aim = *t.world().findByName("Pistol")->transform().find("arma");
+    const Vec3 ahead = aim.position() + aim.forward() * 5.0f;
+    ObjectTemplate mutant(library, "Mutant", std::make_shared<IdDirectory>(), &t.scenes().assets());
+    GameObject& m = instantiate(mutant, {ahead.x, ahead.y - 1.0f, ahead.z}, {1, 0, 0, 0});
+    t.run().frames(1);
+    m.getComponent<Mutant>().hp = 1000;
+    gun().Fire();
+    t.run().frames(1);
+    ASSERT_EQ(trace.events("hud.hitmark").size(), 1u) << trace.joined();
+    EXPECT_TRUE(trace.contains("hud.hitmark body"));
+    EXPECT_GT(cross.markLeft(), 0.0f);
+    EXPECT_EQ(soundsPlayed("hud_headshot"), 0);
+    t.run().seconds(0.3);
+    EXPECT_EQ(cross.markLeft(), 0.0f);
+
+    m.transform().setPosition({ahead.x, ahead.y - 1.72f, ahead.z}); // the head on the line
+    t.run().frames(2);
+    gun().Fire();
+    t.run().frames(1);
+    EXPECT_TRUE(trace.contains("hud.hitmark head"));
+    EXPECT_EQ(soundsPlayed("hud_headshot"), 1);
+
+    on<FPSPlayer>(hub()).ATCPlayer(false);
+    t.run().frames(1);
+    EXPECT_FALSE(cross.shown()) << "hidden again without control";
 }
 
 // Centre of a widget in screen pixels.

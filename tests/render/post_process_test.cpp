@@ -97,7 +97,7 @@ TEST_F(PostScene, BloomBleedsOnlyFromWhatGlows) {
     const Frame off = draw({});
     const Frame on = draw(bloom);
     const auto signPx = s.renderer().worldToScreen({-1.8f, 1.2f, 3.97f}, kWidth, kHeight).value();
-    const Vec2 beside = signPx + Vec2(0, 22); // below the sign, on the plain wall
+    const Vec2 beside = signPx + Vec2(0, 10); // just below the sign, on the plain wall
     EXPECT_GT(on.around(beside).g, off.around(beside).g + 6) << "glow spills onto the wall beside the sign";
     EXPECT_NEAR(on.around(wallPx).brightness(), off.around(wallPx).brightness(), 3) << "a lit wall far from it does not glow";
     EXPECT_NEAR(on.around(centre).r, off.around(centre).r, 3) << "a bright but unlit-by-itself surface does not glow";

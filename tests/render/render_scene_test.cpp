@@ -231,3 +231,37 @@ TEST(TextureLibrary, PatternsAreMadeOnceTileAndUnknownNamesAreNull) {
 }
 
 } // namespace
+
+TEST(RenderScene, AnOpaqueFullScreenQuadSkipsTheViewUnderIt) {
+    SceneBuilder s;
+    s.camera({0, 0, -5});
+    s.mesh("A", MeshKind::Box, {0, 0, 0}, {1, 1, 1}, kGrey);
+    auto opaqueImage = std::make_shared<ImageData>();
+    opaqueImage->width = opaqueImage->height = 2;
+    opaqueImage->pixels.assign(16, 255);
+    auto holedImage = std::make_shared<ImageData>(*opaqueImage);
+    holedImage->pixels[7] = 0; // one texel lets the view through
+    struct Case {
+        const char* name;
+        Quad2D quad;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"black fade", {{0, 0}, {640, 360}, {0, 0}, {1, 1}, {0, 0, 0, 1}, nullptr}, true},
+        {"opaque picture", {{-4, -4}, {700, 400}, {0, 0}, {1, 1}, {1, 1, 1, 1}, opaqueImage}, true},
+        {"fading in", {{0, 0}, {640, 360}, {0, 0}, {1, 1}, {0, 0, 0, 0.99f}, nullptr}, false},
+        {"picture with a hole", {{0, 0}, {640, 360}, {0, 0}, {1, 1}, {1, 1, 1, 1}, holedImage}, false},
+        {"short of an edge", {{0, 0}, {639, 360}, {0, 0}, {1, 1}, {0, 0, 0, 1}, nullptr}, false},
+    };
+    for (const Case& c : cases) {
+        DrawList2D list;
+        list.quads.push_back(c.quad);
+        s.renderer().setOverlay(3, &list);
+        const FramePacket& p = s.renderer().buildPacket(640, 360, 0);
+        EXPECT_EQ(p.hasCamera, !c.covers) << c.name;
+        EXPECT_EQ(instancesIn(p), c.covers ? 0 : 1) << c.name;
+        ASSERT_FALSE(p.overlays.empty());
+        EXPECT_EQ(p.overlays.back(), &list) << c.name << ": the 2D layer is drawn either way";
+        s.renderer().setOverlay(3, nullptr);
+    }
+}

@@ -150,3 +150,28 @@ TEST(ShadowBudget, TheNearestFourCastingLightsGetMapsAndTheRestLightWithout) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShadowBudget, ALightWithNothingToShadowGetsNoMap) {
+    SceneBuilder s;
+    s.camera({0, 0, 0});
+    s.mesh("Wall", MeshKind::Box, {0, 0, 20}, {20, 8, 0.2f}, {0.8f, 0.8f, 0.8f, 1});
+    GameObject& crate = s.mesh("Crate", MeshKind::Box, {0, 0, 3}, {0.5f, 0.5f, 0.5f}, {0.8f, 0.8f, 0.8f, 1});
+    LightDesc spot;
+    spot.kind = LightKind::Spot;
+    spot.castShadows = true;
+    spot.range = 4; // reaches the crate, not the wall
+    s.light({0, 0, 0.1f}, spot);
+    s.testWorld().run().frames(1);
+    EXPECT_EQ(s.renderer().buildPacket(kWidth, kHeight, 0).shadowSlots.size(), 1u);
+    crate.setActive(false);
+    s.testWorld().run().frames(1);
+    const FramePacket& p = s.renderer().buildPacket(kWidth, kHeight, 0);
+    EXPECT_TRUE(p.shadowSlots.empty());
+    EXPECT_TRUE(p.shadowViews.empty());
+    ASSERT_EQ(p.lights.size(), 1u);
+    EXPECT_LT(p.lights[0].coneInner.y, 0) << "the light is drawn without a shadow lookup";
+}
+
+} // namespace

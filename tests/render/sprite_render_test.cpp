@@ -1,0 +1,54 @@
+// Particle sprites read back: a quad turned to the camera from whichever side it is seen, round
+// and soft at the edge rather than a square.
+#include <gtest/gtest.h>
+
+#include "platform/render/camera.h"
+#include "platform/render/render_scene.h"
+#include "tests/render/render_fixture.h"
+
+using namespace engine;
+using namespace render_testing;
+
+namespace {
+
+TEST(SpriteRender, FacesTheCameraFromAnySideWithASoftRoundEdge) {
+    struct Case {
+        const char* name;
+        Vec3 euler;     // camera
+        Vec3 direction; // where it looks
+    };
+    const Case cases[] = {{"ahead", {0, 0, 0}, {0, 0, 1}},
+                          {"to the right", {0, 90, 0}, {1, 0, 0}},
+                          {"from above", {90, 0, 0}, {0, -1, 0}}};
+    for (const bool post : {false, true})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(post ? "through the pass over the view" : "straight to the target");
+        SceneBuilder s;
+        GameObject& cam = s.camera({0, 0, 0}, c.euler, 60);
+        CameraDesc d = cam.getComponent<Camera>().settings();
+        d.post.toneMapping = post;
+        cam.getComponent<Camera>().setSettings(d);
+        const Vec3 at = c.direction * 3.0f;
+        s.mesh("Spark", MeshKind::Sprite, at, {1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1});
+        s.testWorld().run().frames(1);
+        const Vec3 forward = cam.transform().forward();
+        ASSERT_NEAR(glm::dot(forward, c.direction), 1, 1e-3f) << c.name;
+        const FramePacket& packet = s.renderer().buildPacket(kWidth, kHeight, 0);
+        ASSERT_EQ(packet.batches.size(), 1u) << c.name;
+        EXPECT_TRUE(packet.batches[0].blended) << c.name << ": soft edges need blending";
+        const Frame f = drawFrame(s.renderer());
+        EXPECT_EQ(f.stats.postProcessed, post);
+        const Vec3 right = cam.transform().rotation() * Vec3(1, 0, 0);
+        const Vec3 up = cam.transform().rotation() * Vec3(0, 1, 0);
+        auto px = [&](Vec3 p) { return s.renderer().worldToScreen(p, kWidth, kHeight).value(); };
+        const float centre = f.around(px(at), 1).brightness();
+        const float halfway = f.around(px(at + right * 0.25f), 1).brightness();
+        const float corner = f.around(px(at + (right + up) * 0.45f), 1).brightness();
+        EXPECT_GT(centre, 200) << c.name << ": the quad is seen face on";
+        EXPECT_LT(halfway, centre) << c.name << ": it fades towards the edge";
+        EXPECT_GT(halfway, 40) << c.name;
+        EXPECT_LT(corner, 8) << c.name << ": the corners of the quad stay empty (round, not square)";
+    }
+}
+
+} // namespace
