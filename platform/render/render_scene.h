@@ -211,6 +211,7 @@ private:
         std::uint32_t index;
     };
     std::vector<Caster> m_casters;
+    std::vector<std::uint32_t> m_castingBuckets;
     struct DecalEntry {
         InstanceRecord record;
         Vec3 centre;
