@@ -74,6 +74,13 @@ struct LabFrame {
             instantiate(mutant, {radius * std::cos(angle), 0.1f, -31.4f + radius * std::sin(angle)}, Quat(1, 0, 0, 0));
         }
         run.frames(2);
+        // Played from the title, the title goes and the level's start lifts the hub's black;
+        // loaded straight, as here, both stay and cover the view. Take them away.
+        if (GameObject* black = world.findByName("FadeImage")) black->setActive(false);
+        if (Scene* title = world.findScene("MenuTitle")) world.unloadScene(*title);
+        run.frames(2); // unloaded at the end of the first, gone from the interface in the second
+        if (!RenderScene::of(world)->buildPacket(kWidth, kHeight, world.time().time()).hasCamera)
+            error = "the level never came into view";
     }
 };
 

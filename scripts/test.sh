@@ -12,3 +12,4 @@ cmake --workflow --preset ci
 cmake --workflow --preset asan
 scripts/test_tsan.sh
 scripts/test_fuzz.sh
+tests/web/run.sh # the web build, played by touch in headless Chromium (docs/web.md)

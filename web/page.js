@@ -18,9 +18,10 @@
     lab.failure = message;
   }
 
-  // Page parameters: ?autoplay ?trace ?stats ?seed=N ?seconds=S ?input=URL (an input script).
+  // Page parameters: ?autoplay ?trace ?stats ?headless ?seed=N ?seconds=S ?input=URL (an
+  // input script). ?headless runs the game's fixed frames without drawing, as fast as it goes.
   const args = [];
-  for (const flag of ['autoplay', 'trace', 'stats']) if (params.has(flag)) args.push('--' + flag);
+  for (const flag of ['autoplay', 'trace', 'stats', 'headless']) if (params.has(flag)) args.push('--' + flag);
   for (const option of ['seed', 'seconds']) if (params.has(option)) args.push('--' + option, params.get(option));
   const inputUrl = params.get('input');
   const kInputFile = '/input/script.txt';
@@ -105,6 +106,8 @@
     return { position: v.slice(0, 3), forward: v.slice(3, 6) };
   };
 
+  lab.touches = () => Module.ccall('lab_touches', 'string', [], []);
+
   let inputText = null;
   window.Module = {
     canvas,
@@ -120,10 +123,11 @@
       },
     ],
     onFirstFrame: () => {
-      lab.firstFrameMs = performance.now() - lab.pageStart;
+      lab.firstFrameMs = performance.now(); // since the navigation began
       loading.hidden = true;
     },
     onRunEnded: (code) => {
+      loading.hidden = true;
       lab.ended = true;
       lab.exitCode = code;
       console.log('lab: the run ended with exit code ' + code);

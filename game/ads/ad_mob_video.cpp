@@ -53,17 +53,29 @@ void AdMobVideo::RequestAD() {
     ad->load(engine::AdRequest::makeDefault(), adID);
 }
 
-engine::Routine AdMobVideo::RetryAD(float sec) {
+engine::Routine AdMobVideo::RetryAD(float sec, int round) {
     co_await Seconds(sec);
+    if (round != retryRound) co_return; // a press asked already and started the waits over
     retryPending = false;
     if (!ad->isLoaded() && !ad->isLoading()) RequestAD();
 }
 
 engine::Routine AdMobVideo::ShowAd() {
     if (!ad) engine::throwSceneDataError("AdMobVideo has no rewarded video (it did not start)");
+    if (!ad->isLoaded() && !ad->isLoading()) AskForAWaitingPlayer();
     while (!ad->isLoaded()) co_await NextFrame();
     ad->show();
     startRoutine("DelayRquestAD", 10.0f);
+}
+
+// The player is looking at the button: ask now, with the waits started over, rather than after
+// a wait that a dry spell may have grown to a minute.
+void AdMobVideo::AskForAWaitingPlayer() {
+    retry.reset();
+    retryPending = false;
+    ++retryRound;
+    engine::log::info("advertising: the rewarded video is asked for now, a player is waiting for it");
+    RequestAD();
 }
 
 void AdMobVideo::HandleRewardBasedVideoLoaded() {
@@ -78,7 +90,7 @@ void AdMobVideo::HandleRewardBasedVideoFailedToLoad(const std::string& message) 
     const float wait = retry.next();
     engine::log::info("advertising: the rewarded video is requested again in ", wait, " s");
     engine::trace::emit("ad.retry", engine::log::concat("rewarded ", wait));
-    startRoutine(RetryAD(wait));
+    startRoutine(RetryAD(wait, retryRound));
 }
 
 void AdMobVideo::HandleRewardBasedVideoRewarded(const engine::AdReward&) { on<Death_Script>(gm).AddExtraLife(); }

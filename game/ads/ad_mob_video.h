@@ -3,8 +3,8 @@
 // for an extra life. A reward grants the life (Death_Script.AddExtraLife); a close, with or
 // without a reward, makes the extra-life button usable again and requests the next video.
 // Requests: 5 s after the start, 10 s after every show, at once after every close, and after a
-// failed load again with a growing wait (LoadRetry). A request never replaces a loaded video
-// that has not been shown.
+// failed load again with a growing wait (LoadRetry), and at once when the button is pressed with
+// nothing loaded or on its way. A request never replaces a loaded video that has not been shown.
 
 #include <string>
 
@@ -40,10 +40,12 @@ private:
     engine::Routine DelayShowAD(float sec);
     engine::Routine DelayRquestAD(float sec);
     engine::Routine ShowAd();
-    engine::Routine RetryAD(float sec);
+    engine::Routine RetryAD(float sec, int round);
+    void AskForAWaitingPlayer();
 
     LoadRetry retry;
     bool retryPending = false;
+    int retryRound = 0; // a retry started in an earlier round was overtaken by a press
 };
 
 } // namespace game

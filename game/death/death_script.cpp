@@ -3,6 +3,7 @@
 #include "game/hub.h"
 #include "game/level/trigger_event.h"
 #include "game/player/camera_fps.h"
+#include "game/player/first_person_controller.h"
 #include "game/player/fps_player.h"
 #include "game/player/player.h"
 #include "game/presentation/fade.h"
@@ -82,6 +83,8 @@ engine::Routine Death_Script::KillEnemies() {
 engine::Routine Death_Script::ResetPlayerPosition(int seg) {
     co_await Seconds(seg);
     const engine::Transform& spot = respawnPos->transform();
+    // The spot is for a standing player: a crouched capsule put there fell to the floor.
+    on<FirstPersonController>(player->gameObject()).StandForRespawn();
     player->setPositionAndRotation(spot.position(), spot.rotation());
     on<Camera_FPS>(ch).ResetCameraPosition();
     startRoutine(GiveControlBack(3.5f));

@@ -135,6 +135,10 @@ void FirstPersonController::Agacharse() {
     engine::trace::emit("player.crouch", "on");
 }
 
+void FirstPersonController::StandForRespawn() {
+    if (crouch) stand();
+}
+
 void FirstPersonController::stand() {
     m_StandWanted = false;
     crouch = false;

@@ -46,6 +46,9 @@ public:
     // up under something low waits, still crouched, until there is room.
     void Agacharse();
     bool waitingToStand() const { return m_StandWanted; }
+    // Stands straight up whatever the headroom, for a move to a spot meant for a standing player
+    // (the respawn).
+    void StandForRespawn();
 
     void onStart() override;
     void onFrame() override;

@@ -115,16 +115,27 @@ struct FrameWork {
     }
 };
 
-int runHeadless(World& world, const AppOptions& options, FrameWork& work) {
+// Headless frames until the run is over or, with a time limit, until that much wall time has
+// passed (a browser's slice); true once the run is over.
+bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work, double limitSeconds = -1) {
+    const double begin = steadySeconds();
     while (!app::quitRequested()) {
         if (options.seconds >= 0 && world.time().unscaledTime() >= options.seconds - 1e-9) break;
         const double start = steadySeconds();
+        if (limitSeconds >= 0 && start - begin >= limitSeconds) return false;
         world.runFrame(kHeadlessFrame);
         work.seconds += steadySeconds() - start;
         ++work.frames;
     }
+    return true;
+}
+
+#if !defined(__EMSCRIPTEN__)
+int runHeadless(World& world, const AppOptions& options, FrameWork& work) {
+    runHeadlessFrames(world, options, work);
     return app::exitCode();
 }
+#endif
 
 void reportFrames(const RenderScene& renderer, const AppOptions& options, bool canDraw) {
     for (const auto& shot : renderer.pendingScreenshots())
@@ -202,6 +213,26 @@ void browserFrame(void* arg) {
     const int code = run->finish(app::exitCode());
     delete run;
     browser::runEnded(code);
+}
+
+// A headless run in a browser: the same fixed frames as natively, as many per animation frame
+// as fit in a slice of wall time, so the page stays responsive while the run goes.
+constexpr double kHeadlessSliceSeconds = 0.05;
+
+void browserHeadlessFrame(void* arg) {
+    auto* run = static_cast<AppRun*>(arg);
+    if (!runHeadlessFrames(*run->world, run->options, run->work, kHeadlessSliceSeconds)) return;
+    emscripten_cancel_main_loop();
+    browser::setWorld(nullptr);
+    const int code = run->finish(app::exitCode());
+    delete run;
+    browser::runEnded(code);
+}
+
+[[noreturn]] void runHeadlessInBrowser(std::unique_ptr<AppRun> run) {
+    browser::setWorld(run->world.get());
+    emscripten_set_main_loop_arg(browserHeadlessFrame, run.release(), 0, true);
+    std::abort();
 }
 
 [[noreturn]] void runInBrowser(std::unique_ptr<AppRun> run) {
@@ -294,8 +325,12 @@ int runApp(int argc, const char* const* argv) {
         return run->finish(2);
     }
     if (!windowed || !renderer) {
+#if defined(__EMSCRIPTEN__)
+        runHeadlessInBrowser(std::move(run));
+#else
         const int code = runHeadless(world, options, run->work);
         return run->finish(code);
+#endif
     }
 
     run->lifecycle = std::make_unique<AppLifecycle>([&runLoop = run->loop](bool stopped) {

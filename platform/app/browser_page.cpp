@@ -66,3 +66,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* lab_camera() {
     }
     return g_answer.c_str();
 }
+
+// The touches the game holds now, "finger x y" each, separated by ";" (what the page's touches became).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* lab_touches() {
+    g_answer.clear();
+    if (engine::InputSystem* input = g_world ? engine::InputSystem::find(*g_world) : nullptr) {
+        for (const engine::Touch& t : input->touches()) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%s%d %.0f %.0f", g_answer.empty() ? "" : ";", t.fingerId,
+                          double(t.position.x), double(t.position.y));
+            g_answer += text;
+        }
+    }
+    return g_answer.c_str();
+}

@@ -13,6 +13,7 @@
 namespace engine {
 
 inline constexpr int kMaxLights = 8; // per frame, the flashlight included
+inline constexpr int kMaxDecals = 64; // marks kept on surfaces; the oldest gives way
 
 // Shadows: one depth atlas of kShadowAtlasSize² in four quarters, one per shadowed light. A
 // spot draws its quarter as one view; a point light draws six cube-face views of

@@ -13,7 +13,7 @@ namespace {
 constexpr int kSegments = 16; // around the y axis
 constexpr int kRings = 10;    // pole to pole on a sphere
 // Parts of a composite are small on screen: fewer facets keep a body's triangles in budget.
-constexpr int kPartSegments = 10;
+constexpr int kPartSegments = 8;
 constexpr int kPartRings = 6;
 constexpr float kPi = std::numbers::pi_v<float>;
 

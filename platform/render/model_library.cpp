@@ -39,7 +39,10 @@ void pistolSlide(MeshBuilder& b) {
 }
 
 void mutantTorso(MeshBuilder& b) {
-    b.add(MeshKind::Sphere, {0, 0.12f, 0.1f}, {0.58f, 0.52f, 0.4f});        // chest, pushed forward
+    b.add(MeshKind::Sphere, {0, 0.14f, 0.07f}, {0.5f, 0.44f, 0.32f});       // narrow chest, pushed forward
+    for (int i = 0; i < 3; ++i)                                             // ribs showing through
+        b.add(MeshKind::Capsule, {0, 0.03f + 0.08f * float(i), 0.18f + 0.01f * float(i)}, {0.04f, 0.3f - 0.03f * float(i), 0.04f},
+              roll(90));
     b.add(MeshKind::Sphere, {0, 0.3f, -0.08f}, {0.46f, 0.42f, 0.36f});      // the hump
     b.add(MeshKind::Capsule, {0, -0.14f, 0.04f}, {0.32f, 0.5f, 0.26f}, pitch(18)); // sunken belly
     b.add(MeshKind::Sphere, {0, -0.36f, 0}, {0.36f, 0.26f, 0.28f});         // pelvis

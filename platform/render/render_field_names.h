@@ -25,6 +25,12 @@ struct EnumNames<LightKind> {
 };
 
 template <>
+struct EnumNames<DecalKind> {
+    static constexpr std::pair<const char*, DecalKind> values[] = {
+        {"Blood", DecalKind::Blood}, {"Grime", DecalKind::Grime}, {"Scorch", DecalKind::Scorch}};
+};
+
+template <>
 struct EnumNames<TextureMapping> {
     static constexpr std::pair<const char*, TextureMapping> values[] = {{"Box", TextureMapping::Box},
                                                                         {"Mesh", TextureMapping::Mesh}};

@@ -369,6 +369,7 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
                 if (b.key.mapping == TextureMapping::Box) p.batches.back().normalMap = b.normalMap;
             }
         }
+        appendDecals(frustum, eye, fogEnd);
         // Texts: laid out if they changed, culled like meshes, drawn blended (glyph edges).
         m_texts.forEach([&](std::uint32_t index, TextEntry& t) {
             layout(t);

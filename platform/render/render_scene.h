@@ -22,6 +22,7 @@ namespace engine {
 
 class GlRenderer;
 class Transform;
+struct Frustum;
 
 class RenderScene : public System {
 public:
@@ -66,6 +67,13 @@ public:
     void setScreenEffects(const ScreenEffects& effects) { m_screenEffects = effects; }
     const ScreenEffects& screenEffects() const { return m_screenEffects; }
 
+    // --- decals: marks on surfaces, kept until kMaxDecals newer ones push them out or their
+    // scene unloads (`scene`, or the world's active scene when null: a level's restart wipes
+    // its marks). A size of 0 or less, a zero normal or a point that is not finite is ignored.
+    void addDecal(const DecalDesc& decal, const Scene* scene = nullptr);
+    void clearDecals();
+    std::size_t decalCount() const { return m_decals.size(); }
+
     // --- 2D: lists drawn over the 3D view, lowest layer first; null removes the layer. The
     // list is read when the frame is drawn, so it must stay alive while set.
     void setOverlay(int layer, const DrawList2D* list);
@@ -104,6 +112,7 @@ public:
     std::size_t lightCount() const { return m_lights.size(); }
 
     void render() override;
+    void sceneUnloading(Scene& scene) override;
 
 private:
     struct MeshEntry {
@@ -202,6 +211,17 @@ private:
         std::uint32_t index;
     };
     std::vector<Caster> m_casters;
+    std::vector<std::uint32_t> m_castingBuckets;
+    struct DecalEntry {
+        InstanceRecord record;
+        Vec3 centre;
+        float radius;
+        DecalKind kind;
+        const Scene* scene;
+    };
+    std::vector<DecalEntry> m_decals; // oldest first
+    std::shared_ptr<const ImageData> m_decalTextures[3];
+    void appendDecals(const Frustum& frustum, Vec3 eye, float fogEnd);
     struct Opacity {
         std::uint64_t version;
         bool opaque;

@@ -53,6 +53,16 @@ void RenderScene::planShadows() {
     if (wanted.empty()) return;
     std::sort(wanted.begin(), wanted.end());
     if (wanted.size() > std::size_t(kMaxShadowMaps)) wanted.resize(kMaxShadowMaps);
+    // Buckets in the order of their unit mesh, so each light's casters come out grouped by
+    // shape (one call per shape per view) without sorting them.
+    m_castingBuckets.clear();
+    for (std::uint32_t i = 0; i < m_buckets.size(); ++i) {
+        const Bucket& b = m_buckets[i];
+        if (b.meshes.empty() || b.key.blended || (b.key.mesh.kind == MeshKind::Plane && !b.key.mesh.model)) continue; // sheets never cast
+        m_castingBuckets.push_back(i);
+    }
+    std::stable_sort(m_castingBuckets.begin(), m_castingBuckets.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return m_buckets[a].key.mesh < m_buckets[b].key.mesh; });
 
     for (const auto& [distance, lightIndex] : wanted) {
         LightRecord& light = p.lights[lightIndex];
@@ -65,8 +75,8 @@ void RenderScene::planShadows() {
         // Casters in the light's reach: opaque meshes that cast, grouped by unit mesh so that
         // each view draws one call per shape.
         m_casters.clear();
-        for (const Bucket& b : m_buckets) {
-            if (b.key.blended || (b.key.mesh.kind == MeshKind::Plane && !b.key.mesh.model)) continue; // sheets never cast
+        for (std::uint32_t bucket : m_castingBuckets) {
+            const Bucket& b = m_buckets[bucket];
             for (std::uint32_t index : b.meshes) {
                 const MeshEntry& m = m_meshes.at(index);
                 if (!m.material.castShadows) continue;
@@ -74,10 +84,6 @@ void RenderScene::planShadows() {
                 m_casters.push_back({b.key.mesh, nullptr, index});
             }
         }
-        std::sort(m_casters.begin(), m_casters.end(), [](const Caster& a, const Caster& b) {
-            if (!(a.mesh == b.mesh)) return a.mesh < b.mesh;
-            return std::less<const MeshData*>()(a.geometry, b.geometry);
-        });
 
         ShadowSlot s;
         auto addView = [&](const Mat4& viewProjection, int face, int x, int y, int size) {

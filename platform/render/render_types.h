@@ -90,6 +90,18 @@ struct ScreenEffects {
     bool any() const { return hurt > 0 || lowHealth > 0; }
 };
 
+// A mark laid on a surface (blood where a shot hit, grime, a blast's scorch): a quad on the
+// surface at `point`, facing along `normal`. The renderer keeps the latest kMaxDecals.
+enum class DecalKind : std::uint8_t { Blood, Grime, Scorch };
+
+struct DecalDesc {
+    Vec3 point{0};       // on the surface, world metres
+    Vec3 normal{0, 1, 0}; // out of the surface (need not be unit length)
+    float size = 0.3f;   // metres across [Limit: > 0]
+    DecalKind kind = DecalKind::Blood;
+    float angle = 0;     // turn about the normal, degrees: vary it so repeated marks differ
+};
+
 // World-space text on its object's x-y plane, read from in front (from -z looking along +z):
 // lines run along +x and down -y. It is lit like any surface (a code on a dark whiteboard
 // needs a light or the flashlight) unless it glows.

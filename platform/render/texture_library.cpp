@@ -79,7 +79,37 @@ float gridDistance(float u, float v, int nu, int nv) {
     return std::min(du, dv);
 }
 
+// A splash-shaped coverage: a ragged blob, thinning out, with droplets flung around it.
+float splat(float u, float v, std::uint32_t seed) {
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float r = std::sqrt(dx * dx + dy * dy) * 2;
+    const float angle = std::atan2(dy, dx) / 6.2831853f + 0.5f;
+    const float edge = 0.5f + 0.28f * valueNoise(angle, 0, 9, 1, seed) + 0.12f * valueNoise(angle, 0, 23, 1, seed + 1);
+    float cover = std::clamp((edge - r) * 10, 0.0f, 1.0f) * (0.75f + 0.25f * fractalNoise(u, v, 6, 3, seed + 2));
+    const float drop = valueNoise(u, v, 14, 14, seed + 3);
+    if (r > edge && r < 0.95f && drop > 0.8f) cover = std::max(cover, std::clamp((drop - 0.8f) * 12, 0.0f, 1.0f));
+    return cover;
+}
+
 std::shared_ptr<ImageData> make(std::string_view name) {
+    if (name == "blood")
+        return paint([](float u, float v, int, int) {
+            const float c = splat(u, v, 41);
+            const float wet = 0.8f + 0.2f * fractalNoise(u, v, 5, 3, 42);
+            return Color{0.42f * wet, 0.02f, 0.02f, c};
+        });
+    if (name == "stain")
+        return paint([](float u, float v, int, int) {
+            const float dx = u - 0.5f, dy = v - 0.5f;
+            const float r = std::sqrt(dx * dx + dy * dy) * 2;
+            const float c = std::clamp((0.9f - r) * 2.5f, 0.0f, 1.0f) * fractalNoise(u, v, 4, 4, 51);
+            return Color{0.16f, 0.14f, 0.1f, std::clamp(c * 1.4f - 0.2f, 0.0f, 0.85f)};
+        });
+    if (name == "scorch")
+        return paint([](float u, float v, int, int) {
+            const float c = splat(u, v, 61);
+            return Color{0.02f, 0.018f, 0.015f, c * 0.9f};
+        });
     if (name == "white") return paint([](float, float, int, int) { return grey(1); }, 4);
     if (name == "checker")
         return paint([](float u, float v, int, int) { return grey(((int(u * 8) + int(v * 8)) & 1) ? 0.9f : 0.35f); });
@@ -140,8 +170,9 @@ std::map<std::string, std::shared_ptr<const ImageData>, std::less<>> g_cache;
 } // namespace
 
 const std::vector<std::string>& generatedTextureNames() {
-    static const std::vector<std::string> names = {"tiles", "panels", "concrete", "noise", "grime",
-                                                    "metal", "grid",   "stripes",  "checker", "white"};
+    static const std::vector<std::string> names = {"tiles",   "panels", "concrete", "noise", "grime",  "metal",
+                                                    "grid",    "stripes", "checker", "white", "blood", "stain",
+                                                    "scorch"};
     return names;
 }
 

@@ -13,6 +13,9 @@
 //   stripes   yellow and black hazard stripes
 //   checker   8 x 8 squares (for checking mapping)
 //   white     plain white
+//   blood     a dark red splash with droplets, on clear (decals)
+//   stain     a brown grime blotch, on clear (decals)
+//   scorch    a black blast mark, on clear (decals)
 
 #include <memory>
 #include <string>

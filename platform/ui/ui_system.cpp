@@ -174,7 +174,10 @@ void UiSystem::deliver(GameObject& target, bool down, int pointerId, Vec2 positi
     if (auto it = m_elementOf.find(&target); it != m_elementOf.end()) {
         const Element& e = m_elements[it->second];
         data.elementRect = e.rect;
-        data.overElement = e.rect.contains(position);
+        // Over it only where it is the one hit: a screen that came up over it since the press (a
+        // menu, an advertisement) takes the lift, as it would a key.
+        bool onButton = false;
+        data.overElement = e.rect.contains(position) && handlerAt(position, onButton) == &target;
         data.scale = e.scale;
     }
     // Copy: a handler may add or remove components.

@@ -203,6 +203,23 @@ TEST_F(RewardedVideo, AfterADryPatchTheRetriesBringAVideoForTheNextDeath) {
     waitAndClose();
 }
 
+// A long dry spell grows the wait between tries to half a minute; when the fill is back and a
+// player taps the button, the video must not wait for that timer: the press asks at once.
+TEST_F(RewardedVideo, APressWithNoVideoComingAsksAtOnceRatherThanAfterTheGrownWait) {
+    boot(1, 0, {{44, 1}});
+    t.run().seconds(41); // tries at 5, 8, 13, 22 and 39 s, the next one 32 s after 40 s
+    dieToTheMenu();
+    ASSERT_FALSE(AdSystem::of(t.world()).rewardedVideo().isLoaded());
+    ASSERT_FALSE(AdSystem::of(t.world()).rewardedVideo().isLoading()) << trace.joined();
+    const double pressed = t.time();
+    pressExtraLife();
+    ASSERT_TRUE(t.run().until([&] { return !rewarded("ad.shown").empty(); }, 30)) << trace.joined();
+    EXPECT_LE(rewarded("ad.shown")[0] - pressed, 1.5) << "the latency of one answer after the tap";
+    t.run().seconds(5.1);
+    EXPECT_EQ(deathScript().lifes, 1);
+    waitAndClose();
+}
+
 // --- a service that answers only as the test says, from a thread of its own
 
 class HandService : public AdService {

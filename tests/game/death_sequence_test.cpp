@@ -70,6 +70,22 @@ TEST_F(DeathSequence, TheRespawnPlacesThePlayerAtThePointAndItsRotation) {
     EXPECT_NEAR(std::abs(glm::dot(playerObject().transform().rotation(), spot.rotation())), 1, 1e-4);
 }
 
+// A player who died crouched came back crouched: the low view, and the small capsule placed where
+// a standing one belongs dropped to the floor with a landing.
+TEST_F(DeathSequence, APlayerWhoDiedCrouchedRespawnsStanding) {
+    boot(2);
+    FirstPersonController& controller = playerObject().getComponent<FirstPersonController>();
+    const float standing = controller.character->height;
+    controller.Agacharse();
+    t.run().frames(2);
+    ASSERT_TRUE(controller.crouch);
+    deathScript().Death_Event();
+    t.run().seconds(12);
+    EXPECT_FALSE(controller.crouch);
+    EXPECT_FALSE(controller.waitingToStand());
+    EXPECT_FLOAT_EQ(controller.character->height, standing);
+}
+
 TEST_F(DeathSequence, WithTheLastLifeTheDeathMenuComesAtSixAndAHalfAndNothingMore) {
     boot(1);
     enemy("Mutant A");

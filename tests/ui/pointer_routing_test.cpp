@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/on_screen_joystick.h"
 #include "tests/support/captures.h"
@@ -138,6 +139,29 @@ TEST_F(PointerRouting, ALiftWhileHiddenOrSwitchedOffStillReachesTheHolderAndClic
     button.setActive(true);
     frame();
     EXPECT_EQ(ClickCounter::last->clicks, 0);
+}
+
+// A screen that comes up over a held button (the pause menu opened by the back key, an
+// advertisement) takes its lift: the button under it clicks nothing, as a key would not.
+TEST_F(PointerRouting, AButtonCoveredWhileHeldClicksNothingOnTheLift) {
+    const Vec2 play = centreOf("Play");
+    down(2, play);
+    frame();
+    GameObject& cover = world.world().createObject("Cover");
+    cover.addComponent<Canvas>().sortingOrder = 1000;
+    cover.addComponent<Image>();
+    frame();
+    up(2, play);
+    frame();
+    ASSERT_NE(ClickCounter::last, nullptr);
+    EXPECT_EQ(ClickCounter::last->clicks, 0);
+    cover.setActive(false);
+    frame();
+    down(3, play);
+    frame();
+    up(3, play);
+    frame();
+    EXPECT_EQ(ClickCounter::last->clicks, 1) << "uncovered, it clicks again";
 }
 
 TEST_F(PointerRouting, ElementHiddenWhileHeldLetsTheJoystickGo) {

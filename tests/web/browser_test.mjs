@@ -2,10 +2,15 @@
 // driven by CDP touch events as a phone's browser delivers them.
 //   node browser_test.mjs URL touch      title, Play, Skip, the level, two thumbs, pause
 //   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run
-// Screenshots go to $LAB_WEB_SHOTS (default: the working folder).
-import { readFileSync } from 'node:fs';
+// Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
+// Screenshots go to $LAB_WEB_SHOTS (default: the working folder). The chapter runs headless in
+// the page (the game's fixed frames, nothing drawn), as the native run it is compared with.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+
+// puppeteer-core lives where run.sh installed it ($LAB_NPM, its node_modules' parent).
+const puppeteer = createRequire(path.resolve(process.env.LAB_NPM || '.', 'package.json'))('puppeteer-core');
 
 const [url, mode, nativeTrace] = process.argv.slice(2);
 const shots = process.env.LAB_WEB_SHOTS || '.';
@@ -65,7 +70,7 @@ try {
       touchPoints: points.map((p) => ({ id: p.id, x: p.x, y: p.y, radiusX: 4, radiusY: 4, force: 1 })),
     });
   const tap = async (name) => {
-    const at = await waitFor(`the widget ${name}`, () => widget(name), 30);
+    const at = await waitFor(`the widget ${name}`, () => widget(name), 120);
     await touch('touchStart', [{ id: 9, ...at }]);
     await sleep(80);
     await touch('touchEnd', [{ id: 9, ...at }]);
@@ -74,7 +79,8 @@ try {
 
   // A picture, not a blank: the screenshot's pixels vary and have more than a few colours.
   const picture = async (file) => {
-    const png = await page.screenshot({ path: path.join(shots, file), encoding: 'base64' });
+    const png = await page.screenshot({ encoding: 'base64' });
+    writeFileSync(path.join(shots, file), Buffer.from(png, 'base64'));
     const measure = async (data) => {
       const img = new Image();
       img.src = 'data:image/png;base64,' + data;
@@ -101,13 +107,13 @@ try {
     const opened = Date.now();
     await page.goto(url + '?trace&seed=7', { waitUntil: 'load' });
     const firstFrame = await waitFor('the first frame', () => read('lab.firstFrameMs || lab.failure'), 30);
-    check(typeof firstFrame === 'number', `the first title frame is drawn (${firstFrame} ms after the page began, ${Date.now() - opened} ms after the request)`);
+    check(typeof firstFrame === 'number', `the first title frame is drawn (${Math.round(firstFrame)} ms after the navigation began, ${Date.now() - opened} ms after the test asked for the page)`);
     console.log(`measure first-title-frame-ms ${firstFrame}`);
     const size = await read('[canvas.width, canvas.height]');
     check(size[0] === 844 * 2 && size[1] === 390 * 2, `the canvas draws at the pixel ratio capped at 2 (${size.join('x')})`);
     check(!(await read('getComputedStyle(document.getElementById("turn")).display !== "none"')), 'no "turn your phone sideways" overlay in landscape');
 
-    await waitFor('the Play button', () => widget('PlayButton'), 40);
+    await waitFor('the Play button', () => widget('PlayButton'), 180);
     await sleep(1500); // let the menu's fade settle
     const title = await picture('web-title.png');
     check(looksLikeAPicture(title), `the title screenshot shows a picture (${JSON.stringify(title)})`);
@@ -115,7 +121,7 @@ try {
     check((await read('lab.audioStates()')).every((s) => s !== 'running'), 'no sound before the first tap');
 
     await tap('PlayButton');
-    await waitFor('a button.clicked PlayButton row', async () => traced(/ button\.clicked PlayButton$/), 10);
+    await waitFor('a button.clicked PlayButton row', async () => traced(/ button\.clicked PlayButton$/), 30);
     check(true, 'Play is clicked by a touch');
     const states = await waitFor('running sound', async () => {
       const s = await read('lab.audioStates()');
@@ -123,13 +129,14 @@ try {
     }, 5).catch(() => null);
     check(states !== null, `the sound runs after the first tap (${JSON.stringify(await read('lab.audioStates()'))})`);
 
-    await tap('BtnSkip');
-    await waitTrace(/ button\.clicked BtnSkip$/, 10);
-    await sleep(300);
+    await waitFor('the Skip button', () => widget('BtnSkip'), 120);
+    await sleep(1500);
     const intro = await picture('web-intro.png');
-    check(looksLikeAPicture(intro) || intro.mean < 40, `the intro screenshot (${JSON.stringify(intro)})`);
-    await waitTrace(/ scene\.loaded Lab$/, 60);
-    await waitTrace(/ player\.control on$/, 60);
+    check(looksLikeAPicture(intro), `the intro screenshot shows a picture (${JSON.stringify(intro)})`);
+    await tap('BtnSkip');
+    await waitTrace(/ button\.clicked BtnSkip$/, 30);
+    await waitTrace(/ scene\.loaded Lab$/, 180);
+    await waitTrace(/ player\.control on$/, 180);
     check(true, 'the level loads and the player gets control');
     await sleep(1000);
     const level = await picture('web-level.png');
@@ -154,7 +161,11 @@ try {
         await sleep(40);
       }
     };
+    // Each press is a new touch with an identifier of its own, as a phone's browser numbers them.
+    let nextId = 10;
+    const home = await where();
     const pushStick = async (others = []) => {
+      thumb.id = nextId++;
       thumb.x = stick.x;
       thumb.y = stick.y;
       await touch('touchStart', [thumb, ...others]);
@@ -164,6 +175,7 @@ try {
       await sleep(60);
     };
     const lookDown = async (others = []) => {
+      look.id = nextId++;
       look.x = lookAt.x;
       look.y = lookAt.y;
       await touch('touchStart', [look, ...others]);
@@ -176,6 +188,12 @@ try {
       check(turned(await yaw(), before) > 0.05, `${what}: the look finger turns the view`);
     };
     const thumbHoldsView = async (what, others) => {
+      // Walk towards where the level began, forward or back, so the walk never meets a wall.
+      const c = await camera();
+      const toHome = [home[0] - c.position[0], home[2] - c.position[2]];
+      thumb.y = stick.y + (c.forward[0] * toHome[0] + c.forward[2] * toHome[1] >= 0 ? -40 : 40);
+      await touch('touchMove', [thumb, ...others]);
+      await sleep(60);
       const before = await yaw();
       const from = await where();
       for (let i = 0; i < 10; ++i) {
@@ -183,7 +201,8 @@ try {
         await sleep(60);
       }
       check(turned(await yaw(), before) < 0.02, `${what}: the walking thumb leaves the view alone`);
-      check(walked(await where(), from) > 0.2, `${what}: the joystick walks`);
+      const metres = walked(await where(), from);
+      check(metres > 0.2, `${what}: the joystick walks (${metres.toFixed(2)} m)`);
     };
     const lift = async (finger, others) => {
       await touch('touchEnd', [finger]);
@@ -217,12 +236,12 @@ try {
 
     // Pause and resume, then the tab hidden and shown again.
     await tap('MenuButton');
-    await waitTrace(/ pause\.open$/, 5);
+    await waitTrace(/ pause\.open$/, 30);
     await sleep(400);
     const paused = await picture('web-pause.png');
     check(looksLikeAPicture(paused), `the pause menu shows (${JSON.stringify(paused)})`);
     await tap('ResumeButton');
-    await waitTrace(/ pause\.close$/, 5);
+    await waitTrace(/ pause\.close$/, 30);
     check(true, 'pause and resume by touch');
     const other = await browser.newPage();
     await other.bringToFront();
@@ -240,9 +259,10 @@ try {
     const kMilestone = /^t=\S+ ((item\.picked [02] .*)|(door\.open .*)|(lever .*)|(panel\.solved)|(boss\.dead .*)|(message\.show .*)|(game\.restart)|(scene\.loaded .*))$/;
     const milestones = (lines) => lines.filter((l) => kMilestone.test(l)).map((l) => l.replace(/^t=\S+ /, ''));
     const native = milestones(readFileSync(nativeTrace, 'utf8').split('\n'));
-    await page.goto(url + '?autoplay&trace&stats', { waitUntil: 'load' });
+    await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
     const started = Date.now();
-    await waitFor('the end of the chapter', () => read('lab.ended'), 1500);
+    const progress = setInterval(() => console.log(`  ... ${((Date.now() - started) / 1000).toFixed(0)} s: ${trace.at(-1)}`), 30000);
+    await waitFor('the end of the chapter', () => read('lab.ended'), 600).finally(() => clearInterval(progress));
     const seconds = (Date.now() - started) / 1000;
     const web = milestones(trace);
     check(traced(/ autoplay\.done$/), `the bot plays the chapter to its end (${seconds.toFixed(0)} s)`);

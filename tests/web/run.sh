@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The browser test: builds the web target, serves it on 127.0.0.1 and plays it in headless
+# Chromium (puppeteer-core from npm, pinned, against Debian's chromium) in a landscape phone
+# viewport with touch: once by touch (browser_test.mjs touch), once the whole chapter by the bot
+# (browser_test.mjs autoplay), whose milestones must come in the order of a native run's.
+#   tests/web/run.sh [NATIVE_LAB]   NATIVE_LAB: a native lab binary (default build-ci/lab)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$(pwd)"
+kPuppeteer=24.9.0 # 24.x runs on Debian's node 18; nothing downloads a browser
+
+scripts/web.sh
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+need=()
+command -v chromium >/dev/null || need+=(chromium)
+command -v npm >/dev/null || need+=(npm)
+if [ ${#need[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+npm_dir="$root/build-web/npm"
+if [ "$(node -p "try { require('$npm_dir/node_modules/puppeteer-core/package.json').version } catch { '' }")" != "$kPuppeteer" ]; then
+  mkdir -p "$npm_dir"
+  PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$npm_dir" --no-audit --no-fund --loglevel=error "puppeteer-core@$kPuppeteer" >/dev/null
+fi
+export LAB_NPM="$npm_dir"
+
+native="${1:-$root/build-ci/lab}"
+if [ ! -x "$native" ]; then
+  cmake --build "$root/build-web/host" -j"$(nproc)" --target lab >/dev/null
+  native="$root/build-web/host/lab"
+fi
+out="$root/build-web/test"
+rm -rf "$out"
+mkdir -p "$out"
+
+# The native chapter: the milestones to match, and the frame work to compare with.
+(cd "$out" && "$native" --headless --autoplay --trace --stats >native-trace.txt 2>native-log.txt)
+native_work="$(grep 'frame work' "$out/native-log.txt" || true)"
+
+python3 "$root/web/serve.py" "$root/build-web" 127.0.0.1 0 >"$out/serve.txt" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do grep -q 'served at' "$out/serve.txt" && break; sleep 0.1; done
+url="$(sed -n 's/^Lab is served at //p' "$out/serve.txt")"
+[ -n "$url" ] || { cat "$out/serve.txt" >&2; exit 1; }
+
+export LAB_WEB_SHOTS="$out"
+status=0
+echo "browser test: touch play on $url"
+node "$root/tests/web/browser_test.mjs" "$url" touch || status=1
+echo "browser test: the chapter by the bot"
+node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" || status=1
+echo "measure native $native_work"
+[ "$status" -eq 0 ] && echo "browser test: passed (screenshots in $out)" || echo "browser test: FAILED (screenshots in $out)"
+exit "$status"
