@@ -8,6 +8,7 @@
 #include "platform/core/screen.h"
 #include "game/death/death_script.h"
 #include "game/level/trigger_event.h"
+#include "game/shell/menu_game.h"
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
@@ -152,6 +153,25 @@ TEST(AutoplayBotTest, WalksAroundAWallToItsGoalWithTheJoystickAndTheLookArea) {
     const auto body = autoplay::viewBody(t.world());
     ASSERT_TRUE(body);
     EXPECT_LT(std::abs(autoplay::yawBetween(body->look, Vec3(8, 1.6f, -12) - body->eye)), 4.0f);
+}
+
+// The pause menu opened as a step begins (the phone's back button): the fingers the bot put down
+// then landed on the menu, and after the resume it steered them for good with nothing moving.
+TEST(AutoplayBotTest, APauseMenuOpenedAsAStepBeginsDoesNotStrandIt) {
+    testing_support::TraceCapture trace;
+    const ContentWithLevel content("Yard");
+    testing_support::TestWorld t(content.path());
+    auto& bot = t.world().addSystem<AutoplayBot>(route(R"(
+        {"do": "walkTo", "target": "Goal", "distance": 1, "timeout": 30})"));
+    enterLevel(t);
+    auto& menu = t.world().requireWithTag("MC").getComponent<game::Menu_Game>();
+    menu.Menu_Active = true;
+    menu.Pause();
+    t.run().seconds(1.5);
+    ASSERT_TRUE(menu.isOpen());
+    menu.Pause();
+    ASSERT_TRUE(t.run().until([&] { return bot.finished() || bot.failed(); }, 45)) << trace.joined();
+    EXPECT_FALSE(bot.failed());
 }
 
 TEST(AutoplayBotTest, ARespawnSendsTheBotBackToTheStartOfItsSection) {

@@ -254,6 +254,13 @@ bool AutoplayBot::reflexes() {
         if (ui->widgetCentre("AdCloseButton")) m_hands->tap("AdCloseButton");
         return true;
     }
+    // The pause menu (or its settings) covers the controls: a finger put down now would land on
+    // the menu and drive nothing after the resume. Hands off until it closes.
+    if (ui->widgetCentre("ResumeButton") || ui->widgetCentre("SettingsBack")) {
+        m_hands->steer({0, 0});
+        m_hands->releaseLook();
+        return true;
+    }
     if (ui->widgetCentre("ExtraLifeButton")) {
         const double now = w.time().unscaledTime();
         if (m_deathMenuSince < 0) m_deathMenuSince = now;
