@@ -17,12 +17,6 @@ using namespace render_testing;
 
 namespace {
 
-Vec2 project(RenderScene& r, Vec3 world) {
-    const auto p = r.worldToScreen(world, kWidth, kHeight);
-    EXPECT_TRUE(p.has_value());
-    return p.value_or(Vec2(-1));
-}
-
 std::filesystem::path outputFile(const std::string& name) {
     const auto dir = std::filesystem::path(LAB_BINARY_DIR) / "test-output" / "render";
     std::filesystem::create_directories(dir);

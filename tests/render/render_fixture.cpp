@@ -110,4 +110,10 @@ Frame readPng(const std::string& file) {
     return f;
 }
 
+engine::Vec2 project(engine::RenderScene& renderer, engine::Vec3 world) {
+    const auto p = renderer.worldToScreen(world, kWidth, kHeight);
+    EXPECT_TRUE(p.has_value());
+    return p.value_or(engine::Vec2(-1));
+}
+
 } // namespace render_testing

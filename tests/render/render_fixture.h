@@ -56,4 +56,8 @@ inline constexpr int kWidth = 640, kHeight = 360;
 Frame drawFrame(engine::RenderScene& renderer, double time = 0);
 Frame readPng(const std::string& file);
 
+// Where a world point lands on a kWidth x kHeight frame of the main camera; a point off the
+// view fails the test and lands at (-1, -1).
+engine::Vec2 project(engine::RenderScene& renderer, engine::Vec3 world);
+
 } // namespace render_testing

@@ -13,12 +13,6 @@ using namespace render_testing;
 
 namespace {
 
-Vec2 project(RenderScene& r, Vec3 world) {
-    const auto p = r.worldToScreen(world, kWidth, kHeight);
-    EXPECT_TRUE(p.has_value());
-    return p.value_or(Vec2(-1));
-}
-
 struct ShadowCase {
     const char* name;
     LightKind kind;
