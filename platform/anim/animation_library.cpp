@@ -1,7 +1,6 @@
 #include "platform/anim/animation_library.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/core/files.h"
 
 namespace engine {
 
@@ -11,19 +10,16 @@ std::shared_ptr<const AnimatorController> AnimationLibrary::load(std::string_vie
     auto it = m_entries.find(std::string(name));
     if (it == m_entries.end()) {
         Entry entry;
-        const std::filesystem::path path = m_folder / (std::string(name) + ".json");
-        const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string_view::npos &&
-                               name.find("..") == std::string_view::npos;
-        std::ifstream in(path, std::ios::binary);
-        if (!plainName) {
+        std::string why;
+        const auto path = resolveContentName(m_folder, name, ".json", why);
+        const auto text = path ? readTextFile(*path, FileKind::Animation, why) : std::nullopt;
+        if (!path) {
             entry.errors.push_back({m_folder.string(), 0, {}, {}, {}, {},
-                                    "\"" + std::string(name) + "\" is not a controller name"});
-        } else if (!in) {
-            entry.errors.push_back({path.string(), 0, {}, {}, {}, {}, "cannot open the animation controller file"});
+                                    "no controller file: " + why});
+        } else if (!text) {
+            entry.errors.push_back({path->string(), 0, {}, {}, {}, {}, "cannot open the animation controller file: it " + why});
         } else {
-            std::ostringstream text;
-            text << in.rdbuf();
-            entry.controller = AnimatorController::parse(std::string(name), path.string(), text.str(), entry.errors);
+            entry.controller = AnimatorController::parse(std::string(name), path->string(), *text, entry.errors);
         }
         it = m_entries.emplace(std::string(name), std::move(entry)).first;
     }

@@ -193,6 +193,10 @@ struct AppRun {
         }
         app::setUrlOpener({});
         world.reset();
+        if (std::string why; !recorder.close(why)) {
+            std::fprintf(stderr, "lab: %s\n", why.c_str());
+            if (code == 0) code = 74;
+        }
         if (windowed) windowed->window->makeCurrent();
         std::fflush(stdout);
         std::fflush(stderr);

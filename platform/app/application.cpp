@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/app/web_url.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
@@ -25,6 +26,10 @@ void clearQuit() {
 }
 
 void openUrl(std::string_view url) {
+    if (const std::string why = webUrlRefusal(url); !why.empty()) {
+        log::error("not opening \"", url, "\": it ", why);
+        return;
+    }
     trace::emit("url.opened", url);
     if (g_opener)
         g_opener(url);

@@ -13,7 +13,8 @@ void quit(int exitCode = 0);
 bool quitRequested();
 int exitCode();
 void clearQuit();
-// Opens `url` in the system's browser.
+// Opens `url` in the system's browser; anything but an http(s) URL with a host is refused with
+// a log line (see web_url.h).
 void openUrl(std::string_view url);
 
 // The platform's way of opening a page (none when headless).

@@ -1,19 +1,32 @@
 #include "platform/app/command_line.h"
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace engine {
 namespace {
 
+// A finite number: strtod also reads "nan" and "inf", which would make a run that never ends.
 bool parseDouble(std::string_view text, double& out) {
     if (text.empty()) return false;
     char* end = nullptr;
     const std::string s(text);
     out = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size();
+    return end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+// Whether two names are one file (either may not exist yet).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec) return false;
+    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
 }
 
 template <class T>
@@ -80,7 +93,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             o.stats = true;
         } else if (arg == "--seconds") {
             double s;
-            if (!value(v) || !parseDouble(v, s) || s < 0) return fail("--seconds needs a number of seconds >= 0");
+            if (!value(v) || !parseDouble(v, s) || s < 0) return fail("--seconds needs a finite number of seconds >= 0");
             o.seconds = s;
         } else if (arg == "--size") {
             const auto x = value(v) ? v.find('x') : std::string_view::npos;
@@ -102,7 +115,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             ScreenshotRequest shot;
             if (colon == std::string_view::npos || !parseDouble(v.substr(0, colon), shot.time) || shot.time < 0 ||
                 colon + 1 >= v.size())
-                return fail("--screenshot needs TIME:FILE, for example 12.5:menu.png");
+                return fail("--screenshot needs TIME:FILE with a finite TIME >= 0, for example 12.5:menu.png");
             shot.file = std::string(v.substr(colon + 1));
             if (!endsWithPng(shot.file)) return fail("--screenshot writes PNG files: " + shot.file + " must end in .png");
             o.screenshots.push_back(shot);
@@ -112,6 +125,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             return fail("unknown option " + std::string(arg) + " (see --help)");
         }
     }
+    if (!o.recordFile.empty() && !o.inputScript.empty() && sameFile(o.recordFile, o.inputScript))
+        return fail("--record " + o.recordFile + " would overwrite the input script that --input plays");
     if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
     if (o.headless && (o.windowed || o.fullscreen))
         return fail(std::string("--headless and ") + (o.windowed ? "--windowed" : "--fullscreen") + " exclude each other");

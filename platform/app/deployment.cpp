@@ -1,9 +1,10 @@
 #include "platform/app/deployment.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "platform/app/web_url.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
 #include "platform/scene/json_node.h"
 
 namespace engine {
@@ -20,15 +21,13 @@ std::filesystem::path defaultDeploymentFile() {
 }
 
 bool loadDeployment(const std::filesystem::path& file, std::string& error) {
-    std::error_code ec;
-    std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file, ec)) {
-        error = file.string() + ": cannot open the deployment configuration";
+    std::string why;
+    const std::optional<std::string> text = readTextFile(file, FileKind::Settings, why);
+    if (!text) {
+        error = file.string() + ": cannot open the deployment configuration: it " + why;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::optional<Deployment> parsed = parseDeployment(file.string(), text.str(), error);
+    std::optional<Deployment> parsed = parseDeployment(file.string(), *text, error);
     if (!parsed) return false;
     g_deployment = std::move(*parsed);
     return true;
@@ -53,6 +52,12 @@ std::optional<Deployment> parseDeployment(const std::string& fileName, std::stri
         return true;
     };
     if (!read(parsed.root, "desktopPageUrl", d.desktopPageUrl)) return std::nullopt;
+    if (!d.desktopPageUrl.empty())
+        if (const std::string why = app::webUrlRefusal(d.desktopPageUrl); !why.empty()) {
+            log::warning(file.string(), ":", parsed.root.find("desktopPageUrl")->line, ": \"desktopPageUrl\" ", why,
+                         "; the desktop page stays unset");
+            d.desktopPageUrl.clear();
+        }
     if (const JsonNode* ads = parsed.root.find("ads")) {
         if (!read(*ads, "appId", d.adAppId) || !read(*ads, "interstitialAdUnitId", d.interstitialAdUnitId) ||
             !read(*ads, "rewardedAdUnitId", d.rewardedAdUnitId))

@@ -1,6 +1,7 @@
 #include "platform/app/engine_setup.h"
 
 #include "platform/app/application.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 
 #include <cstdlib>
@@ -42,6 +43,8 @@ std::filesystem::path defaultGeneratedDir() {
 }
 
 SceneManager& installEngine(World& world, const EngineConfig& config) {
+    allowContentLinksInto(defaultContentDir());
+    allowContentLinksInto(defaultGeneratedDir());
     SceneManager& scenes = world.addSystem<SceneManager>(config.contentDir);
     // Headless runs replay frame for frame: a background load takes a fixed number of frames.
     if (config.headless) scenes.setSettleFrames(kHeadlessLoadFrames);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/audio/clip_decoder.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -11,11 +12,18 @@ namespace {
 
 constexpr const char* kExtensions[] = {".wav", ".ogg"};
 
-bool isSafeName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
-    for (const auto& part : std::filesystem::path(name))
-        if (part == ".." || part == ".") return false;
-    return true;
+// The first file of that name in folder order; empty when there is none, or with `error` when
+// one leads outside its folder.
+std::filesystem::path findClip(const std::vector<std::filesystem::path>& folders, std::string_view name,
+                               std::string& error) {
+    for (const auto& folder : folders)
+        for (const char* ext : kExtensions) {
+            std::error_code ec;
+            if (!std::filesystem::exists(folder / (std::string(name) + ext), ec)) continue;
+            if (auto file = resolveContentName(folder, name, ext, error)) return *file;
+            return {};
+        }
+    return {};
 }
 
 } // namespace
@@ -38,31 +46,17 @@ AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
     // callers simply wait.
     if (auto it = m_entries.find(std::string(name)); it != m_entries.end()) return it->second;
     Entry entry;
-    if (!isSafeName(name)) {
-        entry.error = "\"" + std::string(name) + "\" is not a clip name (a file name without extension, no \"..\")";
-    } else {
-        std::filesystem::path found;
-        for (const auto& folder : m_folders) {
-            for (const char* ext : kExtensions) {
-                std::filesystem::path candidate = folder / (std::string(name) + ext);
-                std::error_code ec;
-                if (std::filesystem::is_regular_file(candidate, ec)) {
-                    found = candidate;
-                    break;
-                }
-            }
-            if (!found.empty()) break;
-        }
-        if (found.empty()) {
-            std::string where;
-            for (const auto& folder : m_folders) where += (where.empty() ? "" : ", ") + folder.string();
-            entry.error = "no clip \"" + std::string(name) + "\" (no " + std::string(name) + ".wav or .ogg in " +
-                          (where.empty() ? std::string("any sound folder") : where) + ")";
-        } else {
-            std::string why;
-            entry.clip = loadClipFile(found, std::string(name), why);
-            if (!entry.clip) entry.error = "clip \"" + std::string(name) + "\": " + why;
-        }
+    if (const std::string unsafe = unsafeNameReason(name); !unsafe.empty()) {
+        entry.error = "\"" + std::string(name) + "\" is not a clip name (" + unsafe + ")";
+    } else if (const std::filesystem::path found = findClip(m_folders, name, entry.error); !found.empty()) {
+        std::string why;
+        entry.clip = loadClipFile(found, std::string(name), why);
+        if (!entry.clip) entry.error = "clip \"" + std::string(name) + "\": " + why;
+    } else if (entry.error.empty()) {
+        std::string where;
+        for (const auto& folder : m_folders) where += (where.empty() ? "" : ", ") + folder.string();
+        entry.error = "no clip \"" + std::string(name) + "\" (no " + std::string(name) + ".wav or .ogg in " +
+                      (where.empty() ? std::string("any sound folder") : where) + ")";
     }
     return m_entries.emplace(std::string(name), std::move(entry)).first->second;
 }

@@ -168,12 +168,12 @@ AudioClipRef decodeOgg(std::string name, std::span<const std::uint8_t> bytes, st
 }
 
 AudioClipRef loadClipFile(const std::filesystem::path& path, std::string name, std::string& error) {
-    const auto bytes = readBinaryFile(path);
+    std::string why;
+    const auto bytes = readBinaryFile(path, FileKind::AudioClip, why);
     if (!bytes) {
-        error = path.string() + ": cannot be read";
+        error = path.string() + ": " + why;
         return nullptr;
     }
-    std::string why;
     AudioClipRef clip = decodeClip(std::move(name), *bytes, why);
     if (!clip) error = path.string() + ": " + why;
     return clip;

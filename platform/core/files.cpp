@@ -1,28 +1,203 @@
 #include "platform/core/files.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
 
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+std::string megabytes(std::size_t bytes) { return std::to_string(bytes / kMiB) + " MB"; }
+
+const char* kindName(FileKind kind) {
+    switch (kind) {
+    case FileKind::BuildList: return "a build list";
+    case FileKind::Scene: return "a scene file";
+    case FileKind::TemplateLibrary: return "a template library";
+    case FileKind::Animation: return "an animation controller file";
+    case FileKind::Texture: return "a texture";
+    case FileKind::AudioClip: return "an audio clip";
+    case FileKind::Font: return "a font";
+    case FileKind::Settings: return "a settings file";
+    case FileKind::InputScript: return "an input script";
+    case FileKind::BotRoute: return "a bot route";
+    }
+    return "a file";
+}
+
+const char* notRegular(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder, not a file";
+    if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+    return "is not a regular file";
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 template <class Bytes>
-std::optional<Bytes> readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    Bytes bytes(static_cast<std::size_t>(size), {});
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+std::optional<Bytes> readLimited(const std::filesystem::path& file, FileKind kind, std::string& error) {
+    const std::size_t limit = sizeLimit(kind);
+    // Non-blocking, so a FIFO with no writer cannot hold the open; it is refused below anyway.
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = notRegular(st.st_mode);
+        return std::nullopt;
+    }
+    if (st.st_size < 0 || std::uintmax_t(st.st_size) > limit) {
+        error = std::string("is larger than the ") + megabytes(limit) + " " + kindName(kind) + " may be";
+        return std::nullopt;
+    }
+    Bytes bytes(std::size_t(st.st_size), {});
+    std::size_t got = 0;
+    // A file that grows while it is read still stops at the limit.
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > limit) {
+                error = std::string("is larger than the ") + megabytes(limit) + " " + kindName(kind) + " may be";
+                return std::nullopt;
+            }
+            bytes.resize(std::min(limit + 1, std::max<std::size_t>(bytes.size() * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd.get(), reinterpret_cast<char*>(bytes.data()) + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::string("cannot be read: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    bytes.resize(got);
     return bytes;
+}
+
+bool startsWith(const std::filesystem::path& path, const std::filesystem::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (r->empty()) continue; // a trailing separator
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+std::mutex g_linkFoldersMutex;
+std::vector<std::filesystem::path> g_linkFolders; // resolved
+
+bool insideAllowedFolder(const std::filesystem::path& file) {
+    std::lock_guard lock(g_linkFoldersMutex);
+    return std::any_of(g_linkFolders.begin(), g_linkFolders.end(),
+                       [&](const std::filesystem::path& folder) { return startsWith(file, folder); });
 }
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file) {
-    return readAll<std::vector<std::uint8_t>>(file);
+void allowContentLinksInto(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return;
+    std::lock_guard lock(g_linkFoldersMutex);
+    if (std::find(g_linkFolders.begin(), g_linkFolders.end(), real) == g_linkFolders.end())
+        g_linkFolders.push_back(std::move(real));
 }
 
-std::optional<std::string> readTextFile(const std::filesystem::path& file) { return readAll<std::string>(file); }
+std::size_t sizeLimit(FileKind kind) {
+    switch (kind) {
+    case FileKind::BuildList: return 1 * kMiB;
+    case FileKind::Scene: return 16 * kMiB;
+    case FileKind::TemplateLibrary: return 16 * kMiB;
+    case FileKind::Animation: return 4 * kMiB;
+    case FileKind::Texture: return 64 * kMiB;
+    case FileKind::AudioClip: return 64 * kMiB;
+    case FileKind::Font: return 16 * kMiB;
+    case FileKind::Settings: return 1 * kMiB;
+    case FileKind::InputScript: return 64 * kMiB;
+    case FileKind::BotRoute: return 16 * kMiB;
+    }
+    return 1 * kMiB;
+}
+
+std::string unsafeNameReason(std::string_view name) {
+    if (name.empty()) return "an empty file name";
+    if (name.front() == '/') return "an absolute path";
+    for (const char c : name) {
+        if (c == '\\') return "a backslash in a file name";
+        if (c == ':') return "a drive or URL scheme in a file name";
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "a control character in a file name";
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty()) return "an empty segment in a file name";
+        if (part == "." || part == "..") return "a \"" + std::string(part) + "\" segment in a file name";
+        start = end + 1;
+    }
+    return {};
+}
+
+std::optional<std::filesystem::path> resolveContentName(const std::filesystem::path& root, std::string_view name,
+                                                        std::string_view extension, std::string& error) {
+    if (std::string why = unsafeNameReason(name); !why.empty()) {
+        error = "\"" + std::string(name) + "\" is not a content file name (" + why +
+                "; names are relative to the content folder)";
+        return std::nullopt;
+    }
+    const std::filesystem::path file = root / (std::string(name) + std::string(extension));
+    std::error_code ec;
+    const std::filesystem::path realRoot = std::filesystem::weakly_canonical(root, ec);
+    if (ec) {
+        error = "\"" + std::string(name) + "\": the folder " + root.string() + " cannot be resolved";
+        return std::nullopt;
+    }
+    const std::filesystem::path realFile = std::filesystem::weakly_canonical(file, ec);
+    if (ec || !(startsWith(realFile, realRoot) || insideAllowedFolder(realFile))) {
+        error = "\"" + std::string(name) + "\" leads outside " + root.string() + " through a symbolic link";
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<std::string> readTextFile(const std::filesystem::path& file, FileKind kind, std::string& error) {
+    return readLimited<std::string>(file, kind, error);
+}
+
+std::optional<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file, FileKind kind,
+                                                        std::string& error) {
+    return readLimited<std::vector<std::uint8_t>>(file, kind, error);
+}
+
+bool isRegularFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec);
+}
 
 } // namespace engine

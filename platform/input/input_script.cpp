@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "platform/core/files.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/key_names.h"
@@ -237,19 +236,13 @@ std::optional<InputScript> parseInputScript(std::string fileName, std::string_vi
 }
 
 std::optional<InputScript> readInputScript(const std::filesystem::path& file, std::vector<std::string>& errors) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        errors.push_back(file.string() + ": is a folder, not an input script");
+    std::string why;
+    const std::optional<std::string> text = readTextFile(file, FileKind::InputScript, why);
+    if (!text) {
+        errors.push_back(file.string() + ": the input script " + why);
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file.string() + ": cannot read the input script");
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseInputScript(file.string(), text.str(), errors);
+    return parseInputScript(file.string(), *text, errors);
 }
 
 bool checkInputScriptWidgets(const InputScript& script, WidgetLocator& locator, std::vector<std::string>& errors) {

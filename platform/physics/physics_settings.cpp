@@ -1,11 +1,10 @@
 #include "platform/physics/physics_settings.h"
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/scene/json_node.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -15,12 +14,16 @@ constexpr double kMaxGravity = 1000; // m/s², a hundred times Earth's: beyond i
 PhysicsSettings readPhysicsSettings(const std::filesystem::path& contentDir) {
     PhysicsSettings settings;
     const std::filesystem::path path = contentDir / "physics.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return settings;
-    std::stringstream text;
-    text << in.rdbuf();
-    const JsonParseResult parsed = parseJson(text.str());
     const std::string file = path.string();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return settings;
+    std::string why;
+    const std::optional<std::string> text = readTextFile(path, FileKind::Settings, why);
+    if (!text) {
+        log::error(file, ": ", why, "; using the default physics settings");
+        return settings;
+    }
+    const JsonParseResult parsed = parseJson(*text);
     if (!parsed.ok) {
         log::error(file, ":", parsed.errorLine, ": ", parsed.error, "; using the default physics settings");
         return settings;

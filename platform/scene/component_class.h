@@ -57,6 +57,14 @@ public:
         return *this;
     }
 
+    // A string field naming a content file.
+    template <class M, class B>
+    FieldList& field(std::string name, M B::*member, FileName) {
+        field(std::move(name), member);
+        m_fields.back().codec = std::make_shared<FileNameCodec>(m_fields.back().codec);
+        return *this;
+    }
+
 protected:
     std::vector<FieldInfo>& m_fields;
 };
@@ -98,6 +106,11 @@ public:
     template <class M, class B>
     ClassBuilder& field(std::string name, M B::*member, Required) {
         FieldList<T>::field(std::move(name), member, required);
+        return *this;
+    }
+    template <class M, class B>
+    ClassBuilder& field(std::string name, M B::*member, FileName) {
+        FieldList<T>::field(std::move(name), member, fileName);
         return *this;
     }
 

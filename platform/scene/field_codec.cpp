@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/core/class_info.h"
+#include "platform/core/files.h"
 
 namespace engine {
 
@@ -146,6 +147,13 @@ void LimitedCodec::read(const JsonNode& value, void* field, ReadContext& ctx) co
     if (const JsonNode* bad = nullptr; firstOutside(value, m_limit, bad))
         return ctx.error(*bad, "the number " + formatNumber(bad->number) + " is out of range: it must be " +
                                    m_limit.describe());
+    m_inner->read(value, field, ctx);
+}
+
+void FileNameCodec::read(const JsonNode& value, void* field, ReadContext& ctx) const {
+    if (value.isString() && !value.string.empty())
+        if (const std::string why = unsafeNameReason(value.string); !why.empty())
+            return ctx.error(value, "\"" + value.string + "\" is not a content file name (" + why + ")");
     m_inner->read(value, field, ctx);
 }
 

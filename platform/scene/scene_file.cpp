@@ -1,10 +1,9 @@
 #include "platform/scene/scene_file.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/core/class_info.h"
+#include "platform/core/files.h"
 #include "platform/core/world.h"
 #include "platform/scene/field_codec.h"
 
@@ -341,15 +340,13 @@ private:
 using namespace scene_file_detail;
 
 std::shared_ptr<const SceneFile> SceneFile::read(const std::filesystem::path& path, std::vector<LoadError>& errors) {
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
-        errors.push_back(LoadError::inFile(path.string(), 0, "cannot open the scene file"));
+    std::string why;
+    const std::optional<std::string> text = readTextFile(path, FileKind::Scene, why);
+    if (!text) {
+        errors.push_back(LoadError::inFile(path.string(), 0, "cannot open the scene file: it " + why));
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(path.string(), text.str(), errors, path.parent_path() / "templates");
+    return parse(path.string(), *text, errors, path.parent_path() / "templates");
 }
 
 std::shared_ptr<SceneFile> SceneFile::parseShape(std::string fileName, std::string_view text,
@@ -401,17 +398,17 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
     bool ok = true;
     for (const JsonNode& name : libraries->items) {
         if (!name.isString() || name.string.empty()) return fail(name, "a template library is named by a string");
-        const std::filesystem::path path = libraryDir / (name.string + ".templates.json");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        std::string why;
+        const auto path = resolveContentName(libraryDir, name.string, ".templates.json", why);
+        const auto contents = path ? readTextFile(*path, FileKind::TemplateLibrary, why) : std::nullopt;
+        if (!contents) {
             errors.push_back(LoadError::inFile(file->m_fileName, name.line,
-                                               "cannot open the template library " + path.string()));
+                                               path ? "cannot open the template library " + path->string() + ": it " + why
+                                                    : "the template library " + why));
             ok = false;
             continue;
         }
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        auto library = parseShape(path.string(), contents.str(), errors, true);
+        auto library = parseShape(path->string(), *contents, errors, true);
         if (!library) {
             ok = false;
             continue;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/threading.h"
 #include "platform/core/trace.h"
@@ -49,10 +49,10 @@ bool SceneManager::readBuildList(std::vector<LoadError>& errors) {
         errors.push_back(LoadError::inFile(path.string(), line, std::move(message)));
         return false;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(0, "cannot open the build list");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    JsonParseResult parsed = parseJson(text);
+    std::string why;
+    const std::optional<std::string> text = readTextFile(path, FileKind::BuildList, why);
+    if (!text) return fail(0, "the build list " + why);
+    JsonParseResult parsed = parseJson(*text);
     if (!parsed.ok) return fail(parsed.errorLine, parsed.error);
     const JsonNode* scenes = parsed.root.find("scenes");
     if (!scenes || !scenes->isArray() || scenes->items.empty())
@@ -60,6 +60,9 @@ bool SceneManager::readBuildList(std::vector<LoadError>& errors) {
     m_buildList.clear();
     for (const JsonNode& s : scenes->items) {
         if (!s.isString() || s.string.empty()) return fail(s.line, "a scene is named by a non-empty string");
+        if (const std::string unsafe = unsafeNameReason(s.string); !unsafe.empty())
+            return fail(s.line, "\"" + s.string + "\" is not a scene name (" + unsafe +
+                                    "; scenes are files inside the content folder)");
         m_buildList.push_back(s.string);
     }
     return true;
@@ -70,8 +73,11 @@ int SceneManager::buildIndexOf(std::string_view name) const {
     return it == m_buildList.end() ? -1 : int(it - m_buildList.begin());
 }
 
-std::filesystem::path SceneManager::fileOf(std::string_view name) const {
-    return m_contentDir / (std::string(name) + ".scene.json");
+std::optional<std::filesystem::path> SceneManager::fileOf(std::string_view name, std::vector<LoadError>& errors) const {
+    std::string why;
+    auto file = resolveContentName(m_contentDir, name, ".scene.json", why);
+    if (!file) errors.push_back(LoadError::inFile((m_contentDir / "scenes.json").string(), 0, why));
+    return file;
 }
 
 std::string SceneManager::sceneOfForeignId(const std::string& id) const {
@@ -87,7 +93,8 @@ std::optional<BuiltScene> SceneManager::build(std::string_view name, std::vector
         errors.push_back(LoadError::inFile((m_contentDir / "scenes.json").string(), 0, "the scene \"" + std::string(name) + "\" is not in the build list"));
         return std::nullopt;
     }
-    auto file = SceneFile::read(fileOf(name), errors);
+    const auto path = fileOf(name, errors);
+    auto file = path ? SceneFile::read(*path, errors) : nullptr;
     if (!file) return std::nullopt;
     if (progress) progress(0.3f);
     BuildOptions options;
@@ -200,7 +207,8 @@ bool SceneManager::slice(Job& job) {
                                                    "the scene \"" + job.name + "\" is not in the build list"));
             return finish(std::nullopt);
         }
-        auto file = SceneFile::read(fileOf(job.name), job.errors);
+        const auto path = fileOf(job.name, job.errors);
+        auto file = path ? SceneFile::read(*path, job.errors) : nullptr;
         if (!file) return finish(std::nullopt);
         b.progress(0.3f);
         BuildOptions options;

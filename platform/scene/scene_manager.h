@@ -62,6 +62,9 @@ public:
     int buildIndexOf(std::string_view name) const;
     Assets& assets() { return m_assets; }
     const std::filesystem::path& contentDir() const { return m_contentDir; }
+    // The file of a scene named in the build list; nullopt (with an error) when it leads
+    // outside the content folder.
+    std::optional<std::filesystem::path> fileOf(std::string_view name, std::vector<LoadError>& errors) const;
 
     // Loads the scene at build position 0 now, before the first frame; its start steps run in
     // the first frame. False (and errors) if it cannot be loaded: nothing is left behind.
@@ -128,7 +131,6 @@ private:
     bool slice(Job& job); // one slice; true once the job is finished
     void activate(const std::string& name, int buildIndex, BuiltScene built);
     std::string sceneOfForeignId(const std::string& id) const;
-    std::filesystem::path fileOf(std::string_view name) const;
 
     std::filesystem::path m_contentDir;
     std::vector<std::string> m_buildList;

@@ -25,9 +25,10 @@ struct FontFace::Impl {
 FontFace::~FontFace() = default;
 
 std::shared_ptr<FontFace> FontFace::load(const std::filesystem::path& file, std::string& error) {
-    auto bytes = readBinaryFile(file);
+    std::string why;
+    auto bytes = readBinaryFile(file, FileKind::Font, why);
     if (!bytes) {
-        error = "cannot read the font file \"" + file.string() + "\"";
+        error = "cannot read the font file \"" + file.string() + "\": " + why;
         return nullptr;
     }
     auto face = std::shared_ptr<FontFace>(new FontFace);

@@ -352,7 +352,8 @@ void UiSystem::readWidgetNames() {
     std::vector<LoadError> errors;
     if (scenes->buildList().empty()) scenes->readBuildList(errors);
     for (const std::string& scene : scenes->buildList()) {
-        auto file = SceneFile::read(scenes->contentDir() / (scene + ".scene.json"), errors);
+        const auto path = scenes->fileOf(scene, errors);
+        auto file = path ? SceneFile::read(*path, errors) : nullptr;
         if (!file) continue;
         for (const JsonNode& o : file->objects().items) collectNames(o, *file, false, 0, m_widgetNames);
         for (const auto& [templateName, entry] : file->allTemplates())

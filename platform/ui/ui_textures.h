@@ -2,6 +2,8 @@
 // Textures that images name: PNG files read once from the texture folders (the build's
 // generated textures, then content/textures), or images that code provides by name. A missing
 // texture is logged once, naming the folders searched; the image then draws its colour only.
+// Names resolve inside their folder (platform/core/files.h); a file that cannot be used (not a
+// regular file, over the size limit, over kMaxTextureSide) is logged once, the same way.
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,9 @@
 #include "platform/ui/draw_list_2d.h"
 
 namespace engine {
+
+// Pixels on a side; a larger image is refused from its header, before it is decoded.
+inline constexpr int kMaxTextureSide = 4096;
 
 class UiTextures {
 public:

@@ -137,12 +137,12 @@ TEST_F(ScriptRun, UnknownWidgetIsRejectedWithItsLineAndNothingPlays) {
 
     errors.clear();
     EXPECT_FALSE(startInputScript(world.world(), "/no/such/script.txt", errors));
-    EXPECT_EQ(errors, (std::vector<std::string>{"/no/such/script.txt: cannot read the input script"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"/no/such/script.txt: the input script cannot be read: No such file or directory"}));
 
     errors.clear();
     EXPECT_FALSE(startInputScript(world.world(), ::testing::TempDir(), errors)) << "a folder once played as empty";
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("is a folder, not an input script"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("the input script is a folder, not a file"), std::string::npos) << errors[0];
 }
 
 TEST(InputScriptFormat, AByteOrderMarkIsNotPartOfTheText) {

@@ -1,9 +1,8 @@
 #include "tools/autoplay/route.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "platform/core/files.h"
 #include "platform/scene/json_node.h"
 
 namespace autoplay {
@@ -124,14 +123,13 @@ std::optional<Route> parseRoute(std::string fileName, std::string_view text, std
 }
 
 std::optional<Route> readRoute(const std::filesystem::path& file, std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file.string() + ": cannot open the route");
+    std::string why;
+    const std::optional<std::string> text = engine::readTextFile(file, engine::FileKind::BotRoute, why);
+    if (!text) {
+        errors.push_back(file.string() + ": the route " + why);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseRoute(file.string(), text.str(), errors);
+    return parseRoute(file.string(), *text, errors);
 }
 
 } // namespace autoplay
