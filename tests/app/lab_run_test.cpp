@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "tests/support/scratch_dir.h"
@@ -18,8 +19,8 @@ struct LabRun {
     std::string out; // stdout and stderr together
 };
 
-LabRun lab(const std::string& arguments) {
-    const std::string command = std::string(LAB_EXECUTABLE) + " " + arguments + " 2>&1";
+LabRun lab(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = "env " + environment + " " + std::string(LAB_EXECUTABLE) + " " + arguments + " 2>&1";
     LabRun r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -60,6 +61,46 @@ TEST(LabRunTest, CommandLineErrorsAndHelp) {
     const LabRun bad = lab("--seconds soon");
     EXPECT_EQ(bad.code, 64);
     EXPECT_NE(bad.out.find("--seconds needs"), std::string::npos) << bad.out;
+}
+
+TEST(LabRunTest, HostileFileOptionsEndWithACodeAndAMessageNotAHang) {
+    const testing_support::ScratchDir scratch("hostile_options");
+    const std::string dir = scratch.path().string();
+    ASSERT_EQ(::mkfifo((scratch / "fifo.input").c_str(), 0600), 0);
+    std::ofstream(scratch / "taps.input") << "0.1 key E\n";
+    const struct {
+        std::string args;
+        int code;
+        const char* message;
+    } cases[] = {
+        // Read whole, /dev/zero grew to 17 GB; a FIFO blocked the start for ever.
+        {"--input /dev/zero", 65, "/dev/zero: the input script is a device, not a regular file"},
+        {"--input " + dir + "/fifo.input", 65, "the input script is a FIFO, not a regular file"},
+        {"--input " + dir, 65, "the input script is a folder, not a file"},
+        // Replaced the script being played; lost every event with code 0.
+        {"--input " + dir + "/taps.input --record " + dir + "/taps.input", 64, "would overwrite the input script"},
+        {"--record /dev/full", 73, "/dev/full: cannot write the recorded input: it is not a regular file"},
+        // Never ended.
+        {"--seconds nan", 64, "--seconds needs a finite number"},
+        {"--seconds inf", 64, "--seconds needs a finite number"},
+    };
+    for (const auto& c : cases) {
+        const LabRun r = lab("--headless --seconds 0.5 " + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
+TEST(LabRunTest, DesktopPagesThatAreNotWebAddressesAreRefusedAtLoad) {
+    const testing_support::ScratchDir scratch("deployment");
+    const char* urls[] = {"file:///etc/passwd", "javascript:alert(1)", "/bin/sh", "--help", "https://"};
+    for (const char* url : urls) {
+        std::ofstream(scratch / "deployment.json", std::ios::trunc) << "{\"desktopPageUrl\": \"" << url << "\"}";
+        const LabRun run = lab("--headless --seconds 0.2", "LAB_DEPLOYMENT=" + (scratch / "deployment.json").string());
+        EXPECT_EQ(run.code, 0) << url << "\n" << run.out;
+        EXPECT_NE(run.out.find("deployment.json:1: \"desktopPageUrl\" "), std::string::npos) << url << "\n" << run.out;
+        EXPECT_NE(run.out.find("; the desktop page stays unset"), std::string::npos) << url << "\n" << run.out;
+    }
 }
 
 } // namespace

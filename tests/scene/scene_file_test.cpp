@@ -260,6 +260,7 @@ TEST(TemplateLibraryTest, ProblemsNameTheFileTheyAreWrittenIn) {
         {"Broken", "broken.templates.json", 4, "field \"id\": expected a whole number, got the string \"four\""},
         {"Twice", "props.templates.json", 4, "the template \"Crate\" is also written in"},
         {"Missing", "Missing.scene.json", 3, "cannot open the template library"},
+        {"Escape", "Escape.scene.json", 3, "\"../../outside\" is not a content file name (a \"..\" segment"},
     };
     for (const Case& c : cases) {
         std::vector<LoadError> errors;
