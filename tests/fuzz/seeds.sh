@@ -12,5 +12,6 @@ case "$target" in
   animation)    find "$root/content/animations" "$root/tests/fixtures" -path '*animations*' -name '*.json' ;;
   wav)          find "$root/tests/fixtures" "$build/generated/sounds" -name '*.wav' -size -200k 2>/dev/null ;;
   route)        find "$root/content/autoplay" -name '*.json' ;;
+  content_name) find "$root/tests/fuzz/seeds/content_name" -type f ;;
   *) echo "seeds.sh: unknown fuzz target \"$target\"" >&2; exit 64 ;;
 esac | sort
