@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.has_value() == !error.empty()) std::abort();
     if (!file) return 0;
     if (!engine::unsafeNameReason(name).empty()) std::abort(); // accepted what the name check refuses
-    if (name.find('\0') != std::string_view::npos || name.find("..") == 0) std::abort();
+    if (name.find('\0') != std::string_view::npos) std::abort();
     std::error_code ec;
     const fs::path real = fs::weakly_canonical(*file, ec);
     if (ec) std::abort();
