@@ -195,9 +195,4 @@ std::optional<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::p
     return readLimited<std::vector<std::uint8_t>>(file, kind, error);
 }
 
-bool isRegularFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(file, ec);
-}
-
 } // namespace engine

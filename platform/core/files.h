@@ -52,7 +52,4 @@ std::optional<std::string> readTextFile(const std::filesystem::path& file, FileK
 std::optional<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file, FileKind kind,
                                                         std::string& error);
 
-// Whether `file` is a regular file (symlinks followed), without opening it.
-bool isRegularFile(const std::filesystem::path& file);
-
 } // namespace engine

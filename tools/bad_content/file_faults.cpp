@@ -29,13 +29,13 @@ std::string readAll(const std::filesystem::path& file) {
     return s.str();
 }
 
-struct FieldSite {
+struct NamingField {
     Json* value;
     std::string object, component, field;
 };
 
 // Fields of plain objects (not template copies), where errors name the object as it stands.
-void collectFields(Json& node, std::vector<FieldSite>& out) {
+void collectFields(Json& node, std::vector<NamingField>& out) {
     if (!node.is_object() || node.contains("template")) return;
     const std::string name = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
                                                                                : "GameObject";
@@ -116,7 +116,7 @@ FileCase FileFaults::make(std::uint64_t seed) const {
         case EscapeInField: {
             const auto& source = m_scenes[pick(m_scenes.size())];
             Json root = Json::parse(source.text);
-            std::vector<FieldSite> fields, named;
+            std::vector<NamingField> fields, named;
             if (root.contains("objects"))
                 for (auto& o : root["objects"]) collectFields(o, fields);
             for (auto& f : fields)
@@ -124,7 +124,7 @@ FileCase FileFaults::make(std::uint64_t seed) const {
                     (f.component == "AudioSource" && f.field == "clip"))
                     named.push_back(f);
             if (named.empty()) continue;
-            FieldSite& f = named[pick(named.size())];
+            NamingField& f = named[pick(named.size())];
             *f.value = escape;
             c.kind = "a name leading outside in a field (" + f.component + " " + f.field + " \"" + escape + "\")";
             c.file = source.file;
