@@ -59,9 +59,9 @@ public:
 
     // A string field naming a content file.
     template <class M, class B>
-    FieldList& field(std::string name, M B::*member, FileName) {
+    FieldList& field(std::string name, M B::*member, ContentFile) {
         field(std::move(name), member);
-        m_fields.back().codec = std::make_shared<FileNameCodec>(m_fields.back().codec);
+        m_fields.back().codec = std::make_shared<ContentFileCodec>(m_fields.back().codec);
         return *this;
     }
 
@@ -109,8 +109,8 @@ public:
         return *this;
     }
     template <class M, class B>
-    ClassBuilder& field(std::string name, M B::*member, FileName) {
-        FieldList<T>::field(std::move(name), member, fileName);
+    ClassBuilder& field(std::string name, M B::*member, ContentFile) {
+        FieldList<T>::field(std::move(name), member, contentFile);
         return *this;
     }
 

@@ -150,7 +150,7 @@ void LimitedCodec::read(const JsonNode& value, void* field, ReadContext& ctx) co
     m_inner->read(value, field, ctx);
 }
 
-void FileNameCodec::read(const JsonNode& value, void* field, ReadContext& ctx) const {
+void ContentFileCodec::read(const JsonNode& value, void* field, ReadContext& ctx) const {
     if (value.isString() && !value.string.empty())
         if (const std::string why = unsafeNameReason(value.string); !why.empty())
             return ctx.error(value, "\"" + value.string + "\" is not a content file name (" + why + ")");

@@ -176,12 +176,12 @@ inline constexpr Required required{};
 
 // A string field that names a content file ("" for none): a name that could lead outside the
 // content folder is refused at load (see unsafeNameReason in platform/core/files.h).
-struct FileName {};
-inline constexpr FileName fileName{};
+struct ContentFile {};
+inline constexpr ContentFile contentFile{};
 
-class FileNameCodec final : public FieldCodec {
+class ContentFileCodec final : public FieldCodec {
 public:
-    explicit FileNameCodec(std::shared_ptr<const FieldCodec> inner) : m_inner(std::move(inner)) {}
+    explicit ContentFileCodec(std::shared_ptr<const FieldCodec> inner) : m_inner(std::move(inner)) {}
     std::string expected() const override { return m_inner->expected() + " naming a file inside the content folder"; }
     void read(const JsonNode& value, void* field, ReadContext& ctx) const override;
 
