@@ -25,17 +25,24 @@ const char* const kEffects[] = {
     "sfx_pickup", "sfx_heartbeat", "sfx_death", "sfx_wall_blast", "sfx_alarm_buzz", "sfx_lab_door_open",
     "sfx_door_crash", "sfx_lever", "sfx_c4_beeps", "sfx_c4_arm", "sfx_jumpscare", "sfx_spawn_growl",
     "sfx_metal_creak", "sfx_monster_roar", "sfx_gas_hiss", "sfx_arena_lights", "sfx_chapter_end"};
-const char* const kSongs[] = {"song_tension", "song_level", "song_boss", "song_title"};
+const char* const kSongs[] = {"song_tension", "song_level", "song_boss", "song_title", "song_fight"};
 const char* const kObjectSounds[] = {
     "footstep_1", "footstep_2", "footstep_3", "footstep_4", "land", "door_open", "door_refuse", "door_unlock",
     "panel_key", "panel_right", "panel_wrong", "gun_shot", "gun_empty", "gun_reload", "mutant_hit",
     "mutant_death", "mutant_idle", "mutant_attack_1", "mutant_attack_2", "mutant_appear", "gun_shot.v2", "gun_shot.v3",
-    "mutant_hit.v2", "mutant_hit.v3"};
+    "mutant_hit.v2", "mutant_hit.v3", "mutant_idle_boss", "amb_lab_hum", "amb_cold_room", "amb_generator", "amb_title_wind",
+    "amb_drip"};
 
 int peakOf(const AudioClip& clip, std::size_t from, std::size_t to) {
     int peak = 0;
     for (std::size_t i = from; i < to && i < clip.samples.size(); ++i) peak = std::max(peak, std::abs(int(clip.samples[i])));
     return peak;
+}
+
+bool loops(const std::filesystem::path& recipe) {
+    std::ifstream in(recipe);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return text.find("\"loop\": true") != std::string::npos;
 }
 
 TEST(SoundContent, EveryRecipeRendersAPlayableClip) {
@@ -56,6 +63,11 @@ TEST(SoundContent, EveryRecipeRendersAPlayableClip) {
         if (song) continue;
         EXPECT_EQ(clip->channels, 1) << "effects are mono, so they can be positional";
         EXPECT_LT(clip->length(), 10.0f);
+        if (loops(entry.path())) {
+            // A room tone's last sample runs into its first.
+            EXPECT_LT(std::abs(int(clip->samples.back()) - int(clip->samples.front())), 1200);
+            continue;
+        }
         // A clip that starts or stops away from zero clicks.
         const std::size_t ms = std::size_t(clip->sampleRate / 1000);
         EXPECT_LT(std::abs(int(clip->samples.front())), 600);
@@ -183,6 +195,16 @@ TEST(SoundContent, TheGameFindsEveryClipItNames) {
         for (int c = 0; c < 2; ++c)
             EXPECT_LT(std::abs(int(s[s.size() - 2 + std::size_t(c)]) - int(s[std::size_t(c)])), 1200) << "channel " << c;
     }
+}
+
+TEST(SoundContent, TheFightLayerRunsInStepWithTheLevelSong) {
+    // Started together and looped side by side, they must not drift apart.
+    AudioLibrary library({generatedSounds()});
+    std::string error;
+    AudioClipRef level = library.load("song_level", error), fight = library.load("song_fight", error);
+    ASSERT_TRUE(level && fight) << error;
+    EXPECT_EQ(level->samples.size(), fight->samples.size());
+    EXPECT_EQ(level->sampleRate, fight->sampleRate);
 }
 
 std::string run(const std::string& command, int& status) {
