@@ -18,6 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from lab_sounds import soundscape  # noqa: E402
 from scene_kit import (HALF, WALL, Mat, Opening, Room, bars, box, boxes_on_shelf, collider, crate,  # noqa: E402
                        emergency_lamp, fmt, group, lamp, light, pipe, r, references, shape, shelf, table, text, walk)
 
@@ -728,6 +729,8 @@ def build():
     for name in ["Doors", "Pickups", "Triggers", "SpawnPoints", "RespawnPoints", "Interactive", "Hazards"]:
         objects.append(group(name, groups[name], oid=None))
     objects.append(group("PlacedMutants", groups["PlacedMutants"], active=False, oid="PlacedMutants"))
+    if cat.has_class("Ambience") and cat.has_class("AreaTone"):
+        objects.append(soundscape())
 
     if cat.has_class("Load_Scene"):
         objects.append({"id": "LoadScene", "name": "LoadScene", "components": [{
