@@ -9,6 +9,8 @@
 #include "game/death/death_script.h"
 #include "game/level/trigger_event.h"
 #include "game/shell/menu_game.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/recording_backend.h"
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
@@ -356,6 +358,50 @@ TEST(AutoplayLeftHandedTest, TheBotPlaysTheChapterWithTheLeftHandedLayoutOn21By9
     engine::setScreen({2520, 1080, 3});
     playTheChapter(true);
     engine::setScreen({});
+}
+
+} // namespace
+
+namespace {
+
+// What the recording back end holds at every frame of the chapter: the game is never silent
+// for three seconds after the title's first second, the closing speech included, and the
+// mutants are heard breathing while they chase.
+TEST(AutoplaySound, NoThreeSecondsOfTheChapterAreSilent) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t;
+    std::vector<std::string> errors;
+    auto chapter = autoplay::readRoute(testing_support::gameContentDir() / "autoplay" / "chapter_one.json", errors);
+    ASSERT_TRUE(chapter) << (errors.empty() ? "" : errors[0]);
+    auto& bot = t.world().addSystem<AutoplayBot>(*chapter);
+    t.boot();
+    const RecordingBackend* recording = t.world().requireSystem<AudioSystem>().recording();
+    ASSERT_NE(recording, nullptr);
+    // About -26 dB: a room tone turned down to nothing does not count.
+    constexpr float kAudible = 0.05f;
+    double quietSince = -1, longestQuiet = 0, longestQuietAt = 0;
+    auto listen = [&] {
+        const double now = t.time();
+        const bool heard = std::any_of(recording->voices().begin(), recording->voices().end(),
+                                       [](const VoiceState& v) { return !v.mix.paused && v.mix.gain >= kAudible; });
+        if (heard || now < 1) {
+            quietSince = -1;
+        } else if (quietSince < 0) {
+            quietSince = now;
+        } else if (now - quietSince > longestQuiet) {
+            longestQuiet = now - quietSince;
+            longestQuietAt = quietSince;
+        }
+        return bot.finished() || bot.failed();
+    };
+    ASSERT_TRUE(t.run().until(listen, 1500)) << tail(trace);
+    ASSERT_FALSE(bot.failed()) << tail(trace);
+    ASSERT_GT(trace.timeOf("subtitle.show 2"), 0) << "the closing speech was reached";
+    EXPECT_LT(longestQuiet, 3.0) << "silent from " << longestQuietAt << " s";
+    std::size_t breaths = 0;
+    for (const std::string& line : trace.events("sound.played"))
+        if (line.find("\"mutant_idle") != std::string::npos) ++breaths;
+    EXPECT_GE(breaths, 10u);
 }
 
 } // namespace
