@@ -1,19 +1,12 @@
 #include "game/presentation/area_tone.h"
 
-#include <algorithm>
+#include <cmath>
 
 #include "game/shell/player_manager.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
 
 namespace game {
-namespace {
-
-// A source turned up and down every frame as the player walks: small steps are not worth a change.
-constexpr float kStep = 0.02f;
-
-} // namespace
-
 void AreaTone::describe(engine::ClassBuilder<AreaTone>& c) {
     c.field("volume", &AreaTone::volume).field("inner", &AreaTone::inner).field("outer", &AreaTone::outer);
 }
@@ -38,7 +31,8 @@ void AreaTone::onFrame() {
         m_au->setLoop(true);
         m_au->play();
     }
-    if (std::abs(target - m_au->volume()) >= kStep || (target == 0) != (m_au->volume() == 0)) m_au->setVolume(target);
+    // Followed every frame while the player walks: one change in the trace from start to rest.
+    if (std::abs(target - m_au->volume()) > 1e-4f) m_au->setVolume(target);
 }
 
 } // namespace game
