@@ -114,6 +114,7 @@ struct Recipe {
     std::string loudnessClass;
     double loudness = 0;     // LUFS the clip is normalised to
     bool integrated = false; // loudness over the whole clip (loops) or of its loudest 400 ms
+    bool limited = false;    // a limiter may take its peaks down to reach the loudness
     bool loop = false;
     std::uint64_t seed = 1;
     std::vector<Voice> voices;
@@ -381,10 +382,12 @@ struct LoudnessClass {
     const char* name;
     double lufs;
     bool integrated; // loops are measured whole; one-shots by their loudest 400 ms
+    bool limited;    // may be limited to reach the target; others keep their transients
 };
 constexpr LoudnessClass kLoudnessClasses[] = {
-    {"music", -16, true},     {"ambience", -20, true}, {"stings", -14, false}, {"weapons", -13, false},
-    {"creatures", -17, false}, {"world", -20, false},   {"ui", -21, false},     {"footsteps", -19, false},
+    {"music", -16, true, true},      {"ambience", -20, true, true}, {"stings", -14, false, false},
+    {"weapons", -13, false, false},  {"creatures", -17, false, false}, {"world", -20, false, false},
+    {"ui", -21, false, false},       {"footsteps", -17, false, true},
 };
 constexpr double kTruePeakCeiling = -1.0; // dBTP
 
@@ -445,6 +448,7 @@ Recipe readRecipe(const json& j) {
     r.loudness = j.contains("loudness") ? number(j["loudness"], "loudness") : kind->lufs;
     if (r.loudness > -6 || r.loudness < -40) fail("loudness", "expected -40 to -6 LUFS, got " + j["loudness"].dump());
     r.integrated = kind->integrated;
+    r.limited = kind->limited;
     return r;
 }
 
@@ -623,8 +627,8 @@ double measureLoudness(const std::vector<double>& left, const std::vector<double
 }
 
 // The gain that brings the clip to its loudness target with the true peak under the ceiling.
-// Songs and room tones are limited (at most kMaxLimitingDb) to reach it; a one-shot keeps its
-// transients and is held by the ceiling instead (`peakLimited`).
+// Songs, room tones and footsteps are limited (at most kMaxLimitingDb) to reach it; other
+// one-shots keep their transients and are held by the ceiling instead (`peakLimited`).
 constexpr double kMaxLimitingDb = 6;
 
 double normalise(std::vector<double>& left, std::vector<double>& right, const Recipe& r, bool& peakLimited) {
@@ -634,7 +638,7 @@ double normalise(std::vector<double>& left, std::vector<double>& right, const Re
     const double loudnessGainDb = r.loudness - measureLoudness(left, right, r);
     const double peakGainDb = ceiling - truePeak();
     peakLimited = peakGainDb < loudnessGainDb;
-    if (!peakLimited || !r.integrated) return std::pow(10.0, std::min(loudnessGainDb, peakGainDb) / 20);
+    if (!peakLimited || !r.limited) return std::pow(10.0, std::min(loudnessGainDb, peakGainDb) / 20);
     double gainDb = std::min(loudnessGainDb, peakGainDb + kMaxLimitingDb);
     const std::vector<double> dryLeft = left, dryRight = right;
     for (int attempt = 0; attempt < 3; ++attempt) {
