@@ -33,7 +33,7 @@ def soundscape():
          "minGap": 1.9, "maxGap": 2.1, "nearDistance": 0.3, "farDistance": 0.6, "minScale": 0.7, "maxScale": 0.8,
          "area": [5, 4, 13]}],
         "children": [dict(e, id="ExitHeartEmitter") for e in _emitters("ExitHeartEmitter", 1)]}
-    tones = [_area_tone("ColdRoomTone", "amb_cold_room", (-12.7, 1.5, -49), 0.8, 4, 9),
+    tones = [_area_tone("ColdRoomTone", "amb_cold_room", (-12.7, 1.5, -49), 0.8, 3, 6.5),
              _area_tone("GeneratorTone", "amb_generator", (1, 1.2, -85.1), 0.7, 6, 13),
              _area_tone("ExitDraught", "amb_title_wind", (0, 1.5, -180), 0.6, 5, 12)]
     return {"name": "Sounds", "children": [hum, scatter, heart] + tones}
