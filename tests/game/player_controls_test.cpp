@@ -121,8 +121,12 @@ TEST_F(TouchField, TheFieldFollowsItsOwnFingerInEitherFingerOrder) {
     }
 }
 
-TEST_F(TouchField, ASecondFingerOnTheFieldTakesOverAndLiftingEitherReleases) {
-    for (int lifted : {30, 31}) {
+// A palm or a tap that missed a button lands on the field while the look thumb drags: it leads
+// while it is down, and whichever of the two lifts, the other looks on from where it is.
+TEST_F(TouchField, ASecondFingerTakesOverAndTheOtherLooksOnWhenEitherLifts) {
+    for (int lifted : {31, 30}) {
+        SCOPED_TRACE(lifted == 31 ? "the second finger lifts" : "the first finger lifts");
+        const int stays = lifted == 30 ? 31 : 30;
         down(30, {800, 300});
         frames(1);
         down(31, {1000, 400});
@@ -131,11 +135,24 @@ TEST_F(TouchField, ASecondFingerOnTheFieldTakesOverAndLiftingEitherReleases) {
         move(31, {1010, 390});
         frames(1);
         EXPECT_EQ(field().TouchDist, look({10, -10})) << "the second finger leads";
+        const Vec2 left = stays == 30 ? Vec2(820, 300) : Vec2(1010, 390);
+        move(stays, left + Vec2(50, 0));
         up(lifted, lifted == 30 ? Vec2(820, 300) : Vec2(1010, 390));
         frames(1);
-        EXPECT_FALSE(field().Pressed) << "finger " << lifted << " lifted";
-        up(lifted == 30 ? 31 : 30, {0, 0});
+        EXPECT_TRUE(field().Pressed);
+        if (stays == 30) {
+            // It moved while the other led; that was not looking and must not jump the view.
+            EXPECT_EQ(field().TouchDist, Vec2(0, 0)) << "picked up where it is";
+        } else {
+            EXPECT_EQ(field().TouchDist, look({50, 0})) << "the leading finger looks on";
+        }
+        move(stays, left + Vec2(50, -30));
         frames(1);
+        EXPECT_EQ(field().TouchDist, look({0, -30})) << "finger " << stays << " looks again";
+        up(stays, left + Vec2(50, -30));
+        frames(1);
+        EXPECT_FALSE(field().Pressed) << "the last finger lifted";
+        EXPECT_EQ(field().TouchDist, Vec2(0, 0));
     }
 }
 
