@@ -58,6 +58,8 @@ public:
     void layout();
     // Nothing of another screen lies over the element's centre: a finger or a key can reach it.
     bool uncovered(const GameObject& object) const;
+    // What a pointer going down there would reach (at the last layout); null for nothing.
+    GameObject* targetAt(Vec2 position) const;
 
     UiTextures& textures() { return m_textures; }
 
