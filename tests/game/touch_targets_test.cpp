@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "game/death/death_script.h"
+#include "game/player/fixed_touch_field.h"
 #include "game/shell/menu_game.h"
 #include "game/shell/run_settings.h"
 #include "platform/ads/ad_placeholder.h"
@@ -224,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, TouchTargets, ::testing::ValuesIn(kScreenTable
                          });
 
 // The ad's close control and the game's pause button never share a place, in either layout: a
-// double tap on the close control closed the ad and opened the pause menu.
+// double tap on the close control closed the ad and opened the pause menu. And what closes the
+// ad is not delivered beneath it: a finger down on the ad stays the ad's until it lifts.
 TEST(AdClose, ADoubleTapOnTheClosingControlNeverReachesThePauseButton) {
     for (bool leftHanded : {false, true})
         for (const ScreenInfo& size : kScreens) {
@@ -251,6 +253,24 @@ TEST(AdClose, ADoubleTapOnTheClosingControlNeverReachesThePauseButton) {
             }
             EXPECT_FALSE(ad.onScreen()) << trace.joined();
             EXPECT_TRUE(trace.events("pause.open").empty()) << trace.joined();
+
+            // A finger resting on the next ad as it closes, dragging on after: it stays the
+            // ad's until it lifts, and the look area under it never hears of it.
+            ad.enqueue({AdFormat::Interstitial, 2, 2, 0}, t.world().time().unscaledTime());
+            ad.update(t.world().time().unscaledTime());
+            t.run().frames(1);
+            const std::string rest = std::to_string(size.width / 2) + " " + std::to_string(size.height / 2);
+            const std::string on = std::to_string(size.width / 2 + 90) + " " + std::to_string(size.height / 2);
+            play(t, "0 down 2 " + rest + "\n0.05 down 1 " + at + "\n0.1 up 1\n0.2 move 2 " + on + "\n0.3 up 2\n");
+            auto& look = t.world().findByName("LookArea")->getComponent<game::FixedTouchField>();
+            bool looked = false;
+            for (int i = 0; i < 30; ++i) {
+                t.run().frames(1);
+                ad.update(t.world().time().unscaledTime());
+                looked = looked || look.Pressed;
+            }
+            EXPECT_FALSE(ad.onScreen());
+            EXPECT_FALSE(looked) << "a finger that went down on the ad reached the look area";
             setScreen({});
         }
 }
