@@ -29,8 +29,16 @@ float stepped(float value, float step, float lo, float hi) {
     return std::clamp(std::round((value + step) * 100) / 100, lo, hi);
 }
 bool same(float a, float b) { return std::abs(a - b) < 1e-4f; }
+// A greyed-out button dims its label too: the tint only reaches the button's own image.
 void allow(const engine::Ref<engine::Button>& button, bool can) {
-    if (button && button->interactable() != can) button->setInteractable(can);
+    if (!button || button->interactable() == can) return;
+    button->setInteractable(can);
+    for (engine::Transform* child : button->gameObject().transform().children())
+        if (auto* label = child->gameObject().tryGetComponent<engine::Text>()) {
+            engine::Color c = label->color();
+            c.a = can ? 1.0f : 0.35f;
+            label->setColor(c);
+        }
 }
 
 } // namespace

@@ -283,12 +283,17 @@ TEST_F(HudFeedback, ASettingsRowAtItsLimitTracesNothingAndGreysItsButtonOut) {
         {"SetEffectsUp", "SetEffectsDown", "SetEffectsValue", 0, 10, "100%"},
     };
     auto interactable = [&](const char* name) { return t.world().findByName(name)->getComponent<Button>().interactable(); };
+    auto labelAlpha = [&](const char* name) {
+        return t.world().findByName(std::string(name) + "Label")->getComponent<Text>().color().a;
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
         for (int i = 0; i < row.stepsToTop; ++i) ASSERT_TRUE(t.tap(row.up));
         EXPECT_EQ(label(row.value), row.top);
         EXPECT_FALSE(interactable(row.up)) << "greyed out at the top";
+        EXPECT_LT(labelAlpha(row.up), 0.5f) << "its label dims too";
         EXPECT_TRUE(interactable(row.down));
+        EXPECT_EQ(labelAlpha(row.down), 1.0f);
         trace.clear();
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.tap(row.up));
         EXPECT_TRUE(trace.events("settings.changed").empty()) << trace.joined();
@@ -296,6 +301,7 @@ TEST_F(HudFeedback, ASettingsRowAtItsLimitTracesNothingAndGreysItsButtonOut) {
         for (int i = 0; i < row.stepsToTop + row.stepsToBottom; ++i) ASSERT_TRUE(t.tap(row.down));
         EXPECT_FALSE(interactable(row.down)) << "greyed out at the bottom";
         EXPECT_TRUE(interactable(row.up));
+        EXPECT_EQ(labelAlpha(row.up), 1.0f) << "lit again off the limit";
         trace.clear();
         ASSERT_TRUE(t.tap(row.down));
         EXPECT_TRUE(trace.events("settings.changed").empty()) << trace.joined();
