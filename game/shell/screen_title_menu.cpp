@@ -146,6 +146,20 @@ void Screen_Title_Menu::Exit() {
     engine::app::quit();
 }
 
+// A thumb that slips onto EXIT must not end the game at once.
+void Screen_Title_Menu::AskExit() {
+    if (gamStarted) return;
+    if (!exitBox) {
+        Exit();
+        return;
+    }
+    exitBox->setActive(true);
+}
+
+void Screen_Title_Menu::CancelExit() {
+    if (exitBox) exitBox->setActive(false);
+}
+
 void Screen_Title_Menu::describe(engine::ClassBuilder<Screen_Title_Menu>& c) {
     using S = Screen_Title_Menu;
     c.field("logo", &S::logo)
@@ -161,6 +175,7 @@ void Screen_Title_Menu::describe(engine::ClassBuilder<Screen_Title_Menu>& c) {
         .field("buttons", &S::buttons)
         .field("textCanvas", &S::textCanvas)
         .field("titleCanvas", &S::titleCanvas)
+        .field("exitBox", &S::exitBox)
         .method("PlayButton", &S::PlayButton)
         .method("SkipEvent", &S::SkipEvent)
         .method("ControlsButton", &S::ControlsButton)
@@ -168,6 +183,8 @@ void Screen_Title_Menu::describe(engine::ClassBuilder<Screen_Title_Menu>& c) {
         .method("CloseButton", &S::CloseButton)
         .method("PlayOnPCButton", &S::PlayOnPCButton)
         .method("Exit", &S::Exit)
+        .method("AskExit", &S::AskExit)
+        .method("CancelExit", &S::CancelExit)
         .method("PlayMusic", &S::PlayMusic)
         .method("ClontrolsObjects", &S::ClontrolsObjects)
         .method("CreditsObjects", &S::CreditsObjects);

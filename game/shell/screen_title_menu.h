@@ -28,6 +28,7 @@ public:
     std::vector<engine::Ref<engine::GameObject>> buttons; // entry 4 is the panel's close button
     engine::Ref<engine::RichText> textCanvas;
     engine::Ref<engine::Text> titleCanvas;
+    engine::Ref<engine::GameObject> exitBox; // EXIT asks here first; its QUIT calls Exit
 
     void PlayButton();
     void SkipEvent();
@@ -36,6 +37,8 @@ public:
     void CloseButton();
     void PlayOnPCButton();
     void Exit();
+    void AskExit();
+    void CancelExit();
 
     void onStart() override;
     static void describe(engine::ClassBuilder<Screen_Title_Menu>& c);

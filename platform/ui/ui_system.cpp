@@ -200,6 +200,11 @@ void UiSystem::deliver(GameObject& target, bool down, int pointerId, Vec2 positi
     }
 }
 
+GameObject* UiSystem::targetAt(Vec2 position) const {
+    bool onButton = false;
+    return handlerAt(position, onButton);
+}
+
 bool UiSystem::uncovered(const GameObject& object) const {
     const auto rect = rectOf(object);
     if (!rect) return false;

@@ -363,6 +363,14 @@ TEST(AutoplayLeftHandedTest, TheBotPlaysTheChapterWithTheLeftHandedLayoutOn21By9
     engine::setScreen({});
 }
 
+// At 4:3 the mirrored joystick reaches past the middle: a look finger put down right of centre
+// landed on it, and the bot stood still until its step ran out.
+TEST(AutoplayLeftHandedTest, TheBotPlaysTheChapterWithTheLeftHandedLayoutOn4By3) {
+    engine::setScreen({1024, 768, 2});
+    playTheChapter(true);
+    engine::setScreen({});
+}
+
 } // namespace
 
 namespace {

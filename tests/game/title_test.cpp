@@ -194,6 +194,23 @@ TEST_F(TitleTest, TheCreditsPanelShowsItsExactText) {
     EXPECT_EQ(label("PanelBody"), "Song 1 \r\nSong 2 \r\n");
 }
 
+// A thumb that slips onto EXIT must not quit: EXIT asks, CANCEL or the back key keep the game,
+// only QUIT quits.
+TEST_F(TitleTest, ExitAsksFirstAndOnlyQuitQuits) {
+    play("13 tap ExitButton\n13.3 tap TitleExitCancel\n13.6 tap ExitButton\n13.9 key Escape\n"
+         "14.2 tap ExitButton\n");
+    t.run().seconds(13.2);
+    EXPECT_TRUE(trace.contains("object.activated TitleExitBox")) << trace.joined();
+    EXPECT_FALSE(trace.contains("app.quit"));
+    t.run().seconds(1.2);
+    EXPECT_EQ(trace.events("object.deactivated TitleExitBox").size(), 2u) << "CANCEL, then the back key";
+    EXPECT_FALSE(trace.contains("app.quit"));
+    EXPECT_FALSE(trace.contains("object.activated TextHolder")) << "the back key closed nothing else";
+    play("0.2 tap TitleExitQuit\n");
+    t.run().seconds(0.5);
+    EXPECT_EQ(trace.events("app.quit").size(), 1u) << trace.joined();
+}
+
 TEST_F(TitleTest, PlayOnPcOpensTheConfiguredPage) {
     play("13 tap PlayOnPcButton\n");
     t.run().seconds(13.2);
