@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "game/enemies/arma_enemigo.h"
 #include "game/enemies/mutant.h"
@@ -311,6 +312,33 @@ TEST_F(AttackVolumes, ArmaEnemigoHurtsOnceWithinItsLockEvenWhenRearmed) {
     stepInto("Spike");
     EXPECT_EQ(w.count("enemy.hit"), 2u) << "re-armed and unlocked";
     EXPECT_EQ(w.player().getComponent<Player>().hp, 80);
+}
+
+// A blow on a player it cannot hurt is traced apart, so `enemy.hit` counts only blows that
+// hurt: past the volume's lock but within the second of immunity, on a dead player, and in a
+// death sequence.
+TEST(AttackVolume, BlowsThatCountForNothingAreTracedApart) {
+    struct Case {
+        const char* reason;
+        std::function<void(Player&)> setUp;
+    };
+    const Case cases[] = {
+        {"immune", [](Player& p) { p.TakeDamage(1); }},
+        {"dead", [](Player& p) { p.alive = false; }},
+        {"spared", [](Player& p) { p.SetSpared(true); }},
+    };
+    for (const Case& c : cases) {
+        CombatWorld fresh({"Range"});
+        Player& player = fresh.player().getComponent<Player>();
+        c.setUp(player);
+        const int hp = player.hp;
+        fresh.player().transform().setPosition(fresh.object("Spike").transform().position());
+        fresh.t.run().frames(2);
+        EXPECT_EQ(fresh.count("enemy.hit"), 0u) << c.reason << fresh.trace.joined();
+        EXPECT_EQ(fresh.count("enemy.hit.ignored", std::string("Spike 10 ") + c.reason), 1u)
+            << c.reason << fresh.trace.joined();
+        EXPECT_EQ(player.hp, hp) << c.reason;
+    }
 }
 
 TEST_F(AttackVolumes, ArmaEnemigoStaysOffAfterItsLockUntilRearmed) {
