@@ -92,6 +92,7 @@ private:
     void clickKeyButtons(bool leftClickFree);
     void fillDrawList();
     void emitShadow(const Text& text, const TextLayout& laid, const Element& e);
+    void emitPlate(const Text& text, const TextLayout& laid, const Element& e);
     void readWidgetNames();
 
     InputSystem* m_input;

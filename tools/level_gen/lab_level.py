@@ -863,7 +863,7 @@ def doc_tables():
     out += ["", "### Usable and scripted objects", "", "| name | room | position | what |", "|---|---|---|---|"]
     for k, (p, yaw) in LEVERS.items():
         out.append(f"| Lever{k} | {room_of(p)} | {fmtv(p)} | object id {k}, yaw {yaw} |")
-    out.append(f"| CodePanel | Security | {fmtv(PANEL_AT[0])} | code {' '.join(map(str, PANEL_CODE))}, keys on its +z face |")
+    out.append(f"| CodePanel | Security | {fmtv(PANEL_AT[0])} | code {' '.join(map(str, PANEL_CODE))}, keys on its +z face showing their digits, a screen over them |")
     out.append(f"| C4Spot | Maintenance | {fmtv((0, 1.2, ROOMS['Maintenance'].z0 + 0.1))} | object id 0; its "
                "parentObject is its child WallCharge (the weapons library's C4Charge) |")
     out.append(f"| WallPiece00 .. WallPiece31 | hole | x -0.45 / 0.45, y 0.3 .. 2.1, z {r(HOLE_LINE)} | "
