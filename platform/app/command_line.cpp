@@ -64,6 +64,8 @@ const char* commandLineHelp() {
            "  --seed N              seed of the game's random numbers (default 1)\n"
            "  --content DIR         take the scene files from DIR\n"
            "  --stats               show frame statistics (draw calls, triangles, CPU ms)\n"
+           "  --device KIND         take the device to offer touch, keyboard or both (default: what\n"
+           "                        the platform reports; a headless run knows neither)\n"
            "  --help                show this text\n";
 }
 
@@ -120,6 +122,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             shot.file = std::string(v.substr(colon + 1));
             if (!endsWithPng(shot.file)) return fail("--screenshot writes PNG files: " + shot.file + " must end in .png");
             o.screenshots.push_back(shot);
+        } else if (arg == "--device") {
+            if (!value(v) || !(o.devices = inputDevicesNamed(v))) return fail("--device needs touch, keyboard or both");
         } else if (arg == "--seed") {
             if (!value(v) || !parseInteger(v, o.seed)) return fail("--seed needs a whole number");
         } else {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/input_devices.h"
+
 namespace engine {
 
 struct ScreenshotRequest {
@@ -30,6 +32,7 @@ struct AppOptions {
     std::string recordFile;       // --record: the input taken, written as an input script
     std::vector<ScreenshotRequest> screenshots;
     std::uint64_t seed = 1;
+    std::optional<InputDevices> devices; // --device: what the device is taken to offer
 };
 
 struct ParseResult {
