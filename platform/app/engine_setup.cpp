@@ -55,6 +55,7 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     AudioSettings audio;
     audio.output = config.headless ? AudioOutput::Recording : AudioOutput::OpenAl;
     audio.clipFolders = {config.contentDir / "sounds", config.generatedDir / "sounds"};
+    if (config.headless) audio.mixFile = config.options.audioOut;
     scenes.assets().provide(&world.addSystem<AudioSystem>(world, std::move(audio)).library());
     world.addSystem<PhysicsWorld>(readPhysicsSettings(config.contentDir));
     installNavigation(world, scenes); // agents move before the animators pose them

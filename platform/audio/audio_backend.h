@@ -29,6 +29,7 @@ struct VoiceStart {
     const void* owner = nullptr;   // the AudioSource, for records
     bool oneShot = false;
     bool loop = false;
+    float pitch = 1;               // playback speed, 1 as recorded
     VoiceMix mix;
 };
 

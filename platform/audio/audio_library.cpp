@@ -10,6 +10,14 @@ namespace engine {
 namespace {
 
 constexpr const char* kExtensions[] = {".wav", ".ogg"};
+constexpr int kMaxVariants = 9; // name.v2 .. name.v9
+
+// "gun_shot.v2" is the second take of "gun_shot", not a clip of its own.
+bool isVariantName(std::string_view name) {
+    const auto dot = name.rfind(".v");
+    if (dot == std::string_view::npos || dot + 2 >= name.size()) return false;
+    return std::all_of(name.begin() + std::ptrdiff_t(dot + 2), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool isSafeName(std::string_view name) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
@@ -33,6 +41,17 @@ std::vector<std::filesystem::path> AudioLibrary::folders() const {
     return m_folders;
 }
 
+std::filesystem::path AudioLibrary::find(std::string_view name) const {
+    for (const auto& folder : m_folders) {
+        for (const char* ext : kExtensions) {
+            std::filesystem::path candidate = folder / (std::string(name) + ext);
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+        }
+    }
+    return {};
+}
+
 AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
     // Called with the lock held; decoding a clip takes a few milliseconds at most, so other
     // callers simply wait.
@@ -41,18 +60,7 @@ AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
     if (!isSafeName(name)) {
         entry.error = "\"" + std::string(name) + "\" is not a clip name (a file name without extension, no \"..\")";
     } else {
-        std::filesystem::path found;
-        for (const auto& folder : m_folders) {
-            for (const char* ext : kExtensions) {
-                std::filesystem::path candidate = folder / (std::string(name) + ext);
-                std::error_code ec;
-                if (std::filesystem::is_regular_file(candidate, ec)) {
-                    found = candidate;
-                    break;
-                }
-            }
-            if (!found.empty()) break;
-        }
+        const std::filesystem::path found = find(name);
         if (found.empty()) {
             std::string where;
             for (const auto& folder : m_folders) where += (where.empty() ? "" : ", ") + folder.string();
@@ -62,9 +70,28 @@ AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
             std::string why;
             entry.clip = loadClipFile(found, std::string(name), why);
             if (!entry.clip) entry.error = "clip \"" + std::string(name) + "\": " + why;
+            if (entry.clip) entry.clip = withVariants(entry.clip, name, entry.error);
         }
     }
     return m_entries.emplace(std::string(name), std::move(entry)).first->second;
+}
+
+AudioClipRef AudioLibrary::withVariants(const AudioClipRef& clip, std::string_view name, std::string& error) const {
+    std::shared_ptr<AudioClip> withTakes;
+    for (int n = 2; n <= kMaxVariants; ++n) {
+        const std::string variant = std::string(name) + ".v" + std::to_string(n);
+        const std::filesystem::path file = find(variant);
+        if (file.empty()) break;
+        std::string why;
+        AudioClipRef take = loadClipFile(file, std::string(name), why);
+        if (!take) {
+            error = "clip \"" + std::string(name) + "\": variant " + file.filename().string() + ": " + why;
+            return nullptr;
+        }
+        if (!withTakes) withTakes = std::make_shared<AudioClip>(*clip);
+        withTakes->variants.push_back(std::move(take));
+    }
+    return withTakes ? withTakes : clip;
 }
 
 AudioClipRef AudioLibrary::load(std::string_view name, std::string& error) {
@@ -107,7 +134,8 @@ std::vector<std::string> AudioLibrary::names() const {
             const auto ext = it->path().extension();
             if (std::find(std::begin(kExtensions), std::end(kExtensions), ext.string()) == std::end(kExtensions))
                 continue;
-            names.insert(std::filesystem::relative(it->path(), folder).replace_extension().generic_string());
+            std::string name = std::filesystem::relative(it->path(), folder).replace_extension().generic_string();
+            if (!isVariantName(name)) names.insert(std::move(name));
         }
     }
     for (const auto& [name, entry] : m_entries)

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <SDL.h>
 
 #include "platform/core/log.h"
 #include "platform/core/stderr_capture.h"
@@ -22,6 +23,11 @@ ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
 } // namespace
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
+#ifndef __EMSCRIPTEN__
+    std::string why;
+    if (auto limited = openThroughSdl(why)) return limited;
+    log::debug("audio: ", why, "; OpenAL plays on its own device, without the master limiter");
+#endif
     StderrCapture libraries;
     ALCdevice* device = alcOpenDevice(nullptr);
     const std::string said = libraries.finish();
@@ -53,10 +59,62 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
     return backend;
 }
 
+std::unique_ptr<OpenAlBackend> OpenAlBackend::openThroughSdl(std::string& error) {
+    constexpr int kRate = 48000;
+    constexpr int kBlock = 512; // frames per callback: about 11 ms
+    StderrCapture libraries;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = std::string("SDL has no audio: ") + SDL_GetError();
+        libraries.finish();
+        return nullptr;
+    }
+    std::unique_ptr<OpenAlBackend> backend = openLoopback(kRate, error);
+    if (!backend) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = kBlock;
+    want.callback = &OpenAlBackend::feedSdl;
+    want.userdata = backend.get();
+    SDL_AudioSpec have{};
+    // SDL converts to whatever the card wants; the mix stays 48 kHz float stereo.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const std::string said = libraries.finish();
+    if (!said.empty()) log::debug("audio: the sound libraries said:\n", said);
+    if (device == 0) {
+        error = std::string("SDL could not open a sound device: ") + SDL_GetError();
+        backend.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    backend->m_sdlDevice = device;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    backend->m_deviceName = std::string("SDL ") + (driver ? driver : "audio") + " through OpenAL loopback";
+    SDL_PauseAudioDevice(device, 0);
+    return backend;
+}
+
+void OpenAlBackend::feedSdl(void* self, unsigned char* stream, int bytes) {
+    auto* backend = static_cast<OpenAlBackend*>(self);
+    const int frames = bytes / int(2 * sizeof(float));
+    auto* out = reinterpret_cast<float*>(stream);
+    backend->mixInto(out, frames);
+    backend->m_limiter->process(out, frames);
+}
+
 bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attributes, std::string& error) {
     ALCdevice* device = dev(devicePointer);
     m_device = device;
     m_loopback = loopback;
+    if (loopback) {
+        for (const int* a = attributes; a && a[0]; a += 2)
+            if (a[0] == ALC_FREQUENCY) m_rate = a[1];
+        m_limiter = std::make_unique<MasterLimiter>(m_rate);
+    }
     m_context = alcCreateContext(device, attributes);
     if (!m_context) {
         error = "no OpenAL context: " + alcErrorText(device);
@@ -79,6 +137,11 @@ bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attribut
 }
 
 OpenAlBackend::~OpenAlBackend() {
+    if (m_sdlDevice) {
+        // The callback renders from this device: it stops before the device goes.
+        SDL_CloseAudioDevice(m_sdlDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     if (!m_context) return;
     makeCurrent();
     for (Slot& slot : m_slots) {
@@ -165,6 +228,7 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
     slot.paused = true; // apply() below starts it unless the mix is paused
     alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcei(slot.source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
+    alSourcef(slot.source, AL_PITCH, voice.pitch > 0 ? voice.pitch : 1.0f);
     alSourcei(slot.source, AL_BUFFER, ALint(buffer));
     apply(slot, voice.mix);
     return (VoiceId(slot.generation) << 16) | VoiceId(index + 1);
@@ -222,6 +286,10 @@ void OpenAlBackend::advance(float) {
 }
 
 void OpenAlBackend::suspendDevice(bool suspended) {
+    if (m_sdlDevice) {
+        SDL_PauseAudioDevice(m_sdlDevice, suspended ? 1 : 0);
+        return;
+    }
     if (!m_canPauseDevice) return;
     if (suspended)
         reinterpret_cast<LPALCDEVICEPAUSESOFT>(m_pauseDevice)(dev(m_device));
@@ -230,8 +298,18 @@ void OpenAlBackend::suspendDevice(bool suspended) {
 }
 
 void OpenAlBackend::render(float* out, int frames) {
-    if (!m_loopback || !m_renderSamples || frames <= 0) return;
-    makeCurrent();
+    if (!m_loopback || !m_renderSamples || frames <= 0 || m_sdlDevice) return;
+    mixInto(out, frames);
+}
+
+void OpenAlBackend::renderOutput(float* out, int frames) {
+    if (!m_loopback || !m_renderSamples || frames <= 0 || m_sdlDevice) return;
+    mixInto(out, frames);
+    m_limiter->process(out, frames);
+}
+
+void OpenAlBackend::mixInto(float* out, int frames) {
+    // No current context needed: the loopback device renders whichever context it has.
     reinterpret_cast<LPALCRENDERSAMPLESSOFT>(m_renderSamples)(dev(m_device), out, frames);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// OpenALBackend: plays voices through OpenAL Soft, on the default output device or on a
-// loopback device that renders into memory (the tests check the mixed samples that way).
+// OpenALBackend: plays voices through OpenAL Soft. OpenAL renders into memory on a loopback
+// device; the master limiter takes that mix and SDL's audio device plays it (or --audio-out writes
+// it, or a test reads it). Where there is no loopback device (the browser) or SDL has no output,
+// OpenAL's own default device plays the mix.
 // Distance attenuation and the listener are worked out by the audio system, so the OpenAL
 // sources are listener-relative with no distance model of their own. OpenAL has no voice limit
 // of its own: sources come from a pool that grows up to kMaxVoices.
@@ -11,12 +13,14 @@
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/master_limiter.h"
 
 namespace engine {
 
 class OpenAlBackend final : public AudioBackend {
 public:
-    // The default output device; null and `error` set when there is none.
+    // The sound card: SDL's output fed from a loopback device through the limiter, or OpenAL's
+    // own device; null and `error` set when there is none.
     static std::unique_ptr<OpenAlBackend> open(std::string& error);
     // A loopback device rendering `sampleRate` Hz stereo float samples on request.
     static std::unique_ptr<OpenAlBackend> openLoopback(int sampleRate, std::string& error);
@@ -33,6 +37,11 @@ public:
 
     // Loopback only: mixes the next `frames` stereo frames (left, right interleaved) into `out`.
     void render(float* out, int frames);
+    // Loopback only: the same through the master limiter, what a listener hears.
+    void renderOutput(float* out, int frames);
+    int sampleRate() const { return m_rate; }
+    // Whether the master limiter is on what the device plays.
+    bool limited() const { return m_limiter != nullptr; }
     const std::string& deviceName() const { return m_deviceName; }
     int voicesInUse() const;
 
@@ -52,6 +61,9 @@ private:
     };
 
     OpenAlBackend() = default;
+    static std::unique_ptr<OpenAlBackend> openThroughSdl(std::string& error);
+    static void feedSdl(void* self, unsigned char* stream, int bytes); // SDL's audio thread
+    void mixInto(float* out, int frames);
     bool init(void* device, bool loopback, const int* attributes, std::string& error);
     void makeCurrent() const;
     Slot* slotOf(VoiceId id);
@@ -71,6 +83,9 @@ private:
     void* m_renderSamples = nullptr;
     void* m_pauseDevice = nullptr;
     void* m_resumeDevice = nullptr;
+    int m_rate = 0;
+    std::unique_ptr<MasterLimiter> m_limiter;
+    std::uint32_t m_sdlDevice = 0;  // SDL_AudioDeviceID; 0 when OpenAL plays on its own device
 };
 
 } // namespace engine
