@@ -217,7 +217,7 @@ VoiceId AudioSystem::startVoice(AudioSource& source, const AudioClipRef& clip, f
     start.clip = pickTake(clip);
     if (level) *level = 1;
     // Repeated one-shots (shots, steps, hits) never sound twice the same; songs stay as written.
-    if (oneShot && source.group() != AudioGroup::Music) {
+    if (oneShot && m_variation && source.group() != AudioGroup::Music) {
         std::uniform_real_distribution<float> spread(-1, 1);
         start.pitch = 1 + kPitchVariation * spread(m_random);
         if (level) *level = std::pow(10.0f, kLevelVariationDb * spread(m_random) / 20);

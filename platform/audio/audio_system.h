@@ -84,6 +84,8 @@ public:
     // Ends the --audio-out file (the world's end does it too); false if it could not be written.
     bool finishMixFile();
 
+    // Off: every one-shot sounds as recorded (tests that sum voices sample for sample).
+    void setOneShotVariation(bool on) { m_variation = on; }
     // Each repeated one-shot is this much apart in pitch and level, at most.
     static constexpr float kPitchVariation = 0.05f;
     static constexpr float kLevelVariationDb = 1.5f;
@@ -110,6 +112,7 @@ private:
     float m_groupVolume[kAudioGroups] = {1, 1, 1};
     // Its own numbers, so sound never shifts the game's random sequence.
     std::minstd_rand m_random{20241};
+    bool m_variation = true;
     std::unordered_map<const AudioClip*, std::size_t> m_lastTake;
     OpenAlBackend* m_mixRenderer = nullptr; // owned by the recording back end as its mirror
     WavWriter m_mixFile;

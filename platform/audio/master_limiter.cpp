@@ -18,8 +18,7 @@ MasterLimiter::MasterLimiter(int sampleRate, Settings settings)
         for (int n = 0; n < kTaps; ++n) {
             const double x = f - double(n - (kTaps / 2 - 1));
             const double sinc = x == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-            const double w = 0.42 + 0.5 * std::cos(std::numbers::pi * x / (kTaps / 2)) +
-                             0.08 * std::cos(2 * std::numbers::pi * x / (kTaps / 2));
+            const double w = 0.5 + 0.5 * std::cos(std::numbers::pi * x / (kTaps / 2));
             m_phase[p][n] = float(sinc * w);
             sum += sinc * w;
         }
@@ -44,7 +43,7 @@ void MasterLimiter::reset() {
 
 float MasterLimiter::interSamplePeak(int channel) const {
     const std::vector<float>& x = channel == 0 ? m_left : m_right;
-    // The newest frame is m_in; the taps run from k - 3 to k + 4 with k = m_in - 4.
+    // The newest frame is m_in; the taps run from k - 11 to k + 12 with k = m_in - 12.
     const std::int64_t first = m_in - (kTaps - 1);
     float peak = 0;
     for (const float* phase = m_phase[0]; phase != m_phase[0] + 3 * kTaps; phase += kTaps) {

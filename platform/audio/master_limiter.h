@@ -31,7 +31,7 @@ public:
     void reset();
 
 private:
-    static constexpr int kTaps = 8;                // per phase of the inter-sample estimate
+    static constexpr int kTaps = 24;               // per phase of the inter-sample estimate
     static constexpr int kInterpolationAhead = kTaps / 2;
     static constexpr int kRing = 1024;             // power of two, above the look-ahead
 

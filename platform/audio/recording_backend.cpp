@@ -46,6 +46,7 @@ VoiceId RecordingBackend::start(const VoiceStart& start) {
     v.owner = start.owner;
     v.oneShot = start.oneShot;
     v.loop = start.loop;
+    v.pitch = start.pitch;
     v.mix = start.mix;
     if (m_mirror) v.mirrored = m_mirror->start(start);
     record(AudioEvent::Kind::Played, v);

@@ -35,6 +35,7 @@ struct VoiceState {
     const void* owner = nullptr;
     bool oneShot = false;
     bool loop = false;
+    float pitch = 1;
     VoiceMix mix;
     double played = 0;            // seconds into the clip
     VoiceId mirrored = 0;         // the same voice on the mirror back end

@@ -131,6 +131,7 @@ TEST_F(LoopbackTest, GlobalPauseSilencesSourcesThatListenToItUntilResumed) {
 }
 
 TEST_F(LoopbackTest, TwoOneShotsInTheSameFrameSum) {
+    audio->setOneShotVariation(false);
     AudioSource& effects = makeSource("Hub");
     const AudioClipRef blip = makeTone("blip", 0.2f, 500, kRate, 0.25f);
     effects.playOneShot(blip);
