@@ -93,6 +93,11 @@ private:
     VoiceId m_voice = 0;
     std::vector<OneShot> m_oneShots;
     bool m_warnedNoSystem = false;
+    // How far behind a wall or a shut door it is heard, 0..1, eased towards the last check.
+    float m_occlusion = 0;
+    float m_occlusionTarget = 0;
+    float m_occlusionCheckIn = 0; // seconds
+    bool m_occlusionChecked = false;
     // Volume as the trace last saw it (for start-and-settle lines of a ramp).
     float m_tracedVolume = -1;
     float m_rampFrom = 0;

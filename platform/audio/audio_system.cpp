@@ -12,6 +12,8 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/audio/recording_backend.h"
+#include "platform/audio/reverb_preset.h"
+#include "platform/audio/reverb_zone.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -182,6 +184,60 @@ void AudioSystem::addListener(AudioListener& listener) {
 
 void AudioSystem::removeListener(AudioListener& listener) { std::erase(m_listeners, &listener); }
 
+void AudioSystem::addZone(ReverbZone& zone) {
+    if (std::find(m_zones.begin(), m_zones.end(), &zone) == m_zones.end()) m_zones.push_back(&zone);
+}
+
+void AudioSystem::removeZone(ReverbZone& zone) { std::erase(m_zones, &zone); }
+
+Vec3 AudioSystem::listenerPosition() const {
+    return m_listeners.empty() ? Vec3{0} : m_listeners.back()->transform().position();
+}
+
+void AudioSystem::updateRoom(float seconds) {
+    const Vec3 ears = listenerPosition();
+    const ReverbZone* inside = nullptr;
+    for (const ReverbZone* zone : m_zones)
+        if (zone->contains(ears) && (!inside || zone->volume() < inside->volume())) inside = zone;
+    const ReverbPreset* room = inside ? reverbPreset(inside->preset()) : nullptr;
+    if (room != m_roomTo) {
+        if (room == m_roomFrom && m_roomBlend < 1) {
+            // Stepping back before the fade ended: it fades back from where it got to.
+            std::swap(m_roomFrom, m_roomTo);
+            m_roomBlend = 1 - m_roomBlend;
+        } else {
+            if (m_roomBlend >= 0.5f) m_roomFrom = m_roomTo; // from the room heard more
+            m_roomTo = room;
+            m_roomBlend = 0;
+        }
+    }
+    m_roomBlend = std::min(1.0f, m_roomBlend + seconds / kReverbFadeSeconds);
+    if (m_roomBlend >= 1) m_roomFrom = m_roomTo;
+    m_backend->setRoom(m_roomFrom, m_roomTo, m_roomBlend);
+}
+
+void AudioSystem::updateOcclusion(AudioSource& source, float seconds) {
+    if (source.spatialBlend() <= 0 || !m_occlusionTest) {
+        source.m_occlusion = source.m_occlusionTarget = 0;
+        return;
+    }
+    source.m_occlusionCheckIn -= seconds;
+    if (source.m_occlusionCheckIn <= 0) {
+        source.m_occlusionTarget =
+            m_occlusionTest(m_listeners.empty() ? nullptr : &m_listeners.back()->gameObject(), listenerPosition(),
+                            source.transform().position())
+                ? 1.0f
+                : 0.0f;
+        // A new source is heard right at once; later checks come in turns, not all in one frame.
+        const bool first = !source.m_occlusionChecked;
+        source.m_occlusionChecked = true;
+        source.m_occlusionCheckIn = kOcclusionCheckSeconds * (1 + 0.25f * float(m_occlusionTurn++ % 4) / 4);
+        if (first) source.m_occlusion = source.m_occlusionTarget;
+    }
+    const float step = seconds / kOcclusionFadeSeconds;
+    source.m_occlusion += std::clamp(source.m_occlusionTarget - source.m_occlusion, -step, step);
+}
+
 VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale, float level) const {
     VoiceMix mix;
     mix.volume = std::clamp(source.volume() * scale, 0.0f, 1.0f);
@@ -197,9 +253,16 @@ VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale, float level
             listenerRot = t.rotation();
         }
         const Vec3 relative = glm::inverse(listenerRot) * (source.transform().position() - listenerPos);
-        const float attenuation =
-            distanceAttenuation(glm::length(relative), source.minDistance(), source.maxDistance());
-        mix.gain = mix.volume * (1 - blend + blend * attenuation);
+        const float distance = glm::length(relative);
+        const float attenuation = distanceAttenuation(distance, source.minDistance(), source.maxDistance());
+        // Far sounds lose their highs and ring more in the room; behind a wall or a shut door they
+        // are duller and quieter still.
+        const float minD = std::max(source.minDistance(), 1e-3f);
+        const float far = std::clamp((distance - minD) / std::max(source.maxDistance() - minD, 1e-3f), 0.0f, 1.0f);
+        const float occlusion = source.m_occlusion;
+        mix.highs = (1 - blend) + blend * (1 - kDistanceHighsLoss * far) * (1 - kOcclusionHighsLoss * occlusion);
+        mix.wet = blend * (kWetNear + (kWetFar - kWetNear) * far);
+        mix.gain = mix.volume * (1 - blend + blend * attenuation * (1 - kOcclusionLevelLoss * occlusion));
         mix.position = relative * blend;
     }
     // The bus's volume and a one-shot's variation change what is heard, not the traced volume.
@@ -270,7 +333,10 @@ void AudioSystem::traceVolume(AudioSource& source) {
 
 void AudioSystem::audio(float) {
     const bool tracing = trace::enabled();
+    const float seconds = m_world.time().unscaledDeltaTime();
+    updateRoom(seconds);
     for (AudioSource* source : m_sources) {
+        updateOcclusion(*source, seconds);
         if (source->m_voice) {
             if (m_backend->isAlive(source->m_voice))
                 m_backend->update(source->m_voice, mixFor(*source, 1));

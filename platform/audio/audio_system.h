@@ -8,6 +8,7 @@
 // overrides the choice.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <unordered_map>
@@ -23,7 +24,10 @@ namespace engine {
 
 class AudioSource;
 class AudioListener;
+class GameObject;
 class RecordingBackend;
+class ReverbZone;
+struct ReverbPreset;
 class OpenAlBackend;
 class Transform;
 class World;
@@ -69,6 +73,26 @@ public:
     void removeSource(AudioSource& source);
     void addListener(AudioListener& listener);
     void removeListener(AudioListener& listener);
+    void addZone(ReverbZone& zone);
+    void removeZone(ReverbZone& zone);
+
+    // Whether something solid stands between the listener (on `listener`, null for none) and a
+    // source (a shut door, a wall); the physics world answers it. Asked a few times a second per
+    // positional source.
+    using OcclusionTest = std::function<bool(const GameObject* listener, Vec3 ears, Vec3 source)>;
+    void setOcclusionTest(OcclusionTest test) { m_occlusionTest = std::move(test); }
+    // The reverb the listener hears now: `from` fading into `to`.
+    const ReverbPreset* roomFrom() const { return m_roomFrom; }
+    const ReverbPreset* roomTo() const { return m_roomTo; }
+    float roomBlend() const { return m_roomBlend; }
+
+    static constexpr float kReverbFadeSeconds = 1.0f;
+    static constexpr float kOcclusionCheckSeconds = 0.2f;
+    static constexpr float kOcclusionFadeSeconds = 0.15f;
+    static constexpr float kDistanceHighsLoss = 0.6f;   // of the highs, at maxDistance
+    static constexpr float kOcclusionHighsLoss = 0.85f; // of what is left, fully behind a wall
+    static constexpr float kOcclusionLevelLoss = 0.45f; // about -5 dB
+    static constexpr float kWetNear = 0.25f, kWetFar = 0.6f;
     // Starts a voice for `source` (one of the clip's takes) and traces it; 0 if the back end could
     // not. A one-shot gets a little pitch and level of its own; `level` says which.
     VoiceId startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot,
@@ -98,6 +122,9 @@ private:
         bool ignorePause;
     };
     void traceVolume(AudioSource& source);
+    void updateRoom(float seconds);
+    void updateOcclusion(AudioSource& source, float seconds);
+    Vec3 listenerPosition() const;
     const AudioClipRef& pickTake(const AudioClipRef& clip);
     void openMixFile(const std::filesystem::path& file);
     void renderMixFile(float seconds);
@@ -109,6 +136,12 @@ private:
     std::vector<AudioSource*> m_sources;
     std::vector<AudioListener*> m_listeners;
     std::vector<Orphan> m_orphans;
+    std::vector<ReverbZone*> m_zones;
+    const ReverbPreset* m_roomFrom = nullptr;
+    const ReverbPreset* m_roomTo = nullptr;
+    float m_roomBlend = 1;
+    OcclusionTest m_occlusionTest;
+    std::uint32_t m_occlusionTurn = 0; // spreads the sources' checks over the frames
     float m_groupVolume[kAudioGroups] = {1, 1, 1};
     // Its own numbers, so sound never shifts the game's random sequence.
     std::minstd_rand m_random{20241};

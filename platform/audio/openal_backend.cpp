@@ -1,10 +1,15 @@
 #include "platform/audio/openal_backend.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 #include <SDL.h>
 
+#include "platform/audio/reverb_preset.h"
 #include "platform/core/log.h"
 #include "platform/core/stderr_capture.h"
 
@@ -37,7 +42,8 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
         return nullptr;
     }
     std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
-    if (!backend->init(device, false, nullptr, error)) return nullptr;
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 2, 0};
+    if (!backend->init(device, false, attributes, error)) return nullptr;
     return backend;
 }
 
@@ -53,7 +59,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
         return nullptr;
     }
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, sampleRate, 0};
+                                 ALC_FREQUENCY, sampleRate, ALC_MAX_AUXILIARY_SENDS, 2, 0};
     std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
     if (!backend->init(device, true, attributes, error)) return nullptr;
     return backend;
@@ -133,7 +139,90 @@ bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attribut
         m_resumeDevice = reinterpret_cast<void*>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
         m_canPauseDevice = m_pauseDevice && m_resumeDevice;
     }
+    initEffects();
     return true;
+}
+
+void OpenAlBackend::initEffects() {
+    if (!alcIsExtensionPresent(dev(m_device), "ALC_EXT_EFX")) return;
+    auto get = [](const char* name) { return reinterpret_cast<void*>(alGetProcAddress(name)); };
+    Efx e;
+    e.genFilters = get("alGenFilters");
+    e.deleteFilters = get("alDeleteFilters");
+    e.filteri = get("alFilteri");
+    e.filterf = get("alFilterf");
+    e.genEffects = get("alGenEffects");
+    e.deleteEffects = get("alDeleteEffects");
+    e.effecti = get("alEffecti");
+    e.effectf = get("alEffectf");
+    e.genSlots = get("alGenAuxiliaryEffectSlots");
+    e.deleteSlots = get("alDeleteAuxiliaryEffectSlots");
+    e.sloti = get("alAuxiliaryEffectSloti");
+    e.slotf = get("alAuxiliaryEffectSlotf");
+    for (void* f : {e.genFilters, e.deleteFilters, e.filteri, e.filterf, e.genEffects, e.deleteEffects, e.effecti,
+                    e.effectf, e.genSlots, e.deleteSlots, e.sloti, e.slotf})
+        if (!f) return;
+    alGetError();
+    for (ReverbSlot& r : m_reverb) {
+        reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(e.genSlots)(1, &r.slot);
+        reinterpret_cast<LPALGENEFFECTS>(e.genEffects)(1, &r.effect);
+        reinterpret_cast<LPALEFFECTI>(e.effecti)(r.effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+        reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(e.slotf)(r.slot, AL_EFFECTSLOT_GAIN, 0.0f);
+    }
+    if (alGetError() != AL_NO_ERROR) {
+        log::debug("audio: OpenAL's reverb could not be set up; rooms stay dry");
+        return;
+    }
+    e.ok = true;
+    m_efx = e;
+}
+
+void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
+    reverb.preset = preset;
+    if (!preset) return;
+    auto set = reinterpret_cast<LPALEFFECTF>(m_efx.effectf);
+    const unsigned e = reverb.effect;
+    set(e, AL_REVERB_DENSITY, preset->density);
+    set(e, AL_REVERB_DIFFUSION, preset->diffusion);
+    set(e, AL_REVERB_GAIN, preset->gain);
+    set(e, AL_REVERB_GAINHF, preset->gainHF);
+    set(e, AL_REVERB_DECAY_TIME, preset->decayTime);
+    set(e, AL_REVERB_DECAY_HFRATIO, preset->decayHFRatio);
+    set(e, AL_REVERB_REFLECTIONS_GAIN, preset->reflectionsGain);
+    set(e, AL_REVERB_REFLECTIONS_DELAY, preset->reflectionsDelay);
+    set(e, AL_REVERB_LATE_REVERB_GAIN, preset->lateGain);
+    set(e, AL_REVERB_LATE_REVERB_DELAY, preset->lateDelay);
+    set(e, AL_REVERB_AIR_ABSORPTION_GAINHF, preset->airAbsorptionGainHF);
+    // A slot takes a copy of the effect when it is attached.
+    reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(reverb.slot, AL_EFFECTSLOT_EFFECT, ALint(e));
+}
+
+void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
+    if (!m_efx.ok) return;
+    makeCurrent();
+    if (from == to) from = nullptr, blend = 1;
+    // A slot that already rings with a wanted preset keeps it, so a tail is never cut.
+    const ReverbPreset* want[2] = {from, to};
+    const float gains[2] = {1 - blend, blend};
+    int slotOf[2] = {-1, -1};
+    for (int w = 0; w < 2; ++w)
+        for (int s = 0; s < 2; ++s)
+            if (slotOf[w] < 0 && want[w] && m_reverb[s].preset == want[w] && (w == 0 || slotOf[0] != s)) slotOf[w] = s;
+    for (int w = 0; w < 2; ++w) {
+        if (slotOf[w] >= 0 || !want[w]) continue;
+        const int free = (slotOf[1 - w] == 0) ? 1 : (slotOf[1 - w] == 1 ? 0 : w);
+        slotOf[w] = free;
+        load(m_reverb[free], want[w]);
+    }
+    for (int s = 0; s < 2; ++s) {
+        float gain = 0;
+        for (int w = 0; w < 2; ++w)
+            if (slotOf[w] == s) gain += gains[w];
+        if (std::fabs(gain - m_reverb[s].gain) > 1e-3f) {
+            m_reverb[s].gain = gain;
+            reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(m_efx.slotf)(m_reverb[s].slot, AL_EFFECTSLOT_GAIN, gain);
+        }
+    }
 }
 
 OpenAlBackend::~OpenAlBackend() {
@@ -148,7 +237,16 @@ OpenAlBackend::~OpenAlBackend() {
         alSourceStop(slot.source);
         alSourcei(slot.source, AL_BUFFER, 0);
         alDeleteSources(1, &slot.source);
+        if (m_efx.ok) {
+            reinterpret_cast<LPALDELETEFILTERS>(m_efx.deleteFilters)(1, &slot.direct);
+            reinterpret_cast<LPALDELETEFILTERS>(m_efx.deleteFilters)(1, &slot.send);
+        }
     }
+    if (m_efx.ok)
+        for (ReverbSlot& r : m_reverb) {
+            reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(m_efx.deleteSlots)(1, &r.slot);
+            reinterpret_cast<LPALDELETEEFFECTS>(m_efx.deleteEffects)(1, &r.effect);
+        }
     for (auto& [clip, buffer] : m_buffers) alDeleteBuffers(1, &buffer.id);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(ctx(m_context));
@@ -189,6 +287,18 @@ unsigned OpenAlBackend::bufferFor(const AudioClipRef& clip) {
 
 void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
     alSourcef(slot.source, AL_GAIN, mix.gain);
+    if (m_efx.ok && (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f)) {
+        auto filterf = reinterpret_cast<LPALFILTERF>(m_efx.filterf);
+        filterf(slot.direct, AL_LOWPASS_GAINHF, std::clamp(mix.highs, 0.0f, 1.0f));
+        alSourcei(slot.source, AL_DIRECT_FILTER, ALint(slot.direct));
+        // What reaches the room through a door is dull too.
+        filterf(slot.send, AL_LOWPASS_GAIN, std::clamp(mix.wet, 0.0f, 1.0f));
+        filterf(slot.send, AL_LOWPASS_GAINHF, std::clamp(mix.highs, 0.0f, 1.0f));
+        for (int s = 0; s < 2; ++s)
+            alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, ALint(m_reverb[s].slot), s, ALint(slot.send));
+        slot.highs = mix.highs;
+        slot.wet = mix.wet;
+    }
     // Our z is forward; OpenAL looks down -z.
     alSource3f(slot.source, AL_POSITION, mix.position.x, mix.position.y, -mix.position.z);
     if (mix.paused != slot.paused) {
@@ -220,12 +330,22 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
             m_warnedFull = true;
             return 0;
         }
-        m_slots.push_back({source});
+        Slot fresh{source};
+        if (m_efx.ok) {
+            auto gen = reinterpret_cast<LPALGENFILTERS>(m_efx.genFilters);
+            auto filteri = reinterpret_cast<LPALFILTERI>(m_efx.filteri);
+            gen(1, &fresh.direct);
+            gen(1, &fresh.send);
+            filteri(fresh.direct, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            filteri(fresh.send, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+        }
+        m_slots.push_back(fresh);
     }
     Slot& slot = m_slots[index];
     slot.inUse = true;
     slot.started = false;
     slot.paused = true; // apply() below starts it unless the mix is paused
+    slot.highs = slot.wet = -1;
     alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcei(slot.source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
     alSourcef(slot.source, AL_PITCH, voice.pitch > 0 ? voice.pitch : 1.0f);

@@ -34,6 +34,9 @@ public:
     bool isAlive(VoiceId voice) const override;
     void advance(float seconds) override;
     void suspendDevice(bool suspended) override;
+    void setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) override;
+    // Whether the device has EFX (filters and reverb); the browser's OpenAL does not.
+    bool hasEffects() const { return m_efx.ok; }
 
     // Loopback only: mixes the next `frames` stereo frames (left, right interleaved) into `out`.
     void render(float* out, int frames);
@@ -54,6 +57,20 @@ private:
         bool inUse = false;
         bool started = false; // alSourcePlay was called (a voice can start paused)
         bool paused = false;
+        unsigned direct = 0; // low-pass on the way to the ears
+        unsigned send = 0;   // level and low-pass on the way to the reverbs
+        float highs = -1, wet = -1;
+    };
+    struct Efx {
+        bool ok = false;
+        void *genFilters, *deleteFilters, *filteri, *filterf;
+        void *genEffects, *deleteEffects, *effecti, *effectf;
+        void *genSlots, *deleteSlots, *sloti, *slotf;
+    };
+    struct ReverbSlot {
+        unsigned slot = 0, effect = 0;
+        const ReverbPreset* preset = nullptr;
+        float gain = 0;
     };
     struct Buffer {
         unsigned id = 0;
@@ -71,6 +88,8 @@ private:
     unsigned bufferFor(const AudioClipRef& clip);
     void release(Slot& slot);
     void apply(Slot& slot, const VoiceMix& mix);
+    void initEffects();
+    void load(ReverbSlot& reverb, const ReverbPreset* preset);
 
     void* m_device = nullptr;  // ALCdevice, kept out of this header with OpenAL's own
     void* m_context = nullptr; // ALCcontext
@@ -84,6 +103,8 @@ private:
     void* m_pauseDevice = nullptr;
     void* m_resumeDevice = nullptr;
     int m_rate = 0;
+    Efx m_efx;
+    ReverbSlot m_reverb[2];
     std::unique_ptr<MasterLimiter> m_limiter;
     std::uint32_t m_sdlDevice = 0;  // SDL_AudioDeviceID; 0 when OpenAL plays on its own device
 };

@@ -105,6 +105,11 @@ void RecordingBackend::advance(float seconds) {
     }
 }
 
+void RecordingBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
+    m_room = {from, to, blend};
+    if (m_mirror) m_mirror->setRoom(from, to, blend);
+}
+
 std::vector<AudioEvent> RecordingBackend::events(AudioEvent::Kind kind) const {
     std::vector<AudioEvent> out;
     for (const auto& e : m_events)

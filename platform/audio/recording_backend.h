@@ -57,6 +57,15 @@ public:
     void advance(float seconds) override;
     void suspendDevice(bool suspended) override { m_suspended = suspended; }
 
+    void setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) override;
+    // The room's reverb as last set.
+    struct Room {
+        const ReverbPreset* from = nullptr;
+        const ReverbPreset* to = nullptr;
+        float blend = 0;
+    };
+    const Room& room() const { return m_room; }
+
     // Plays every voice on `mirror` as well, from now on.
     void setMirror(std::unique_ptr<AudioBackend> mirror) { m_mirror = std::move(mirror); }
     AudioBackend* mirror() const { return m_mirror.get(); }
@@ -83,6 +92,7 @@ private:
     std::vector<VoiceState> m_voices;
     std::deque<AudioEvent> m_events;
     std::unique_ptr<AudioBackend> m_mirror;
+    Room m_room;
 };
 
 } // namespace engine
