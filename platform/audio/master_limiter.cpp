@@ -22,13 +22,19 @@ MasterLimiter::MasterLimiter(int sampleRate, Settings settings)
             m_phase[p][n] = float(sinc * w);
             sum += sinc * w;
         }
-        for (float& c : m_phase[p]) c = float(c / sum);
+        double gain = 0;
+        for (float& c : m_phase[p]) {
+            c = float(c / sum);
+            gain += std::fabs(c);
+        }
+        m_quietBelow = std::min(m_quietBelow, m_ceiling / float(gain));
     }
     reset();
 }
 
 void MasterLimiter::reset() {
     m_in = 0;
+    m_loudUntil = 0;
     m_left.assign(kRing, 0);
     m_right.assign(kRing, 0);
     m_between.assign(kRing, 0);
@@ -61,9 +67,11 @@ void MasterLimiter::process(float* frames, int count) {
         at(m_left, m_in) = frame[0];
         at(m_right, m_in) = frame[1];
 
-        // The peak around frame k, now that the estimate has the frames it needs after k.
+        // The peak around frame k, now that the estimate has the frames it needs after k. While
+        // every frame the estimate reads is this quiet, no peak between them can reach the ceiling.
+        if (std::max(std::fabs(frame[0]), std::fabs(frame[1])) >= m_quietBelow) m_loudUntil = m_in + kTaps;
         const std::int64_t k = m_in - kInterpolationAhead;
-        at(m_between, k) = std::max(interSamplePeak(0), interSamplePeak(1));
+        at(m_between, k) = m_in < m_loudUntil ? std::max(interSamplePeak(0), interSamplePeak(1)) : 0.0f;
         const float peak = std::max({std::fabs(at(m_left, k)), std::fabs(at(m_right, k)), at(m_between, k),
                                      at(m_between, k - 1)});
         const float required = peak > m_ceiling ? m_ceiling / peak : 1.0f;

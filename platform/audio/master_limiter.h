@@ -44,7 +44,9 @@ private:
     float m_release;       // per-frame recovery factor of the gain's distance to 1
     float m_phase[3][kTaps];
 
+    float m_quietBelow = 1;   // frames under this cannot add up to a peak over the ceiling
     std::int64_t m_in = 0; // frames taken so far
+    std::int64_t m_loudUntil = 0; // the estimate is needed up to this frame
     std::vector<float> m_left, m_right;   // the input, for the delay line and the estimate
     std::vector<float> m_between;         // peak estimate between frame k and k + 1
     std::vector<float> m_required;        // the gain that frame k needs, 0..1

@@ -178,6 +178,8 @@ void OpenAlBackend::initEffects() {
 }
 
 void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
+    if (!reverb.preset != !preset)
+        for (Slot& slot : m_slots) slot.wet = -1; // their sends are attached again at the next update
     reverb.preset = preset;
     if (!preset) return;
     auto set = reinterpret_cast<LPALEFFECTF>(m_efx.effectf);
@@ -218,9 +220,14 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
         float gain = 0;
         for (int w = 0; w < 2; ++w)
             if (slotOf[w] == s) gain += gains[w];
-        if (std::fabs(gain - m_reverb[s].gain) > 1e-3f) {
+        if (std::fabs(gain - m_reverb[s].gain) > 1e-3f || (gain == 0 && m_reverb[s].preset)) {
             m_reverb[s].gain = gain;
             reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(m_efx.slotf)(m_reverb[s].slot, AL_EFFECTSLOT_GAIN, gain);
+            // A silent slot would still run its reverb: it lets go of it until it is wanted.
+            if (gain == 0 && m_reverb[s].preset) {
+                reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(m_reverb[s].slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+                load(m_reverb[s], nullptr);
+            }
         }
     }
 }
@@ -287,15 +294,22 @@ unsigned OpenAlBackend::bufferFor(const AudioClipRef& clip) {
 
 void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
     alSourcef(slot.source, AL_GAIN, mix.gain);
-    if (m_efx.ok && (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f)) {
+    if (m_efx.ok && !m_effectsOn && slot.highs != -2) {
+        alSourcei(slot.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+        for (int s = 0; s < 2; ++s) alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, s, AL_FILTER_NULL);
+        slot.highs = slot.wet = -2;
+    } else if (m_efx.ok && m_effectsOn &&
+               (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f)) {
         auto filterf = reinterpret_cast<LPALFILTERF>(m_efx.filterf);
         filterf(slot.direct, AL_LOWPASS_GAINHF, std::clamp(mix.highs, 0.0f, 1.0f));
         alSourcei(slot.source, AL_DIRECT_FILTER, ALint(slot.direct));
         // What reaches the room through a door is dull too.
         filterf(slot.send, AL_LOWPASS_GAIN, std::clamp(mix.wet, 0.0f, 1.0f));
         filterf(slot.send, AL_LOWPASS_GAINHF, std::clamp(mix.highs, 0.0f, 1.0f));
+        // Only to a slot with a reverb in it: OpenAL mixes every send, wanted or not.
         for (int s = 0; s < 2; ++s)
-            alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, ALint(m_reverb[s].slot), s, ALint(slot.send));
+            alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, m_reverb[s].preset ? ALint(m_reverb[s].slot) : AL_EFFECTSLOT_NULL,
+                       s, ALint(slot.send));
         slot.highs = mix.highs;
         slot.wet = mix.wet;
     }

@@ -37,6 +37,8 @@ public:
     void setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) override;
     // Whether the device has EFX (filters and reverb); the browser's OpenAL does not.
     bool hasEffects() const { return m_efx.ok; }
+    // Off: voices go dry and unfiltered (measuring what the effects cost).
+    void useEffects(bool on) { m_effectsOn = on; }
 
     // Loopback only: mixes the next `frames` stereo frames (left, right interleaved) into `out`.
     void render(float* out, int frames);
@@ -104,6 +106,7 @@ private:
     void* m_resumeDevice = nullptr;
     int m_rate = 0;
     Efx m_efx;
+    bool m_effectsOn = true;
     ReverbSlot m_reverb[2];
     std::unique_ptr<MasterLimiter> m_limiter;
     std::uint32_t m_sdlDevice = 0;  // SDL_AudioDeviceID; 0 when OpenAL plays on its own device
