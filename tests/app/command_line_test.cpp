@@ -60,6 +60,10 @@ TEST(CommandLine, AcceptsWhatTheHelpLists) {
              EXPECT_TRUE(o.autoplay);
              EXPECT_TRUE(o.windowed);
          }},
+        {{"--autoplay", "--audio-out", "mix.wav"}, [](const AppOptions& o) {
+             EXPECT_EQ(o.audioOut, "mix.wav");
+             EXPECT_TRUE(o.headless) << "the mix renders at the fixed frame rate";
+         }},
         {{"--help"}, [](const AppOptions& o) { EXPECT_TRUE(o.help); }},
         {{"-h"}, [](const AppOptions& o) { EXPECT_TRUE(o.help); }},
     };
@@ -99,6 +103,9 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
         {{"--windowed", "--fullscreen"}, "exclude each other"},
         {{"--headless", "--windowed"}, "exclude each other"},
         {{"--fullscreen", "--headless"}, "exclude each other"},
+        {{"--audio-out"}, "--audio-out needs a file"},
+        {{"--audio-out", ""}, "--audio-out needs a file"},
+        {{"--windowed", "--audio-out", "a.wav"}, "--audio-out renders a headless run"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -112,7 +119,7 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = commandLineHelp();
     for (const char* option : {"--windowed", "--fullscreen", "--size", "--headless", "--seconds", "--trace", "--input",
-                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--help"})
+                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--audio-out", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
