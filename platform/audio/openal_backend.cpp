@@ -6,7 +6,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#if __has_include(<AL/efx.h>)
 #include <AL/efx.h>
+#define LAB_EFX 1 // emscripten's OpenAL has no EFX: no filters, no reverb there
+#else
+#define LAB_EFX 0
+#endif
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -45,7 +50,11 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
         return nullptr;
     }
     std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
+#if LAB_EFX
     const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 2, 0};
+#else
+    const ALCint attributes[] = {0};
+#endif
     if (!backend->init(device, false, attributes, error)) return nullptr;
     return backend;
 }
@@ -62,7 +71,11 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
         return nullptr;
     }
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, sampleRate, ALC_MAX_AUXILIARY_SENDS, 2, 0};
+                                 ALC_FREQUENCY, sampleRate,
+#if LAB_EFX
+                                 ALC_MAX_AUXILIARY_SENDS, 2,
+#endif
+                                 0};
     std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
     if (!backend->init(device, true, attributes, error)) return nullptr;
     return backend;
@@ -147,6 +160,7 @@ bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attribut
 }
 
 void OpenAlBackend::initEffects() {
+#if LAB_EFX
     if (!alcIsExtensionPresent(dev(m_device), "ALC_EXT_EFX")) return;
     auto get = [](const char* name) { return reinterpret_cast<void*>(alGetProcAddress(name)); };
     Efx e;
@@ -178,9 +192,11 @@ void OpenAlBackend::initEffects() {
     }
     e.ok = true;
     m_efx = e;
+#endif
 }
 
 void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
+#if LAB_EFX
     if (!reverb.preset != !preset)
         for (Slot& slot : m_slots) slot.wet = -1; // their sends are attached again at the next update
     reverb.preset = preset;
@@ -200,9 +216,13 @@ void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
     set(e, AL_REVERB_AIR_ABSORPTION_GAINHF, preset->airAbsorptionGainHF);
     // A slot takes a copy of the effect when it is attached.
     reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(reverb.slot, AL_EFFECTSLOT_EFFECT, ALint(e));
+#else
+    reverb.preset = preset;
+#endif
 }
 
 void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
+#if LAB_EFX
     if (!m_efx.ok) return;
     makeCurrent();
     if (from == to) from = nullptr, blend = 1;
@@ -233,6 +253,9 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
             }
         }
     }
+#else
+    (void)from, (void)to, (void)blend;
+#endif
 }
 
 OpenAlBackend::~OpenAlBackend() {
@@ -247,16 +270,20 @@ OpenAlBackend::~OpenAlBackend() {
         alSourceStop(slot.source);
         alSourcei(slot.source, AL_BUFFER, 0);
         alDeleteSources(1, &slot.source);
+#if LAB_EFX
         if (m_efx.ok) {
             reinterpret_cast<LPALDELETEFILTERS>(m_efx.deleteFilters)(1, &slot.direct);
             reinterpret_cast<LPALDELETEFILTERS>(m_efx.deleteFilters)(1, &slot.send);
         }
+#endif
     }
+#if LAB_EFX
     if (m_efx.ok)
         for (ReverbSlot& r : m_reverb) {
             reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(m_efx.deleteSlots)(1, &r.slot);
             reinterpret_cast<LPALDELETEEFFECTS>(m_efx.deleteEffects)(1, &r.effect);
         }
+#endif
     for (auto& [clip, buffer] : m_buffers) alDeleteBuffers(1, &buffer.id);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(ctx(m_context));
@@ -297,6 +324,7 @@ unsigned OpenAlBackend::bufferFor(const AudioClipRef& clip) {
 
 void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
     alSourcef(slot.source, AL_GAIN, mix.gain);
+#if LAB_EFX
     if (m_efx.ok && !m_effectsOn && slot.highs != -2) {
         alSourcei(slot.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
         for (int s = 0; s < 2; ++s) alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, s, AL_FILTER_NULL);
@@ -316,6 +344,7 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
         slot.highs = mix.highs;
         slot.wet = mix.wet;
     }
+#endif
     // Our z is forward; OpenAL looks down -z.
     alSource3f(slot.source, AL_POSITION, mix.position.x, mix.position.y, -mix.position.z);
     if (mix.paused != slot.paused) {
@@ -348,6 +377,7 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
             return 0;
         }
         Slot fresh{source};
+#if LAB_EFX
         if (m_efx.ok) {
             auto gen = reinterpret_cast<LPALGENFILTERS>(m_efx.genFilters);
             auto filteri = reinterpret_cast<LPALFILTERI>(m_efx.filteri);
@@ -356,6 +386,7 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
             filteri(fresh.direct, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
             filteri(fresh.send, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
         }
+#endif
         m_slots.push_back(fresh);
     }
     Slot& slot = m_slots[index];
