@@ -54,6 +54,8 @@
   // The game's mix reaches the speakers through its master limiter (lab_limiter_* in
   // platform/audio/openal_backend.cpp): emscripten's OpenAL plays into `destination`, which is
   // made the limiter's input here.
+  lab.limitedBlocks = 0; // blocks the game's limiter has taken, and the loudest sample out of it
+  lab.limitedPeak = 0;
   function limitOutput(context) {
     if (!context.createScriptProcessor) return;
     const speakers = context.destination;
@@ -81,10 +83,14 @@
       }
       Module._lab_limiter_process(id, n);
       heap = Module.HEAPF32; // a view made before memory grew would read nothing
+      let peak = lab.limitedPeak;
       for (let i = 0; i < n; ++i) {
         outL[i] = heap[at + 2 * i];
         outR[i] = heap[at + 2 * i + 1];
+        peak = Math.max(peak, Math.abs(outL[i]), Math.abs(outR[i]));
       }
+      lab.limitedBlocks += 1;
+      lab.limitedPeak = peak;
     };
     input.connect(node);
     node.connect(speakers);
