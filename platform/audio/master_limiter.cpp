@@ -35,8 +35,8 @@ MasterLimiter::MasterLimiter(int sampleRate, Settings settings)
 void MasterLimiter::reset() {
     m_in = 0;
     m_loudUntil = 0;
-    m_left.assign(kRing, 0);
-    m_right.assign(kRing, 0);
+    m_left.assign(kRing + kTaps, 0);
+    m_right.assign(kRing + kTaps, 0);
     m_between.assign(kRing, 0);
     m_required.assign(kRing, 1);
     m_held.assign(kRing, 1);
@@ -47,31 +47,41 @@ void MasterLimiter::reset() {
     m_lastGain = 1;
 }
 
-float MasterLimiter::interSamplePeak(int channel) const {
-    const std::vector<float>& x = channel == 0 ? m_left : m_right;
-    // The newest frame is m_in; the taps run from k - 11 to k + 12 with k = m_in - 12.
-    const std::int64_t first = m_in - (kTaps - 1);
-    float peak = 0;
-    for (const float* phase = m_phase[0]; phase != m_phase[0] + 3 * kTaps; phase += kTaps) {
-        float v = 0;
-        for (int n = 0; n < kTaps; ++n) v += phase[n] * x[std::size_t((first + n) & (kRing - 1))];
-        peak = std::max(peak, std::fabs(v));
+float MasterLimiter::interSamplePeak() const {
+    // The newest frame is m_in; the taps run from k - 11 to k + 12 with k = m_in - 12. The rings
+    // repeat their first kTaps frames past the end, so the taps are one straight run.
+    const std::size_t first = std::size_t((m_in - (kTaps - 1)) & (kRing - 1));
+    const float* left = m_left.data() + first;
+    const float* right = m_right.data() + first;
+    float l0 = 0, l1 = 0, l2 = 0, r0 = 0, r1 = 0, r2 = 0;
+    for (int n = 0; n < kTaps; ++n) {
+        l0 += m_phase[0][n] * left[n];
+        l1 += m_phase[1][n] * left[n];
+        l2 += m_phase[2][n] * left[n];
+        r0 += m_phase[0][n] * right[n];
+        r1 += m_phase[1][n] * right[n];
+        r2 += m_phase[2][n] * right[n];
     }
-    return peak;
+    return std::max({std::fabs(l0), std::fabs(l1), std::fabs(l2), std::fabs(r0), std::fabs(r1), std::fabs(r2)});
 }
 
 void MasterLimiter::process(float* frames, int count) {
     const float boxScale = 1.0f / float(m_lookAhead);
     for (int i = 0; i < count; ++i) {
         float* frame = frames + 2 * i;
-        at(m_left, m_in) = frame[0];
-        at(m_right, m_in) = frame[1];
+        const std::size_t slot = std::size_t(m_in & (kRing - 1));
+        m_left[slot] = frame[0];
+        m_right[slot] = frame[1];
+        if (slot < std::size_t(kTaps)) {
+            m_left[slot + kRing] = frame[0];
+            m_right[slot + kRing] = frame[1];
+        }
 
         // The peak around frame k, now that the estimate has the frames it needs after k. While
         // every frame the estimate reads is this quiet, no peak between them can reach the ceiling.
         if (std::max(std::fabs(frame[0]), std::fabs(frame[1])) >= m_quietBelow) m_loudUntil = m_in + kTaps;
         const std::int64_t k = m_in - kInterpolationAhead;
-        at(m_between, k) = m_in < m_loudUntil ? std::max(interSamplePeak(0), interSamplePeak(1)) : 0.0f;
+        at(m_between, k) = m_in < m_loudUntil ? interSamplePeak() : 0.0f;
         const float peak = std::max({std::fabs(at(m_left, k)), std::fabs(at(m_right, k)), at(m_between, k),
                                      at(m_between, k - 1)});
         const float required = peak > m_ceiling ? m_ceiling / peak : 1.0f;

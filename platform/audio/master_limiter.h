@@ -35,7 +35,7 @@ private:
     static constexpr int kInterpolationAhead = kTaps / 2;
     static constexpr int kRing = 1024;             // power of two, above the look-ahead
 
-    float interSamplePeak(int channel) const;      // between the frames kTaps/2 and kTaps/2 - 1 back
+    float interSamplePeak() const;                 // between the frames kTaps/2 and kTaps/2 - 1 back
     float& at(std::vector<float>& ring, std::int64_t i) { return ring[std::size_t(i & (kRing - 1))]; }
 
     int m_rate;
@@ -47,7 +47,7 @@ private:
     float m_quietBelow = 1;   // frames under this cannot add up to a peak over the ceiling
     std::int64_t m_in = 0; // frames taken so far
     std::int64_t m_loudUntil = 0; // the estimate is needed up to this frame
-    std::vector<float> m_left, m_right;   // the input, for the delay line and the estimate
+    std::vector<float> m_left, m_right;   // the input, for the delay line and the estimate (+ kTaps)
     std::vector<float> m_between;         // peak estimate between frame k and k + 1
     std::vector<float> m_required;        // the gain that frame k needs, 0..1
     std::vector<std::int64_t> m_minQueue; // frames whose required gain is a running minimum
