@@ -272,6 +272,9 @@ TEST(ClipFields, BadClipsAreLoadErrorsNamingFileLineAndField) {
         {"WrongType",
          {"WrongType.scene.json:3: object \"Radio\" component \"AudioSource\" field \"clip\": expected an audio "
           "clip name (a string) or null, got the number 7"}},
+        {"BadRoom",
+         {"BadRoom.scene.json:3: object \"Cave\" component \"ReverbZone\" field \"preset\": expected one of none, "
+          "cell, small_room, corridor, lab_room, cold_store, hall, arena"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
