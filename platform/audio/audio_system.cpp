@@ -12,8 +12,6 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/audio/recording_backend.h"
-#include "platform/audio/reverb_preset.h"
-#include "platform/audio/reverb_zone.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -103,48 +101,6 @@ AudioSystem::~AudioSystem() {
     std::erase(g_systems, this);
 }
 
-void AudioSystem::openMixFile(const std::filesystem::path& file) {
-    auto* recorder = dynamic_cast<RecordingBackend*>(m_backend.get());
-    if (!recorder) {
-        log::error("audio: --audio-out needs a headless run; ", file.string(), " is not written");
-        return;
-    }
-    std::string error;
-    auto loopback = OpenAlBackend::openLoopback(kMixFileRate, error);
-    if (!loopback) {
-        log::error("audio: ", file.string(), " is not written: ", error);
-        return;
-    }
-    if (!m_mixFile.open(file, kMixFileRate, error)) {
-        log::error("audio: ", error);
-        return;
-    }
-    m_mixPath = file;
-    m_mixRenderer = loopback.get();
-    recorder->setMirror(std::move(loopback));
-}
-
-void AudioSystem::renderMixFile(float seconds) {
-    if (!m_mixRenderer || !m_mixFile.isOpen() || seconds <= 0) return;
-    m_mixOwed += double(seconds) * kMixFileRate;
-    const int frames = int(m_mixOwed);
-    m_mixOwed -= frames;
-    m_mixBlock.resize(std::size_t(frames) * 2);
-    m_mixRenderer->renderOutput(m_mixBlock.data(), frames);
-    m_mixFile.write(m_mixBlock.data(), frames);
-}
-
-bool AudioSystem::finishMixFile() {
-    if (!m_mixFile.isOpen()) return true;
-    const std::int64_t frames = m_mixFile.framesWritten();
-    if (!m_mixFile.close()) {
-        log::error("audio: ", m_mixPath.string(), ": the disk refused part of the mix");
-        return false;
-    }
-    log::info("audio: wrote ", double(frames) / kMixFileRate, " s of the mix to ", m_mixPath.string());
-    return true;
-}
-
 const AudioClipRef& AudioSystem::pickTake(const AudioClipRef& clip) {
     if (!clip || clip->variants.empty()) return clip;
     // Any take but the one heard last.
@@ -184,59 +140,6 @@ void AudioSystem::addListener(AudioListener& listener) {
 
 void AudioSystem::removeListener(AudioListener& listener) { std::erase(m_listeners, &listener); }
 
-void AudioSystem::addZone(ReverbZone& zone) {
-    if (std::find(m_zones.begin(), m_zones.end(), &zone) == m_zones.end()) m_zones.push_back(&zone);
-}
-
-void AudioSystem::removeZone(ReverbZone& zone) { std::erase(m_zones, &zone); }
-
-Vec3 AudioSystem::listenerPosition() const {
-    return m_listeners.empty() ? Vec3{0} : m_listeners.back()->transform().position();
-}
-
-void AudioSystem::updateRoom(float seconds) {
-    const Vec3 ears = listenerPosition();
-    const ReverbZone* inside = nullptr;
-    for (const ReverbZone* zone : m_zones)
-        if (zone->contains(ears) && (!inside || zone->volume() < inside->volume())) inside = zone;
-    const ReverbPreset* room = inside ? reverbPreset(inside->preset()) : nullptr;
-    if (room != m_roomTo) {
-        if (room == m_roomFrom && m_roomBlend < 1) {
-            // Stepping back before the fade ended: it fades back from where it got to.
-            std::swap(m_roomFrom, m_roomTo);
-            m_roomBlend = 1 - m_roomBlend;
-        } else {
-            if (m_roomBlend >= 0.5f) m_roomFrom = m_roomTo; // from the room heard more
-            m_roomTo = room;
-            m_roomBlend = 0;
-        }
-    }
-    m_roomBlend = std::min(1.0f, m_roomBlend + seconds / kReverbFadeSeconds);
-    if (m_roomBlend >= 1) m_roomFrom = m_roomTo;
-    m_backend->setRoom(m_roomFrom, m_roomTo, m_roomBlend);
-}
-
-void AudioSystem::updateOcclusion(AudioSource& source, float seconds) {
-    if (source.spatialBlend() <= 0 || !m_occlusionTest) {
-        source.m_occlusion = source.m_occlusionTarget = 0;
-        return;
-    }
-    source.m_occlusionCheckIn -= seconds;
-    if (source.m_occlusionCheckIn <= 0) {
-        source.m_occlusionTarget =
-            m_occlusionTest(m_listeners.empty() ? nullptr : &m_listeners.back()->gameObject(), listenerPosition(),
-                            source.transform().position())
-                ? 1.0f
-                : 0.0f;
-        // A new source is heard right at once; later checks come in turns, not all in one frame.
-        const bool first = !source.m_occlusionChecked;
-        source.m_occlusionChecked = true;
-        source.m_occlusionCheckIn = kOcclusionCheckSeconds * (1 + 0.25f * float(m_occlusionTurn++ % 4) / 4);
-        if (first) source.m_occlusion = source.m_occlusionTarget;
-    }
-    const float step = seconds / kOcclusionFadeSeconds;
-    source.m_occlusion += std::clamp(source.m_occlusionTarget - source.m_occlusion, -step, step);
-}
 
 VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale, float level) const {
     VoiceMix mix;
