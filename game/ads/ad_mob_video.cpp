@@ -63,7 +63,9 @@ engine::Routine AdMobVideo::RetryAD(float sec, int round) {
 engine::Routine AdMobVideo::ShowAd() {
     if (!ad) engine::throwSceneDataError("AdMobVideo has no rewarded video (it did not start)");
     if (!ad->isLoaded() && !ad->isLoading()) AskForAWaitingPlayer();
+    m_showWaiting = true;
     while (!ad->isLoaded()) co_await NextFrame();
+    m_showWaiting = false;
     ad->show();
     startRoutine("DelayRquestAD", 10.0f);
 }

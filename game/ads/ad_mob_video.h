@@ -25,6 +25,8 @@ public:
 
     // Shows the rewarded video once one is loaded, `sec` seconds from now.
     void ShowAD(float sec);
+    // A show was asked for and waits for a video to load (the death menu says so).
+    bool waitingToShow() const { return m_showWaiting; }
 
     void HandleRewardBasedVideoLoaded();
     void HandleRewardBasedVideoFailedToLoad(const std::string& message);
@@ -46,6 +48,7 @@ private:
     LoadRetry retry;
     bool retryPending = false;
     int retryRound = 0; // a retry started in an earlier round was overtaken by a press
+    bool m_showWaiting = false;
 };
 
 } // namespace game

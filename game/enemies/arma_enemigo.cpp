@@ -1,5 +1,6 @@
 #include "game/enemies/arma_enemigo.h"
 
+#include "game/enemies/blow_trace.h"
 #include "game/hub.h"
 #include "game/player/player.h"
 #include "platform/core/game_object.h"
@@ -24,8 +25,9 @@ void Arma_Enemigo::onTriggerEnter(engine::Collider& other) {
     if (mt && !mt->canReachPlayer()) return;
     gameObject().getComponent<engine::Collider>().setEnabled(false);
     retrasoAt = true;
-    engine::trace::emit("enemy.hit", gameObject().name() + " " + std::to_string(dmg));
-    on<Player>(player).TakeDamage(dmg);
+    Player& victim = on<Player>(player);
+    traceBlow(gameObject().name(), dmg, victim);
+    victim.TakeDamage(dmg);
     startRoutine("Retraso");
 }
 

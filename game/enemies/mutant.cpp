@@ -43,6 +43,8 @@ void Mutant::onStart() {
 }
 
 void Mutant::onFrame() {
+    // The eye stands straight above the player's root, so keeping off the root keeps off the eye.
+    if (nv && player) nv->keepAwayFrom(player->position(), kReach * transform().localScale().x);
     if (nv) {
         if (attack) {
             nv->setSpeed(0);

@@ -23,6 +23,9 @@ class Mutant : public engine::Component {
 public:
     // Distance to the player at or under which the mutant stops and attacks, metres.
     static constexpr float kAttackDistance = 2.2f;
+    // How far a mutant's limbs reach from its root, metres at scale 1: it never stands closer to
+    // the player's eye, so a swing at point blank never reaches through the camera.
+    static constexpr float kReach = 0.7f;
     // Height of the chest above the root, in the mutant's own (scaled) units: where a blow starts.
     static constexpr float kChestHeight = 1.2f;
 

@@ -1,5 +1,6 @@
 #include "game/enemies/weapon_melee.h"
 
+#include "game/enemies/blow_trace.h"
 #include "game/hub.h"
 #include "game/player/player.h"
 #include "platform/core/game_object.h"
@@ -16,8 +17,9 @@ void Weapon_Melee::onTriggerEnter(engine::Collider& other) {
     if (!mt->isAttacking || other.gameObject().tag() != "Player" || hit) return;
     if (!mt->canReachPlayer()) return; // no blow through a wall or a shut door
     hit = true;
-    engine::trace::emit("enemy.hit", gameObject().name() + " " + std::to_string(dmg));
-    on<Player>(other.gameObject()).TakeDamage(dmg);
+    Player& victim = on<Player>(other.gameObject());
+    traceBlow(gameObject().name(), dmg, victim);
+    victim.TakeDamage(dmg);
     startRoutine(SetHit(kHitLock, false));
 }
 

@@ -1,5 +1,6 @@
 #include "game/hud/settings_panel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,7 +25,21 @@ std::string times(float v) {
 }
 const char* onOff(bool v) { return v ? "ON" : "OFF"; }
 // Steps land on the grid, so repeated presses never drift by float error.
-float stepped(float value, float step) { return std::round((value + step) * 100) / 100; }
+float stepped(float value, float step, float lo, float hi) {
+    return std::clamp(std::round((value + step) * 100) / 100, lo, hi);
+}
+bool same(float a, float b) { return std::abs(a - b) < 1e-4f; }
+// A greyed-out button dims its label too: the tint only reaches the button's own image.
+void allow(const engine::Ref<engine::Button>& button, bool can) {
+    if (!button || button->interactable() == can) return;
+    button->setInteractable(can);
+    for (engine::Transform* child : button->gameObject().transform().children())
+        if (auto* label = child->gameObject().tryGetComponent<engine::Text>()) {
+            engine::Color c = label->color();
+            c.a = can ? 1.0f : 0.35f;
+            label->setColor(c);
+        }
+}
 
 } // namespace
 
@@ -37,6 +52,12 @@ void SettingsPanel::describe(engine::ClassBuilder<SettingsPanel>& c) {
         .field("musicValue", &SettingsPanel::musicValue)
         .field("effectsValue", &SettingsPanel::effectsValue)
         .field("vibrationValue", &SettingsPanel::vibrationValue)
+        .field("lookDown", &SettingsPanel::lookDown)
+        .field("lookUp", &SettingsPanel::lookUp)
+        .field("musicDown", &SettingsPanel::musicDown)
+        .field("musicUp", &SettingsPanel::musicUp)
+        .field("effectsDown", &SettingsPanel::effectsDown)
+        .field("effectsUp", &SettingsPanel::effectsUp)
         .method("Open", &SettingsPanel::Open)
         .method("Close", &SettingsPanel::Close)
         .method("Look", &SettingsPanel::Look)
@@ -68,7 +89,8 @@ void SettingsPanel::Close() {
 }
 
 void SettingsPanel::Look(float step) {
-    run().SetLookSensitivity(stepped(run().lookSensitivity, step));
+    const float next = stepped(run().lookSensitivity, step, RunSettings::kMinLook, RunSettings::kMaxLook);
+    if (!same(next, run().lookSensitivity)) run().SetLookSensitivity(next);
     refresh();
 }
 void SettingsPanel::Invert() {
@@ -80,11 +102,13 @@ void SettingsPanel::Hand() {
     refresh();
 }
 void SettingsPanel::Music(float step) {
-    run().SetMusicVolume(stepped(run().musicVolume, step));
+    const float next = stepped(run().musicVolume, step, 0, 1);
+    if (!same(next, run().musicVolume)) run().SetMusicVolume(next);
     refresh();
 }
 void SettingsPanel::Effects(float step) {
-    run().SetEffectsVolume(stepped(run().effectsVolume, step));
+    const float next = stepped(run().effectsVolume, step, 0, 1);
+    if (!same(next, run().effectsVolume)) run().SetEffectsVolume(next);
     refresh();
 }
 void SettingsPanel::Vibration() {
@@ -100,6 +124,12 @@ void SettingsPanel::refresh() {
     write(musicValue, percent(s.musicVolume));
     write(effectsValue, percent(s.effectsVolume));
     write(vibrationValue, onOff(s.vibration));
+    allow(lookDown, !same(s.lookSensitivity, RunSettings::kMinLook));
+    allow(lookUp, !same(s.lookSensitivity, RunSettings::kMaxLook));
+    allow(musicDown, !same(s.musicVolume, 0));
+    allow(musicUp, !same(s.musicVolume, 1));
+    allow(effectsDown, !same(s.effectsVolume, 0));
+    allow(effectsUp, !same(s.effectsVolume, 1));
 }
 
 } // namespace game

@@ -1,11 +1,14 @@
 #pragma once
 // SettingsPanel, on the pause menu's panel: the settings page the pause menu's Settings button
 // opens in place of the menu, and the operations its buttons call. It writes the hub's
-// RunSettings and shows their values; each opening of the pause menu starts on the menu.
+// RunSettings and shows their values; each opening of the pause menu starts on the menu. A step
+// that would change nothing (a row at its limit) is not made, and the button that would make it
+// is greyed out.
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/scene/component_class.h"
+#include "platform/ui/button.h"
 #include "platform/ui/text.h"
 
 namespace game {
@@ -25,6 +28,8 @@ public:
     engine::Ref<engine::Text> musicValue;
     engine::Ref<engine::Text> effectsValue;
     engine::Ref<engine::Text> vibrationValue;
+    // The stepping buttons, greyed out at their row's limit (each optional).
+    engine::Ref<engine::Button> lookDown, lookUp, musicDown, musicUp, effectsDown, effectsUp;
 
     void Open();
     void Close();

@@ -1,11 +1,15 @@
 #include "game/player/fixed_touch_field.h"
 
+#include <algorithm>
+
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 
 namespace game {
 
 void FixedTouchField::onPointerDown(const engine::PointerEventData& event) {
+    std::erase(m_held, event.pointerId);
+    m_held.push_back(event.pointerId);
     Pressed = true;
     PointerId = event.pointerId;
     PointerOld = event.position;
@@ -13,7 +17,29 @@ void FixedTouchField::onPointerDown(const engine::PointerEventData& event) {
 }
 
 // The last frame's movement stays for Control to read; the next frame step clears it.
-void FixedTouchField::onPointerUp(const engine::PointerEventData&) { Pressed = false; }
+void FixedTouchField::onPointerUp(const engine::PointerEventData& event) { drop(event.pointerId); }
+
+void FixedTouchField::drop(int id) {
+    const bool tracked = Pressed && id == PointerId;
+    std::erase(m_held, id);
+    if (!tracked) return;
+    while (!m_held.empty()) {
+        if (const auto at = positionOf(m_held.back())) {
+            PointerId = m_held.back();
+            PointerOld = *at; // from where it is now: what it did meanwhile was not looking
+            return;
+        }
+        m_held.pop_back();
+    }
+    Pressed = false;
+}
+
+std::optional<engine::Vec2> FixedTouchField::positionOf(int id) const {
+    const engine::InputSystem& input = engine::InputSystem::of(world());
+    if (id < 0) return input.mousePosition();
+    if (const engine::Touch* touch = input.touchByFinger(id)) return touch->position;
+    return std::nullopt;
+}
 
 // Hidden while held (a menu over the HUD): shown again, the area waits for a new press rather
 // than jump by everything the finger did meanwhile.
@@ -24,14 +50,13 @@ void FixedTouchField::onFrame() {
         TouchDist = {0, 0};
         return;
     }
-    const engine::InputSystem& input = engine::InputSystem::of(world());
-    if (PointerId < 0) {
-        follow(input.mousePosition());
-    } else if (const engine::Touch* touch = input.touchByFinger(PointerId)) {
-        follow(touch->position);
-    } else {
-        release(); // its finger lifted without the area hearing of it
+    if (const auto at = positionOf(PointerId)) {
+        follow(*at);
+        return;
     }
+    // Its finger lifted without the area hearing of it.
+    drop(PointerId);
+    TouchDist = {0, 0};
 }
 
 void FixedTouchField::follow(engine::Vec2 position) {
@@ -40,6 +65,7 @@ void FixedTouchField::follow(engine::Vec2 position) {
 }
 
 void FixedTouchField::release() {
+    m_held.clear();
     Pressed = false;
     TouchDist = {0, 0};
 }

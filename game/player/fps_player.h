@@ -18,6 +18,8 @@ public:
     // How many times control was switched: whoever switched it last can tell whether anyone
     // switched it since.
     std::uint64_t switches() const { return m_switches; }
+    // The player's controller is enabled.
+    bool inControl() const;
 
     static void describe(engine::ClassBuilder<FPSPlayer>& c) {
         c.field("Player", &FPSPlayer::Player).method("ATCPlayer", &FPSPlayer::ATCPlayer);

@@ -6,8 +6,15 @@
 
 namespace game {
 
+const char* Player::hitRefusal() const {
+    if (!alive) return "dead";
+    if (spared) return "spared";
+    if (immunity) return "immune";
+    return nullptr;
+}
+
 void Player::TakeDamage(int dmg) {
-    if (immunity || !alive || spared) return;
+    if (hitRefusal()) return;
     immunity = true;
     startRoutine("SetImmunity");
     hp -= dmg;

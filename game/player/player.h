@@ -18,6 +18,8 @@ public:
     void TakeDamage(int dmg);
     void SetStatus(bool val);
     bool isImmune() const { return immunity; }
+    // Why a hit now would not count ("dead", "immune", "spared"), or null when it would.
+    const char* hitRefusal() const;
     void SetSpared(bool val) { spared = val; }
     bool isSpared() const { return spared; }
 

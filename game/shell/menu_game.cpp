@@ -13,7 +13,7 @@ bool Menu_Game::isOpen() const { return canvas->activeInHierarchy(); }
 
 void Menu_Game::Pause() {
     // Closing is never refused: a menu left open with no way out froze the game for good.
-    if (isOpen()) close(true);
+    if (isOpen()) close(on<FPSPlayer>(gm).switches() == m_switchesAtOpen);
     else if (Menu_Active) open();
 }
 
@@ -25,6 +25,8 @@ void Menu_Game::onFrame() {
 }
 
 void Menu_Game::open() {
+    m_controlAtOpen = on<FPSPlayer>(gm).inControl();
+    showExitBox(false);
     canvas->setActive(true);
     world().setTimeScale(0);
     ATCPlayer(false);
@@ -33,10 +35,12 @@ void Menu_Game::open() {
     engine::trace::emit("pause.open");
 }
 
-void Menu_Game::close(bool giveControl) {
+// `restoreControl` false: someone switched control while the menu was open, and theirs stands.
+void Menu_Game::close(bool restoreControl) {
+    showExitBox(false);
     canvas->setActive(false);
     world().setTimeScale(1);
-    if (giveControl) ATCPlayer(true);
+    if (restoreControl && m_controlAtOpen) ATCPlayer(true);
     SetAudio(false);
     engine::trace::emit("pause.close");
 }
@@ -45,16 +49,29 @@ void Menu_Game::SetAudio(bool val) { engine::audio::setPaused(val); }
 
 void Menu_Game::Exit() { engine::app::quit(); }
 
+void Menu_Game::AskExit() {
+    if (isOpen()) showExitBox(true);
+}
+
+void Menu_Game::CancelExit() { showExitBox(false); }
+
+void Menu_Game::showExitBox(bool show) {
+    if (engine::GameObject* box = exitBox.get(); box && box->activeSelf() != show) box->setActive(show);
+}
+
 void Menu_Game::ATCPlayer(bool val) { on<FPSPlayer>(gm).ATCPlayer(val); }
 
 void Menu_Game::describe(engine::ClassBuilder<Menu_Game>& c) {
     c.field("canvas", &Menu_Game::canvas)
         .field("Menu_Active", &Menu_Game::Menu_Active)
         .field("gm", &Menu_Game::gm)
+        .field("exitBox", &Menu_Game::exitBox)
         .method("Pause", &Menu_Game::Pause)
         .method("SetActMenu", &Menu_Game::SetActMenu)
         .method("SetAudio", &Menu_Game::SetAudio)
-        .method("Exit", &Menu_Game::Exit);
+        .method("Exit", &Menu_Game::Exit)
+        .method("AskExit", &Menu_Game::AskExit)
+        .method("CancelExit", &Menu_Game::CancelExit);
 }
 
 LAB_COMPONENT(Menu_Game);

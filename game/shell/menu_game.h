@@ -6,6 +6,10 @@
 // false: a death, the chapter's end) while it is open closes it as a close would, except that
 // control stays with whoever switched it since the menu opened; a press while the menu is
 // switched off and closed does nothing.
+//
+// Closing gives back the control that was in force when the menu opened: a menu opened while a
+// sequence held control away (the respawn's black, before its fade-in) leaves it away, and the
+// sequence gives it back. EXIT asks first (`exitBox`); only its QUIT quits.
 
 #include <cstdint>
 
@@ -19,11 +23,14 @@ public:
     engine::Ref<engine::GameObject> canvas; // the pause panel: the menu is open while it is active
     bool Menu_Active = false;               // the menu may be opened
     engine::Ref<engine::GameObject> gm;
+    engine::Ref<engine::GameObject> exitBox; // the question EXIT asks; hidden whenever the menu opens or closes
 
     void Pause();
     void SetActMenu(bool val) { Menu_Active = val; }
     void SetAudio(bool val);
     void Exit();
+    void AskExit();
+    void CancelExit();
 
     bool isOpen() const;
     void onFrame() override;
@@ -33,9 +40,11 @@ public:
 private:
     void ATCPlayer(bool val);
     void open();
-    void close(bool giveControl);
+    void close(bool restoreControl);
+    void showExitBox(bool show);
 
     std::uint64_t m_switchesAtOpen = 0; // the control switch's count right after the menu took control
+    bool m_controlAtOpen = false;       // the player had control when the menu opened
 };
 
 } // namespace game

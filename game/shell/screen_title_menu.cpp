@@ -1,12 +1,17 @@
 #include "game/shell/screen_title_menu.h"
 
+#include <algorithm>
+
 #include "game/hub.h"
 #include "game/presentation/fade.h"
+#include "game/shell/controls_panel.h"
 #include "game/presentation/music.h"
 #include "game/shell/scene_manager_game.h"
 #include "platform/app/application.h"
 #include "platform/app/deployment.h"
 #include "platform/core/log.h"
+#include "platform/input/input_devices.h"
+#include "platform/ui/rect_transform.h"
 
 namespace game {
 
@@ -63,21 +68,44 @@ engine::Routine Screen_Title_Menu::Skip() {
     btnSkip->setActive(true);
 }
 
-void Screen_Title_Menu::showPanel(const char* heading, const char* body) {
+namespace {
+// Two lists side by side need a wider panel; each takes half, a small gap between them.
+constexpr float kSplitPanelWidth = 1320; // reference pixels
+constexpr float kColumnGap = 20;         // reference pixels
+} // namespace
+
+void Screen_Title_Menu::showPanel(const char* heading, const std::string& body, const std::string& second) {
     textHolder->setActive(true);
     entry(buttons, 4, "Screen_Title_Menu.buttons")->setActive(true);
     titleCanvas->setText(heading);
+    auto* bodyRect = textCanvas->gameObject().tryGetComponent<engine::RectTransform>();
+    auto* panelRect = textHolder->tryGetComponent<engine::RectTransform>();
+    if (!m_bodyKept && bodyRect && panelRect) {
+        m_bodyKept = true;
+        m_bodyAnchorMax = bodyRect->anchorMax;
+        m_bodySize = bodyRect->size;
+        m_panelWidth = panelRect->size.x;
+    }
+    const bool split = !second.empty() && touchCanvas && m_bodyKept;
+    if (m_bodyKept) {
+        panelRect->size.x = split ? std::max(m_panelWidth, kSplitPanelWidth) : m_panelWidth;
+        bodyRect->anchorMax.x = split ? 0.5f : m_bodyAnchorMax.x;
+        bodyRect->size.x = split ? m_bodySize.x * 0.5f - kColumnGap * 0.5f : m_bodySize.x;
+    }
     textCanvas->setText(body);
+    if (touchCanvas) touchCanvas->setText(split ? second : "");
 }
 
 engine::Routine Screen_Title_Menu::ClontrolsObjects() {
     co_await Seconds(0.2);
-    if (!gamStarted) showPanel(kControlsHeading, kControlsBody);
+    if (gamStarted) co_return;
+    const ControlsColumns columns = controlsColumns(engine::inputDevices());
+    showPanel(kControlsHeading, columns.first, columns.second);
 }
 
 engine::Routine Screen_Title_Menu::CreditsObjects() {
     co_await Seconds(0.2);
-    if (!gamStarted) showPanel(kCreditsHeading, kCreditsBody);
+    if (!gamStarted) showPanel(kCreditsHeading, kCreditsBody, "");
 }
 
 engine::Routine Screen_Title_Menu::ActionsDelay(int opc, int seg) {
@@ -146,6 +174,20 @@ void Screen_Title_Menu::Exit() {
     engine::app::quit();
 }
 
+// A thumb that slips onto EXIT must not end the game at once.
+void Screen_Title_Menu::AskExit() {
+    if (gamStarted) return;
+    if (!exitBox) {
+        Exit();
+        return;
+    }
+    exitBox->setActive(true);
+}
+
+void Screen_Title_Menu::CancelExit() {
+    if (exitBox) exitBox->setActive(false);
+}
+
 void Screen_Title_Menu::describe(engine::ClassBuilder<Screen_Title_Menu>& c) {
     using S = Screen_Title_Menu;
     c.field("logo", &S::logo)
@@ -161,6 +203,8 @@ void Screen_Title_Menu::describe(engine::ClassBuilder<Screen_Title_Menu>& c) {
         .field("buttons", &S::buttons)
         .field("textCanvas", &S::textCanvas)
         .field("titleCanvas", &S::titleCanvas)
+        .field("exitBox", &S::exitBox)
+        .field("touchCanvas", &S::touchCanvas)
         .method("PlayButton", &S::PlayButton)
         .method("SkipEvent", &S::SkipEvent)
         .method("ControlsButton", &S::ControlsButton)
@@ -168,6 +212,8 @@ void Screen_Title_Menu::describe(engine::ClassBuilder<Screen_Title_Menu>& c) {
         .method("CloseButton", &S::CloseButton)
         .method("PlayOnPCButton", &S::PlayOnPCButton)
         .method("Exit", &S::Exit)
+        .method("AskExit", &S::AskExit)
+        .method("CancelExit", &S::CancelExit)
         .method("PlayMusic", &S::PlayMusic)
         .method("ClontrolsObjects", &S::ClontrolsObjects)
         .method("CreditsObjects", &S::CreditsObjects);

@@ -4,6 +4,7 @@
 // black screen with a skip control, after which the level is asked for and the title unloads.
 // Every step is a timed sequence; several start together with different waits.
 
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -28,6 +29,9 @@ public:
     std::vector<engine::Ref<engine::GameObject>> buttons; // entry 4 is the panel's close button
     engine::Ref<engine::RichText> textCanvas;
     engine::Ref<engine::Text> titleCanvas;
+    engine::Ref<engine::GameObject> exitBox; // EXIT asks here first; its QUIT calls Exit
+    // The controls panel's second column (the touch controls beside the keys), empty otherwise.
+    engine::Ref<engine::RichText> touchCanvas;
 
     void PlayButton();
     void SkipEvent();
@@ -36,6 +40,8 @@ public:
     void CloseButton();
     void PlayOnPCButton();
     void Exit();
+    void AskExit();
+    void CancelExit();
 
     void onStart() override;
     static void describe(engine::ClassBuilder<Screen_Title_Menu>& c);
@@ -51,7 +57,13 @@ private:
     engine::Routine CreditsObjects();
     engine::Routine ActionsDelay(int opc, int seg);
     void PlaySoundEffect(int i);
-    void showPanel(const char* heading, const char* body);
+    void showPanel(const char* heading, const std::string& body, const std::string& second);
+
+    // The body's layout as the scene gives it, for a panel of one column.
+    bool m_bodyKept = false;
+    engine::Vec2 m_bodyAnchorMax{1, 1};
+    engine::Vec2 m_bodySize{0, 0};
+    float m_panelWidth = 0;
 };
 
 // The panel texts, exactly as the player reads them.

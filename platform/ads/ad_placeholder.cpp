@@ -111,8 +111,10 @@ void AdPlaceholder::present(double now) {
     GameObject& countdown = b.add(kAdCountdownWidget, &root, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 80}, {0, 100});
     Text& countdownText = countdown.addComponent<AdLabel>("", 56.0f, false, kInk);
 
-    // Controls are 200 reference pixels or more on a side: 48 dp on a phone.
-    GameObject& close = b.add(kAdCloseWidget, &root, {1, 0}, {1, 0}, {1, 0}, {-48, 40}, {200, 200});
+    // Controls are 200 reference pixels or more on a side: 48 dp on a phone. The close control
+    // sits at the top's middle, away from the corners where a game keeps its pause button: a
+    // second tap on a closed ad's place must not open the pause menu.
+    GameObject& close = b.add(kAdCloseWidget, &root, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {200, 200});
     close.addComponent<Image>().setColor({0.85f, 0.85f, 0.85f, 1});
     const std::uint64_t ticket = show.ticket;
     // A press that reaches a control of an ad already gone does nothing.

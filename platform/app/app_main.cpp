@@ -17,6 +17,7 @@
 #include "platform/app/offscreen_gl.h"
 #include "platform/input/input_recorder.h"
 #include "platform/input/input_system.h"
+#include "platform/app/sdl_input.h"
 #include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"
 #include "platform/app/windowed_loop.h"
@@ -286,6 +287,8 @@ int runApp(int argc, const char* const* argv) {
         if (!run->offscreen) log::error("cannot take screenshots: no offscreen GL context (", why, ")");
     }
     if (!windowed) setScreen({options.width, options.height, 1});
+    if (options.devices) setInputDevices(*options.devices);
+    else if (windowed) setInputDevices(detectInputDevices());
 
     run->world = std::make_unique<World>();
     World& world = *run->world;

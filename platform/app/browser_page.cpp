@@ -22,6 +22,10 @@ bool touchScreen() {
     return EM_ASM_INT({ return navigator.maxTouchPoints > 0 ? 1 : 0; }) != 0;
 }
 
+bool coarsePointer() {
+    return EM_ASM_INT({ return window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 1 : 0; }) != 0;
+}
+
 void firstFrameDrawn() {
     EM_ASM({
         if (Module.onFirstFrame) Module.onFirstFrame();

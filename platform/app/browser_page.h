@@ -14,6 +14,8 @@ namespace engine::browser {
 void setWorld(World* world);
 // The browser reports a touch screen (a phone or a tablet).
 bool touchScreen();
+// The primary pointer is a finger (a phone or a tablet, whatever else is plugged in).
+bool coarsePointer();
 // The first frame is on the canvas.
 void firstFrameDrawn();
 // The run is over (the game quit, or --seconds ran out) with this exit code.

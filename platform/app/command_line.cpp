@@ -52,6 +52,8 @@ const char* commandLineHelp() {
            "  --seed N              seed of the game's random numbers (default 1)\n"
            "  --content DIR         take the scene files from DIR\n"
            "  --stats               show frame statistics (draw calls, triangles, CPU ms)\n"
+           "  --device KIND         take the device to offer touch, keyboard or both (default: what\n"
+           "                        the platform reports; a headless run knows neither)\n"
            "  --help                show this text\n";
 }
 
@@ -112,6 +114,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             if (!value(v) || v.empty()) return fail("--audio-out needs a file, for example mix.wav");
             o.audioOut = std::string(v);
             o.headless = true;
+        } else if (arg == "--device") {
+            if (!value(v) || !(o.devices = inputDevicesNamed(v))) return fail("--device needs touch, keyboard or both");
         } else if (arg == "--seed") {
             if (!value(v) || !parseInteger(v, o.seed)) return fail("--seed needs a whole number");
         } else {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/input_devices.h"
+
 namespace engine {
 
 struct ScreenshotRequest {
@@ -31,6 +33,7 @@ struct AppOptions {
     std::string audioOut;         // --audio-out: the mixed sound of the run, a WAV file
     std::vector<ScreenshotRequest> screenshots;
     std::uint64_t seed = 1;
+    std::optional<InputDevices> devices; // --device: what the device is taken to offer
 };
 
 struct ParseResult {

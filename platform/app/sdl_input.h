@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "platform/input/input_devices.h"
 #include "platform/input/input_event.h"
 
 union SDL_Event;
@@ -33,5 +34,9 @@ struct LockedPointer {
 // With `pointer` locked, mouse positions come from it (see LockedPointer).
 std::optional<InputEvent> toInputEvent(const SDL_Event& event, const PointerMapping& mapping,
                                        LockedPointer* pointer = nullptr);
+
+// What the platform says the device offers: phones touch without a keyboard, a browser asks
+// the page, a desktop has a keyboard and touch where SDL found a touch device.
+InputDevices detectInputDevices();
 
 } // namespace engine

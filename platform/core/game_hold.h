@@ -9,7 +9,10 @@
 // ends at its deadline with one logged line, so nothing outside can freeze the game for good.
 // The app coming back to the foreground ends every hold (whatever covered it is gone).
 //
-// Trace: hold.on <name> / hold.off <name> <why>.
+// Trace: hold.on <name> unscaled <U> / hold.off <name> <why> unscaled <U> held <S>. The line's
+// own time is game time, which stands still under a hold; U is the unscaled clock (the one input
+// scripts, --record and --screenshot count in) and S the unscaled seconds the hold lasted, so a
+// reader can line the two clocks up across every ad.
 
 #include <string>
 #include <string_view>
@@ -36,8 +39,12 @@ private:
         std::string name;
         double deadline;
         double seconds;
+        double since;
     };
+    void traceOff(const Hold& h, std::string_view why) const;
+
     std::vector<Hold> m_holds;
+    double m_now = 0; // the unscaled clock at the latest hold or frame start
 };
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/nav/nav_mesh_agent.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/core/log.h"
@@ -35,6 +37,11 @@ void NavMeshAgent::resetPath() {
 void NavMeshAgent::setSpeed(float metresPerSecond) {
     m_speed = std::max(0.0f, metresPerSecond);
     if (m_system) m_system->pushParameters(*this);
+}
+
+void NavMeshAgent::keepAwayFrom(Vec3 point, float metres) {
+    m_keepAwayPoint = point;
+    m_keepAwayMetres = std::isfinite(metres) ? std::max(0.0f, metres) : 0.0f;
 }
 
 void NavMeshAgent::setAcceleration(float metresPerSecondSquared) {

@@ -45,6 +45,12 @@ public:
     Vec3 velocity() const { return m_velocity; }
     // Along the path to the destination, metres; infinity while the end is not in sight.
     float remainingDistance() const { return m_remaining; }
+    // Keeps the agent at least `metres` across the ground from `point` (the player's eye): after
+    // each crowd step an agent inside that circle slides out along the mesh, whatever the
+    // others pushed. 0 metres ends it.
+    void keepAwayFrom(Vec3 point, float metres);
+    float keepAwayMetres() const { return m_keepAwayMetres; }
+
     // Puts the agent (and its object) at the mesh point nearest `position`; false if there is
     // none near it, in which case the object is moved there and stays off the mesh.
     bool warp(Vec3 position);
@@ -65,6 +71,8 @@ private:
     float m_height = 1.8f;           // metres
     float m_baseOffset = 0.0f;       // metres from the mesh up to the object's origin
     bool m_updateRotation = true;    // turn the object toward its motion
+    Vec3 m_keepAwayPoint{0};
+    float m_keepAwayMetres = 0;      // metres across the ground; 0: none
 
     NavigationSystem* m_system = nullptr;
     int m_crowdIndex = -1;

@@ -266,7 +266,35 @@ void NavigationSystem::applyDestination(NavMeshAgent& agent) {
     agent.m_arrived = false;
 }
 
+void NavigationSystem::keepAway(NavMeshAgent& agent) {
+    dtCrowdAgent* a = m_crowd->getEditableAgent(agent.m_crowdIndex);
+    if (!a || a->state != DT_CROWDAGENT_STATE_WALKING) return;
+    const Vec3 pos(a->npos[0], a->npos[1], a->npos[2]);
+    const Vec2 away(pos.x - agent.m_keepAwayPoint.x, pos.z - agent.m_keepAwayPoint.z);
+    const float distance = glm::length(away);
+    if (!std::isfinite(distance) || distance >= agent.m_keepAwayMetres) return;
+    // Right on the point there is no way out to read: back off along the object's own heading.
+    Vec2 out = distance > 1e-4f ? away / distance : Vec2(0);
+    if (distance <= 1e-4f) {
+        const Vec3 back = -agent.transform().forward();
+        out = glm::length(Vec2(back.x, back.z)) > 1e-4f ? glm::normalize(Vec2(back.x, back.z)) : Vec2(0, 1);
+    }
+    const Vec2 to = Vec2(agent.m_keepAwayPoint.x, agent.m_keepAwayPoint.z) + out * agent.m_keepAwayMetres;
+    const float target[3] = {to.x, pos.y, to.y};
+    // Along the mesh, as the crowd moves agents: a wall behind stops the slide.
+    a->corridor.movePosition(target, &m_mesh->query(), m_crowd->getFilter(a->params.queryFilterType));
+    dtVcopy(a->npos, a->corridor.getPos());
+    // What was carrying it inward goes; the rest of the motion stays.
+    const Vec2 vel(a->vel[0], a->vel[2]);
+    const float inward = glm::dot(vel, -out);
+    if (inward > 0) {
+        a->vel[0] += out.x * inward;
+        a->vel[2] += out.y * inward;
+    }
+}
+
 void NavigationSystem::writeBack(NavMeshAgent& agent, float frameTime) {
+    if (agent.m_keepAwayMetres > 0) keepAway(agent);
     const dtCrowdAgent* a = m_crowd->getAgent(agent.m_crowdIndex);
     const Vec3 pos(a->npos[0], a->npos[1], a->npos[2]);
     agent.m_velocity = Vec3(a->vel[0], a->vel[1], a->vel[2]);

@@ -48,6 +48,7 @@ private:
     void pushParameters(NavMeshAgent& agent);
     void applyDestination(NavMeshAgent& agent);
     void writeBack(NavMeshAgent& agent, float frameTime);
+    void keepAway(NavMeshAgent& agent);
     void use(const void* owner, std::shared_ptr<NavMesh> mesh);
     void makeCrowd(int capacity);
     bool growCrowd();

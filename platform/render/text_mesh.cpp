@@ -53,4 +53,9 @@ void TextMesh::setColor(Color color) {
     push();
 }
 
+void TextMesh::setEmission(Color emission) {
+    m_emission = emission;
+    push();
+}
+
 } // namespace engine

@@ -22,6 +22,7 @@ public:
     const std::string& text() const { return m_text; }
     void setText(std::string text);
     void setColor(Color color);
+    void setEmission(Color emission);
     TextDesc settings() const;
 
     void onEnable() override;

@@ -30,6 +30,11 @@ public:
     // busy view; alpha 0 (the default) draws none.
     const Color& shadow() const { return m_shadow; }
     void setShadow(Color shadow) { m_shadow = shadow; }
+    // A plain plate behind the laid-out text, `platePadding` reference pixels beyond it on every
+    // side, so a label holds its contrast over any view; alpha 0 (the default) draws none.
+    const Color& plate() const { return m_plate; }
+    void setPlate(Color plate) { m_plate = plate; }
+    float platePadding() const { return m_platePadding; }
     TextAlignment alignment() const { return m_alignment; }
     void setAlignment(TextAlignment alignment) { m_alignment = alignment; }
     bool raycastTarget() const { return m_raycastTarget; }
@@ -40,14 +45,17 @@ public:
     // or the sizes change.
     const TextLayout& layout(int pixelSize, float wrapWidth, float scale);
 
-    // Scene fields: text, fontSize (reference pixels), color, shadow, alignment, bold, wrap,
-    // tabWidth (reference pixels between tab stops; 0 is four spaces), raycastTarget.
+    // Scene fields: text, fontSize (reference pixels), color, shadow, plate, platePadding
+    // (reference pixels), alignment, bold, wrap, tabWidth (reference pixels between tab stops;
+    // 0 is four spaces), raycastTarget.
 
 protected:
     std::string m_text;
     float m_fontSize = 32;
     Color m_color{1, 1, 1, 1};
     Color m_shadow{0, 0, 0, 0};
+    Color m_plate{0, 0, 0, 0};
+    float m_platePadding = 12;
     TextAlignment m_alignment = TextAlignment::UpperLeft;
     bool m_bold = false;
     bool m_wrap = true;

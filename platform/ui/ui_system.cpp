@@ -200,6 +200,11 @@ void UiSystem::deliver(GameObject& target, bool down, int pointerId, Vec2 positi
     }
 }
 
+GameObject* UiSystem::targetAt(Vec2 position) const {
+    bool onButton = false;
+    return handlerAt(position, onButton);
+}
+
 bool UiSystem::uncovered(const GameObject& object) const {
     const auto rect = rectOf(object);
     if (!rect) return false;
@@ -282,11 +287,35 @@ void UiSystem::fillDrawList() {
                 const TextLayout& laid = text->layout(pixelSize, e.rect.size().x, e.scale);
                 const Color color = button ? multiply(text->color(), button->tint()) : text->color();
                 if (color.a <= 0) continue;
+                if (text->plate().a > 0 && !laid.glyphs.empty()) emitPlate(*text, laid, e);
                 if (text->shadow().a > 0) emitShadow(*text, laid, e);
                 emitText(laid, text->m_cache.runs, e.rect, text->alignment(), color, m_drawList.quads);
             }
         }
     }
+}
+
+void UiSystem::emitPlate(const Text& text, const TextLayout& laid, const Element& e) {
+    // The plate spans the glyphs as placed (the widest line, every line), aligned like them.
+    Vec2 min{1e9f, 1e9f}, max{-1e9f, -1e9f};
+    std::vector<Quad2D> glyphs;
+    emitText(laid, text.m_cache.runs, e.rect, text.alignment(), text.plate(), glyphs);
+    for (const Quad2D& g : glyphs) {
+        min = glm::min(min, g.min);
+        max = glm::max(max, g.max);
+    }
+    const int a = int(text.alignment());
+    const float top = a / 3 == 0 ? e.rect.min.y : a / 3 == 1 ? e.rect.min.y + (e.rect.size().y - laid.size.y) * 0.5f
+                                                             : e.rect.max.y - laid.size.y;
+    // Whole lines, not the ink: a line of low letters gets as tall a plate as any other.
+    min.y = top;
+    max.y = top + laid.size.y;
+    const float pad = text.platePadding() * e.scale;
+    Quad2D q;
+    q.min = min - Vec2(pad);
+    q.max = max + Vec2(pad);
+    q.color = text.plate();
+    m_drawList.quads.push_back(std::move(q));
 }
 
 void UiSystem::emitShadow(const Text& text, const TextLayout& laid, const Element& e) {

@@ -56,6 +56,10 @@ public:
     std::optional<float> scaleOf(const GameObject& object) const;
     // Lays out now (the input and render phases do it anyway).
     void layout();
+    // Nothing of another screen lies over the element's centre: a finger or a key can reach it.
+    bool uncovered(const GameObject& object) const;
+    // What a pointer going down there would reach (at the last layout); null for nothing.
+    GameObject* targetAt(Vec2 position) const;
 
     UiTextures& textures() { return m_textures; }
 
@@ -83,13 +87,12 @@ private:
     };
     void visit(GameObject& object, const Rect& parent, float scale, std::size_t root);
     GameObject* handlerAt(Vec2 position, bool& onButton) const;
-    // Nothing of another screen lies over the element's centre (a key may press it).
-    bool uncovered(const GameObject& object) const;
     void deliver(GameObject& target, bool down, int pointerId, Vec2 position);
     void settleColors();
     void clickKeyButtons(bool leftClickFree);
     void fillDrawList();
     void emitShadow(const Text& text, const TextLayout& laid, const Element& e);
+    void emitPlate(const Text& text, const TextLayout& laid, const Element& e);
     void readWidgetNames();
 
     InputSystem* m_input;

@@ -3,6 +3,8 @@
 // a close that never comes ends the hold at its deadline or when the app is back in front.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "platform/ads/ad_placeholder.h"
@@ -67,6 +69,29 @@ TEST_F(AdHold, GameTimeStandsStillFromTheShowToTheClose) {
     EXPECT_NEAR(gameSecondsOverASecond(), 1.0, 0.02);
     EXPECT_EQ(trace.events("hold.on").size(), 1u);
     EXPECT_EQ(trace.events("hold.off").size(), 1u);
+}
+
+// The trace's lines are stamped with game time, which the hold stops; the hold's rows carry the
+// unscaled clock too, and how long the hold lasted on it, so the two clocks can be lined up.
+TEST_F(AdHold, TheHoldsRowsCarryTheUnscaledClockAndHowLongItHeld) {
+    w.t.run().seconds(0.5);
+    const double shownAt = w.t.world().time().unscaledTime();
+    showAndWaitForClose();
+    w.t.run().seconds(2);
+    const double closedAt = w.t.world().time().unscaledTime();
+    closeAd();
+    ASSERT_EQ(trace.events("hold.on").size(), 1u);
+    ASSERT_EQ(trace.events("hold.off").size(), 1u);
+    double onTime = 0, onClock = 0, offTime = 0, offClock = 0, held = 0;
+    const std::string on = trace.events("hold.on")[0], off = trace.events("hold.off")[0];
+    ASSERT_EQ(std::sscanf(on.c_str(), "t=%lf hold.on %*s %*s %*s unscaled %lf", &onTime, &onClock), 2) << on;
+    ASSERT_EQ(std::sscanf(off.c_str(), "t=%lf hold.off %*s %*s %*s closed unscaled %lf held %lf", &offTime, &offClock, &held), 3)
+        << off;
+    EXPECT_NEAR(onClock, shownAt, 0.02);
+    EXPECT_NEAR(offClock, closedAt, 0.04) << "the tap lifts two frames on";
+    EXPECT_NEAR(held, offClock - onClock, 0.002);
+    EXPECT_NEAR(held, 3.1, 0.05) << "1.1 s of countdown and 2 s more";
+    EXPECT_NEAR(offTime, onTime, 0.02) << "game time stood still meanwhile";
 }
 
 // Each row: what happens while the ad is up, and whether the game runs once the ad is gone.

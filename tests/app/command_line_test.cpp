@@ -64,6 +64,21 @@ TEST(CommandLine, AcceptsWhatTheHelpLists) {
              EXPECT_EQ(o.audioOut, "mix.wav");
              EXPECT_TRUE(o.headless) << "the mix renders at the fixed frame rate";
          }},
+        {{"--device", "touch"}, [](const AppOptions& o) {
+             ASSERT_TRUE(o.devices);
+             EXPECT_EQ(o.devices->touch, DevicePresence::Present);
+             EXPECT_EQ(o.devices->keyboard, DevicePresence::Absent);
+         }},
+        {{"--device", "keyboard"}, [](const AppOptions& o) {
+             ASSERT_TRUE(o.devices);
+             EXPECT_EQ(o.devices->touch, DevicePresence::Absent);
+             EXPECT_EQ(o.devices->keyboard, DevicePresence::Present);
+         }},
+        {{"--device", "both"}, [](const AppOptions& o) {
+             ASSERT_TRUE(o.devices);
+             EXPECT_TRUE(o.devices->showsTouch() && o.devices->showsKeyboard());
+         }},
+        {{"--trace"}, [](const AppOptions& o) { EXPECT_FALSE(o.devices) << "the platform says, unless told"; }},
         {{"--help"}, [](const AppOptions& o) { EXPECT_TRUE(o.help); }},
         {{"-h"}, [](const AppOptions& o) { EXPECT_TRUE(o.help); }},
     };
@@ -100,6 +115,8 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
         {{"--seed", "x"}, "--seed needs"},
         {{"--input"}, "--input needs"},
         {{"--content"}, "--content needs"},
+        {{"--device"}, "--device needs touch, keyboard or both"},
+        {{"--device", "mouse"}, "--device needs touch, keyboard or both"},
         {{"--windowed", "--fullscreen"}, "exclude each other"},
         {{"--headless", "--windowed"}, "exclude each other"},
         {{"--fullscreen", "--headless"}, "exclude each other"},
@@ -119,7 +136,8 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = commandLineHelp();
     for (const char* option : {"--windowed", "--fullscreen", "--size", "--headless", "--seconds", "--trace", "--input",
-                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--audio-out", "--help"})
+                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--audio-out", "--device",
+                               "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -9,6 +9,9 @@
 #include "game/death/death_script.h"
 #include "game/level/trigger_event.h"
 #include "game/shell/menu_game.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/recording_backend.h"
+#include "loudness.h"
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
@@ -17,7 +20,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
 using namespace engine;
 using autoplay::AutoplayBot;
@@ -356,6 +361,132 @@ TEST(AutoplayLeftHandedTest, TheBotPlaysTheChapterWithTheLeftHandedLayoutOn21By9
     engine::setScreen({2520, 1080, 3});
     playTheChapter(true);
     engine::setScreen({});
+}
+
+// At 4:3 the mirrored joystick reaches past the middle: a look finger put down right of centre
+// landed on it, and the bot stood still until its step ran out.
+TEST(AutoplayLeftHandedTest, TheBotPlaysTheChapterWithTheLeftHandedLayoutOn4By3) {
+    engine::setScreen({1024, 768, 2});
+    playTheChapter(true);
+    engine::setScreen({});
+}
+
+} // namespace
+
+namespace {
+
+// A mono mix-down of what the recording back end holds at each frame: every voice's clip from
+// where it is, at its gain (distance and group included), summed. Not the device's mix (no
+// panning, no limiter), but where it is quiet, the game is quiet. Set LAB_MIX_PROXY_WAV to a
+// path to hear it.
+class MixProxy {
+public:
+    static constexpr int kRate = 16000;
+
+    void add(const RecordingBackend& recording, float seconds) {
+        const auto frames = std::size_t(std::lround((m_time + seconds) * kRate)) - m_samples.size();
+        m_time += seconds;
+        const std::size_t from = m_samples.size();
+        m_samples.resize(from + frames, 0.0);
+        for (const VoiceState& v : recording.voices()) {
+            if (v.mix.paused || !v.clip || v.clip->samples.empty()) continue;
+            const AudioClip& c = *v.clip;
+            const auto clipFrames = c.samples.size() / std::size_t(c.channels);
+            for (std::size_t i = 0; i < frames; ++i) {
+                auto at = std::size_t((v.played + double(i) / kRate) * c.sampleRate);
+                if (at >= clipFrames) {
+                    if (!v.loop) break;
+                    at %= clipFrames;
+                }
+                double x = 0;
+                for (int ch = 0; ch < c.channels; ++ch) x += c.samples[at * std::size_t(c.channels) + std::size_t(ch)];
+                m_samples[from + i] += x / c.channels / 32768.0 * v.mix.gain;
+            }
+        }
+    }
+    // The quietest stretch of `seconds` from `after` on, stepped every second: LUFS and its start.
+    std::pair<double, double> quietest(double seconds, double after) const {
+        std::pair<double, double> q{1e9, 0};
+        for (double at = after; (at + seconds) * kRate <= double(m_samples.size()); at += 1) {
+            const std::vector<double> window(m_samples.begin() + std::ptrdiff_t(at * kRate),
+                                             m_samples.begin() + std::ptrdiff_t((at + seconds) * kRate));
+            const double lufs = soundgen::integratedLoudness({&window, nullptr, kRate});
+            if (lufs < q.first) q = {lufs, at};
+        }
+        return q;
+    }
+
+    void write(const char* path) const {
+        std::ofstream out(path, std::ios::binary);
+        auto put = [&](std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) out.put(char((v >> (8 * i)) & 0xff));
+        };
+        const auto data = std::uint32_t(m_samples.size() * 2);
+        out.write("RIFF", 4);
+        put(36 + data, 4);
+        out.write("WAVEfmt ", 8);
+        for (std::uint32_t v : {16u, 1u, 1u}) put(v, v == 16 ? 4 : 2);
+        put(kRate, 4);
+        put(kRate * 2, 4);
+        put(2, 2);
+        put(16, 2);
+        out.write("data", 4);
+        put(data, 4);
+        for (double x : m_samples) put(std::uint16_t(std::int16_t(std::clamp(x, -1.0, 1.0) * 32767)), 2);
+    }
+
+private:
+    std::vector<double> m_samples;
+    double m_time = 0;
+};
+
+// What the recording back end holds at every frame of the chapter: the game is never silent
+// for three seconds after the title's first second, the closing speech included, and the
+// mutants are heard breathing while they chase.
+TEST(AutoplaySound, NoThreeSecondsOfTheChapterAreSilent) {
+    testing_support::TraceCapture trace;
+    testing_support::TestWorld t;
+    std::vector<std::string> errors;
+    auto chapter = autoplay::readRoute(testing_support::gameContentDir() / "autoplay" / "chapter_one.json", errors);
+    ASSERT_TRUE(chapter) << (errors.empty() ? "" : errors[0]);
+    auto& bot = t.world().addSystem<AutoplayBot>(*chapter);
+    t.boot();
+    const RecordingBackend* recording = t.world().requireSystem<AudioSystem>().recording();
+    ASSERT_NE(recording, nullptr);
+    // About -26 dB: a room tone turned down to nothing does not count.
+    constexpr float kAudible = 0.05f;
+    double quietSince = -1, longestQuiet = 0, longestQuietAt = 0;
+    MixProxy mix;
+    auto listen = [&] {
+        // On game time: an interstitial ad or the pause menu holds the game and its sound.
+        mix.add(*recording, t.world().time().frameTime());
+
+        const double now = t.time();
+        const bool heard = std::any_of(recording->voices().begin(), recording->voices().end(),
+                                       [](const VoiceState& v) { return !v.mix.paused && v.mix.gain >= kAudible; });
+        if (heard || now < 1) {
+            quietSince = -1;
+        } else if (quietSince < 0) {
+            quietSince = now;
+        } else if (now - quietSince > longestQuiet) {
+            longestQuiet = now - quietSince;
+            longestQuietAt = quietSince;
+        }
+        return bot.finished() || bot.failed();
+    };
+    ASSERT_TRUE(t.run().until(listen, 1500)) << tail(trace);
+    ASSERT_FALSE(bot.failed()) << tail(trace);
+    ASSERT_GT(trace.timeOf("subtitle.show 2"), 0) << "the closing speech was reached";
+    EXPECT_LT(longestQuiet, 3.0) << "silent from " << longestQuietAt << " s";
+    // The same, by loudness: no 3 s of the mix after the title's first second under -45 LUFS.
+    const auto [lufs, at] = mix.quietest(3, 1);
+    EXPECT_GT(lufs, -45.0) << "3 s from " << at << " s";
+    if (const char* path = std::getenv("LAB_MIX_PROXY_WAV")) mix.write(path);
+
+    std::size_t breaths = 0;
+    for (const std::string& line : trace.events("sound.played"))
+        if (line.find("\"mutant_idle") != std::string::npos) ++breaths;
+    EXPECT_GE(breaths, 10u);
 }
 
 } // namespace

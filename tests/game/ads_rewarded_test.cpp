@@ -10,6 +10,7 @@
 #include "game/ads/ad_mob_video.h"
 #include "platform/ads/ad_placeholder.h"
 #include "platform/ads/ad_system.h"
+#include "platform/ui/text.h"
 
 using namespace engine;
 using namespace game;
@@ -122,6 +123,35 @@ TEST_F(RewardedVideo, APressBeforeTheFirstVideoLoadedShowsItAsSoonAsItLoads) {
     t.run().seconds(1.5);
     ASSERT_EQ(rewarded("ad.shown").size(), 1u);
     EXPECT_NEAR(rewarded("ad.shown")[0], rewarded("ad.loaded").back(), kFrame + 1e-4);
+}
+
+// A press with no video loaded used to change nothing on screen, however often it was made:
+// the button says it is loading until the video shows, and a failed load is not reported.
+TEST_F(RewardedVideo, TheButtonSaysItIsLoadingUntilTheVideoShows) {
+    boot(1);
+    dieToTheMenu();
+    const Text& note = t.world().findByName("ExtraLifeButtonNote")->getComponent<Text>();
+    EXPECT_EQ(note.text(), "watch a video");
+    AdSystem::of(t.world()).rewardedVideo().load(AdRequest::makeDefault(), video().adID);
+    ASSERT_FALSE(AdSystem::of(t.world()).rewardedVideo().isLoaded());
+    pressExtraLife();
+    t.run().frames(1);
+    EXPECT_EQ(note.text(), "loading video\u2026");
+    t.run().seconds(1.5);
+    ASSERT_EQ(rewarded("ad.shown").size(), 1u);
+    EXPECT_EQ(note.text(), "watch a video") << "the video is up";
+}
+
+TEST_F(RewardedVideo, WithNoVideoComingTheButtonKeepsSayingItIsLoading) {
+    boot(1, 0);
+    dieToTheMenu();
+    const Text& note = t.world().findByName("ExtraLifeButtonNote")->getComponent<Text>();
+    for (int tap = 0; tap < 3; ++tap) {
+        pressExtraLife();
+        t.run().seconds(5);
+        EXPECT_EQ(note.text(), "loading video\u2026") << "still waiting, and no failure shown";
+    }
+    EXPECT_FALSE(rewarded("ad.failed").empty() && rewarded("ad.retry").empty()) << trace.joined();
 }
 
 TEST_F(RewardedVideo, APressAtBootBeforeAnyRequestWaitsForTheFirstVideo) {

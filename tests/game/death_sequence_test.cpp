@@ -186,6 +186,59 @@ TEST_F(DeathSequence, ThePauseButtonDoesNothingFromTheDeathUntilTwoSecondsAfterT
     EXPECT_NEAR(first("pause.open") - d, 9.1 + 2 * kFrame, 2 * kFrame);
 }
 
+// The pause menu comes back 2 s after the respawn, control 3.5 s after it: a pause and resume
+// in between must not hand control back under the black. Every 0.1 s of that stretch, after a
+// death with a life left and after an extra life.
+class PauseBeforeControl : public DeathWorld {
+protected:
+    void escape() {
+        for (InputEventType type : {InputEventType::KeyDown, InputEventType::KeyUp}) {
+            InputEvent key;
+            key.type = type;
+            key.key = "Escape";
+            t.world().requireSystem<InputSystem>().feed(key);
+            t.run().frames(1);
+        }
+    }
+    // From `from`, the menu is back at `menuBack` seconds and the sequence gives control at `controlBack`.
+    void pauseAndResumeUntilControl(double from, double menuBack, double controlBack) {
+        trace.clear();
+        int pauses = 0;
+        for (int k = 0; menuBack + 0.1 * k < controlBack - 1e-6; ++k) {
+            t.run().seconds(menuBack + 0.1 * k + kFrame / 2 - (t.time() - from));
+            escape();
+            escape();
+            ++pauses;
+            EXPECT_TRUE(times("player.control", "on").empty())
+                << "paused at " << menuBack + 0.1 * k << " s\n" << trace.joined();
+            EXPECT_FALSE(inControl());
+        }
+        EXPECT_EQ(int(trace.events("pause.open").size()), pauses) << "every press opened the menu";
+        EXPECT_EQ(int(trace.events("pause.close").size()), pauses);
+        t.run().seconds(controlBack + 1 - (t.time() - from));
+        EXPECT_EQ(times("player.control", "on").size(), 1u) << "the sequence gives it back, once";
+        EXPECT_NEAR(first("player.control", "on") - from, controlBack, 2 * kFrame + 1e-4);
+        EXPECT_TRUE(inControl());
+    }
+};
+
+TEST_F(PauseBeforeControl, AfterADeathWithALifeLeft) {
+    boot(2);
+    const double d = t.time();
+    deathScript().Death_Event();
+    pauseAndResumeUntilControl(d, 9, 10.5);
+}
+
+TEST_F(PauseBeforeControl, AfterAnExtraLife) {
+    boot(1);
+    deathScript().Death_Event();
+    t.run().seconds(8);
+    ASSERT_TRUE(deathMenuShown());
+    const double granted = t.time();
+    deathScript().AddExtraLife();
+    pauseAndResumeUntilControl(granted, 4, 5.5);
+}
+
 TEST_F(DeathSequence, AnExtraLifeGivesOneLifeSoTheNextDeathShowsTheMenuAgain) {
     boot(1);
     deathScript().Death_Event();

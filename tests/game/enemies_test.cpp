@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "game/enemies/arma_enemigo.h"
 #include "game/enemies/mutant.h"
@@ -258,6 +259,38 @@ TEST(MutantChase, KeepsHurtingAPlayerWhoStandsWithinReach) {
     EXPECT_GE(w.count("enemy.hit"), 4u) << w.trace.joined();
 }
 
+// A crowd of mutants pressing on the player: none stands closer to the eye than its reach
+// (the boss's is scaled with it), so no limb reaches through the camera at point blank.
+TEST(MutantChase, NoMutantComesCloserThanItsReachWhateverTheCrowdPushes) {
+    CombatWorld w({"Arena"});
+    w.player().transform().setPosition({0, 1, 0});
+    std::vector<GameObject*> crowd;
+    const Vec3 starts[] = {{6, 0, 3}, {-6, 0, 3}, {0, 0, 7}, {5, 0, -5}, {-5, 0, -5}, {7, 0, 0}};
+    for (const Vec3& at : starts) crowd.push_back(&w.spawn("Mutant", at));
+    crowd.push_back(&w.spawn("Boss", {0, 0, -8}));
+    float closest = 1e9f;
+    // The player is shoved into the crowd (a teleport, so no capsule keeps them apart) while it
+    // swings, the others pressing from behind.
+    w.t.run().seconds(3);
+    w.t.run().until([&] {
+        Transform& body = w.player().transform();
+        const Vec3 eye = body.position();
+        for (GameObject* m : crowd) {
+            const float reach = Mutant::kReach * m->transform().localScale().x;
+            const Vec3 at = m->transform().position();
+            closest = std::min(closest, glm::length(Vec2(at.x - eye.x, at.z - eye.z)) / reach);
+        }
+        // The shove happens between frames, as the physics step moves the player before the
+        // mutants' frame.
+        const Vec3 target = crowd.front()->transform().position();
+        const Vec3 step = Vec3(target.x - eye.x, 0, target.z - eye.z);
+        if (glm::length(step) > 1e-3f) body.setPosition(eye + glm::normalize(step) * (1.5f / 60));
+        return false;
+    }, 5);
+    EXPECT_GE(closest, 1.0f - 1e-3f) << "closest at " << closest << " of a reach";
+    EXPECT_LT(closest, 1.2f) << "the shove did press them to their reach";
+}
+
 // A full-screen ad holds the game: a mutant within reach neither moves nor strikes under it.
 TEST(MutantChase, NoBlowLandsWhileTheGameIsHeld) {
     CombatWorld w({"Arena"});
@@ -311,6 +344,33 @@ TEST_F(AttackVolumes, ArmaEnemigoHurtsOnceWithinItsLockEvenWhenRearmed) {
     stepInto("Spike");
     EXPECT_EQ(w.count("enemy.hit"), 2u) << "re-armed and unlocked";
     EXPECT_EQ(w.player().getComponent<Player>().hp, 80);
+}
+
+// A blow on a player it cannot hurt is traced apart, so `enemy.hit` counts only blows that
+// hurt: past the volume's lock but within the second of immunity, on a dead player, and in a
+// death sequence.
+TEST(AttackVolume, BlowsThatCountForNothingAreTracedApart) {
+    struct Case {
+        const char* reason;
+        std::function<void(Player&)> setUp;
+    };
+    const Case cases[] = {
+        {"immune", [](Player& p) { p.TakeDamage(1); }},
+        {"dead", [](Player& p) { p.alive = false; }},
+        {"spared", [](Player& p) { p.SetSpared(true); }},
+    };
+    for (const Case& c : cases) {
+        CombatWorld fresh({"Range"});
+        Player& player = fresh.player().getComponent<Player>();
+        c.setUp(player);
+        const int hp = player.hp;
+        fresh.player().transform().setPosition(fresh.object("Spike").transform().position());
+        fresh.t.run().frames(2);
+        EXPECT_EQ(fresh.count("enemy.hit"), 0u) << c.reason << fresh.trace.joined();
+        EXPECT_EQ(fresh.count("enemy.hit.ignored", std::string("Spike 10 ") + c.reason), 1u)
+            << c.reason << fresh.trace.joined();
+        EXPECT_EQ(player.hp, hp) << c.reason;
+    }
 }
 
 TEST_F(AttackVolumes, ArmaEnemigoStaysOffAfterItsLockUntilRearmed) {

@@ -23,6 +23,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/input/input_system.h"
 #include "platform/render/render_scene.h"
+#include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/captures.h"
@@ -260,6 +261,55 @@ TEST_F(HudFeedback, SettingsChangeTheLookAndTheVolumesUntilARestart) {
     EXPECT_FALSE(settings().invertLook);
     EXPECT_FLOAT_EQ(AudioSystem::of(t.world())->groupVolume(AudioGroup::Music), 1.0f);
     EXPECT_FLOAT_EQ(AudioSystem::of(t.world())->groupVolume(AudioGroup::Effects), 1.0f);
+}
+
+// At a row's limit a press changes nothing: it traces nothing, and its button is greyed out
+// until a step the other way leaves the limit.
+TEST_F(HudFeedback, ASettingsRowAtItsLimitTracesNothingAndGreysItsButtonOut) {
+    auto& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
+    menu.SetActMenu(true);
+    menu.Pause();
+    t.run().frames(1);
+    ASSERT_TRUE(t.tap("SettingsButton"));
+    const struct {
+        const char* up;
+        const char* down;
+        const char* value;
+        int stepsToTop; // from the scene's value
+        int stepsToBottom;
+        const char* top;
+    } rows[] = {
+        {"SetLookUp", "SetLookDown", "SetLookValue", 8, 11, "3.00\u00d7"},
+        {"SetMusicUp", "SetMusicDown", "SetMusicValue", 0, 10, "100%"},
+        {"SetEffectsUp", "SetEffectsDown", "SetEffectsValue", 0, 10, "100%"},
+    };
+    auto interactable = [&](const char* name) { return t.world().findByName(name)->getComponent<Button>().interactable(); };
+    auto labelAlpha = [&](const char* name) {
+        return t.world().findByName(std::string(name) + "Label")->getComponent<Text>().color().a;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        for (int i = 0; i < row.stepsToTop; ++i) ASSERT_TRUE(t.tap(row.up));
+        EXPECT_EQ(label(row.value), row.top);
+        EXPECT_FALSE(interactable(row.up)) << "greyed out at the top";
+        EXPECT_LT(labelAlpha(row.up), 0.5f) << "its label dims too";
+        EXPECT_TRUE(interactable(row.down));
+        EXPECT_EQ(labelAlpha(row.down), 1.0f);
+        trace.clear();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.tap(row.up));
+        EXPECT_TRUE(trace.events("settings.changed").empty()) << trace.joined();
+        EXPECT_EQ(label(row.value), row.top);
+        for (int i = 0; i < row.stepsToTop + row.stepsToBottom; ++i) ASSERT_TRUE(t.tap(row.down));
+        EXPECT_FALSE(interactable(row.down)) << "greyed out at the bottom";
+        EXPECT_TRUE(interactable(row.up));
+        EXPECT_EQ(labelAlpha(row.up), 1.0f) << "lit again off the limit";
+        trace.clear();
+        ASSERT_TRUE(t.tap(row.down));
+        EXPECT_TRUE(trace.events("settings.changed").empty()) << trace.joined();
+        ASSERT_TRUE(t.tap(row.up));
+        EXPECT_EQ(trace.events("settings.changed").size(), 1u) << "a real change is traced";
+        EXPECT_TRUE(interactable(row.down));
+    }
 }
 
 TEST_F(HudFeedback, TheCrosshairShowsWithControlAndMarksBodyAndHeadHits) {

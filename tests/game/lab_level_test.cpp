@@ -471,6 +471,32 @@ TEST_F(LabLevel, TheWhiteboardInLab1ShowsThePanelsCode) {
     EXPECT_EQ(digits, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// The keys read like a phone's keypad to a player facing the panel (1 2 3 on the top row, from
+// the left), each showing its own digit on its face.
+TEST_F(LabLevel, TheCodePanelsKeysShowTheirDigitsInKeypadOrder) {
+    GameObject& panel = require("CodePanel");
+    const Vec3 out = panel.transform().forward(); // the keys' side
+    const Vec3 look = -out;                        // the way a player at the panel looks
+    const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), look));
+    const Vec3 centre = panel.transform().position();
+    int keys = 0;
+    for (Transform* c : panel.transform().children()) {
+        auto* key = c->gameObject().tryGetComponent<Object_Event>();
+        if (!key || c->gameObject().tag() != "Panel_Puzzle") continue;
+        ++keys;
+        SCOPED_TRACE(c->gameObject().name());
+        Transform* digit = c->find("Digit");
+        ASSERT_TRUE(digit);
+        EXPECT_EQ(digit->gameObject().getComponent<TextMesh>().text(), std::to_string(key->id));
+        EXPECT_GT(glm::dot(digit->forward(), look), 0.99f) << "read from in front of the panel";
+        const Vec3 at = c->position() - centre;
+        const int column = (key->id - 1) % 3, row = (key->id - 1) / 3;
+        EXPECT_NEAR(glm::dot(at, right), (column - 1) * 0.13f, 0.01f);
+        EXPECT_NEAR(at.y, (1 - row) * 0.13f, 0.01f);
+    }
+    EXPECT_EQ(keys, 9);
+}
+
 // The level with every gate shut, and the rooms it then falls apart into. A gate is what stands
 // between two parts of the level until the route opens it: a door that needs something, the
 // painted wall, the barrier and the laser grid before door 5. Locked doors never open.
@@ -674,6 +700,41 @@ TEST(LabLevelPlay, TheChargeOnThePaintedWallOpensTheHole) {
         EXPECT_LT(piece->transform().position().z, wallZ) << "pushed into the lever room";
     }
     EXPECT_FALSE(t.world().findByName("C4Spot"));
+}
+
+// The panel's screen follows the entry: one star per digit in, empty slots after a wrong code,
+// "OK" once solved.
+TEST(LabLevelPlay, TheCodePanelsScreenShowsTheDigitsInAndOKWhenSolved) {
+    TestWorld t;
+    t.boot();
+    t.run().frames(1);
+    ASSERT_TRUE(t.scenes().loadImmediate("Lab"));
+    t.run().frames(2);
+    GameObject* panelObject = t.world().findByName("CodePanel");
+    ASSERT_TRUE(panelObject);
+    Panel_Puzzle& panel = panelObject->getComponent<Panel_Puzzle>();
+    Transform* screen = panelObject->transform().find("Display/DisplayText");
+    ASSERT_TRUE(screen);
+    const TextMesh& shown = screen->gameObject().getComponent<TextMesh>();
+    std::vector<int> wrong = panel.code_panel;
+    wrong[3] = wrong[3] % 9 + 1;
+    const struct {
+        std::vector<int> press;
+        const char* text;
+    } steps[] = {
+        {{}, "_ _ _ _"},
+        {{wrong[0]}, "* _ _ _"},
+        {{wrong[1], wrong[2]}, "* * * _"},
+        {{wrong[3]}, "_ _ _ _"},
+        {{panel.code_panel[0], panel.code_panel[1]}, "* * _ _"},
+        {{panel.code_panel[2], panel.code_panel[3]}, "OK"},
+        {{1}, "OK"},
+    };
+    for (const auto& step : steps) {
+        for (int d : step.press) panel.AddItem(d);
+        t.run().frames(1);
+        EXPECT_EQ(shown.text(), step.text);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "game/player/fixed_button.h"
 #include "game/player/fixed_touch_field.h"
@@ -11,9 +13,12 @@
 #include "game/presentation/subtitles.h"
 #include "game/weapons/weapon_script.h"
 #include "game/shell/menu_game.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/on_screen_joystick.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 #include "tests/game/player_fixture.h"
 
 using namespace engine;
@@ -121,8 +126,12 @@ TEST_F(TouchField, TheFieldFollowsItsOwnFingerInEitherFingerOrder) {
     }
 }
 
-TEST_F(TouchField, ASecondFingerOnTheFieldTakesOverAndLiftingEitherReleases) {
-    for (int lifted : {30, 31}) {
+// A palm or a tap that missed a button lands on the field while the look thumb drags: it leads
+// while it is down, and whichever of the two lifts, the other looks on from where it is.
+TEST_F(TouchField, ASecondFingerTakesOverAndTheOtherLooksOnWhenEitherLifts) {
+    for (int lifted : {31, 30}) {
+        SCOPED_TRACE(lifted == 31 ? "the second finger lifts" : "the first finger lifts");
+        const int stays = lifted == 30 ? 31 : 30;
         down(30, {800, 300});
         frames(1);
         down(31, {1000, 400});
@@ -131,11 +140,24 @@ TEST_F(TouchField, ASecondFingerOnTheFieldTakesOverAndLiftingEitherReleases) {
         move(31, {1010, 390});
         frames(1);
         EXPECT_EQ(field().TouchDist, look({10, -10})) << "the second finger leads";
+        const Vec2 left = stays == 30 ? Vec2(820, 300) : Vec2(1010, 390);
+        move(stays, left + Vec2(50, 0));
         up(lifted, lifted == 30 ? Vec2(820, 300) : Vec2(1010, 390));
         frames(1);
-        EXPECT_FALSE(field().Pressed) << "finger " << lifted << " lifted";
-        up(lifted == 30 ? 31 : 30, {0, 0});
+        EXPECT_TRUE(field().Pressed);
+        if (stays == 30) {
+            // It moved while the other led; that was not looking and must not jump the view.
+            EXPECT_EQ(field().TouchDist, Vec2(0, 0)) << "picked up where it is";
+        } else {
+            EXPECT_EQ(field().TouchDist, look({50, 0})) << "the leading finger looks on";
+        }
+        move(stays, left + Vec2(50, -30));
         frames(1);
+        EXPECT_EQ(field().TouchDist, look({0, -30})) << "finger " << stays << " looks again";
+        up(stays, left + Vec2(50, -30));
+        frames(1);
+        EXPECT_FALSE(field().Pressed) << "the last finger lifted";
+        EXPECT_EQ(field().TouchDist, Vec2(0, 0));
     }
 }
 
@@ -419,6 +441,52 @@ TEST_F(Hud, ControlsAreThumbSizedApartAndLeaveTheRightEdgeToTheWeapons) {
                 EXPECT_GE(std::max(dx, dy), 8 * dp) << controls[i] << " and " << controls[j] << " " << where;
             }
     }
+}
+
+// Relative luminance of an sRGB colour, and the contrast of two.
+float luminance(Vec3 srgb) {
+    auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(srgb.x) + 0.7152f * lin(srgb.y) + 0.0722f * lin(srgb.z);
+}
+float contrast(Vec3 a, Vec3 b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// FIRE and R were light-grey discs with light labels (2.5:1), the brightest shapes in a dark
+// room. Every button of the HUD, found by walking it, has the one style: the same dark fill
+// (square or round), the same light label, at least 4.5:1 over a black or a white scene.
+TEST_F(Hud, EveryHudButtonHasTheOneDarkStyleWithItsLabelAtLeastFourAndAHalfToOne) {
+    UiSystem& ui = *UiSystem::find(t.world());
+    const GameObject& hud = object("InGameScreen");
+    std::vector<std::string> seen;
+    std::optional<Vec4> style;
+    std::optional<Vec3> ink;
+    for (const auto& o : t.world().objects()) {
+        if (!o->tryGetComponent<Button>() || !o->transform().isChildOf(hud.transform())) continue;
+        seen.push_back(o->name());
+        const Image& image = o->getComponent<Image>();
+        const auto texture = ui.textures().find(image.texture());
+        ASSERT_TRUE(texture) << o->name() << " draws no texture";
+        const std::uint8_t* px =
+            &texture->pixels[(std::size_t(texture->height / 2) * texture->width + texture->width / 2) * 4];
+        const Color tint = image.color();
+        const Vec4 fill = Vec4(px[0], px[1], px[2], px[3]) / 255.0f * Vec4(tint.r, tint.g, tint.b, tint.a);
+        if (!style) style = fill;
+        EXPECT_NEAR(glm::distance(fill, *style), 0, 3.0f / 255) << o->name() << " has a style of its own";
+        const Text* label = nullptr;
+        for (Transform* child : o->transform().children())
+            if (auto* text = child->gameObject().tryGetComponent<Text>()) label = text;
+        ASSERT_NE(label, nullptr) << o->name();
+        const Vec3 labelInk(label->color().r, label->color().g, label->color().b);
+        if (!ink) ink = labelInk;
+        EXPECT_EQ(labelInk, *ink) << o->name();
+        for (const Vec3 scene : {Vec3(0), Vec3(1)}) {
+            const Vec3 over = Vec3(fill) * fill.a + scene * (1 - fill.a);
+            EXPECT_GE(contrast(labelInk, over), 4.5f) << o->name() << " over a scene of " << scene.x;
+        }
+    }
+    EXPECT_GE(seen.size(), 5u) << "the HUD's buttons were not found";
 }
 
 TEST_F(Hud, EverySubtitleFitsItsBoxClearOfTheControlsAndCounters) {

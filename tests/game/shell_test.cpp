@@ -34,6 +34,12 @@ protected:
     const std::string& label(const char* objectName) {
         return t.world().findByName(objectName)->getComponent<Text>().text();
     }
+    void key(InputEventType type, const char* name) {
+        InputEvent e;
+        e.type = type;
+        e.key = name;
+        t.world().requireSystem<InputSystem>().feed(e);
+    }
     testing_support::TraceCapture trace;
     TestWorld t;
 };
@@ -144,14 +150,59 @@ TEST_F(BootTest, ThePauseMenuFreezesTimeAudioAndControl) {
     EXPECT_EQ(trace.events("subtitle.show").size(), 2u);
 }
 
-TEST_F(BootTest, ClosingTheMenuGivesControlBackEvenIfItWasOff) {
+// Closing gives back the control in force at the opening: a menu opened while a sequence held
+// control away (the respawn's black) must not hand it back under the black.
+TEST_F(BootTest, ClosingTheMenuRestoresTheControlInForceWhenItOpened) {
     Menu_Game& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
     auto& controller = t.world().requireWithTag("Player").getComponent<FirstPersonController>();
     menu.Menu_Active = true;
+    for (bool before : {false, true}) {
+        hubGet<FPSPlayer>().ATCPlayer(before);
+        menu.Pause();
+        EXPECT_FALSE(controller.enabled()) << "open";
+        menu.Pause();
+        EXPECT_EQ(controller.enabled(), before) << "closed, with control " << (before ? "on" : "off") << " at the opening";
+    }
+    // A switch while the menu was open stands.
     hubGet<FPSPlayer>().ATCPlayer(false);
     menu.Pause();
+    hubGet<FPSPlayer>().ATCPlayer(true);
     menu.Pause();
     EXPECT_TRUE(controller.enabled());
+}
+
+// EXIT in the pause menu asks first; the question is gone whenever the menu opens again.
+TEST_F(BootTest, ThePauseMenusExitAsksFirstAndOnlyQuitQuits) {
+    t.scenes().unloadInBackground("MenuTitle"); // its screen covers the in-game controls
+    t.run().frames(1);
+    Menu_Game& menu = t.world().requireWithTag("MC").getComponent<Menu_Game>();
+    GameObject& question = *menu.exitBox;
+    menu.Menu_Active = true;
+    ASSERT_TRUE(t.tap("MenuButton"));
+    ASSERT_TRUE(t.tap("QuitButton"));
+    EXPECT_TRUE(question.activeInHierarchy());
+    EXPECT_FALSE(trace.contains("app.quit"));
+    t.tap("ResumeButton");
+    EXPECT_TRUE(menu.isOpen()) << "the question covers the menu";
+    ASSERT_TRUE(t.tap("PauseExitCancel"));
+    EXPECT_FALSE(question.activeInHierarchy());
+    EXPECT_TRUE(menu.isOpen());
+
+    ASSERT_TRUE(t.tap("QuitButton"));
+    key(InputEventType::KeyDown, "Escape");
+    t.run().frames(1);
+    key(InputEventType::KeyUp, "Escape");
+    t.run().frames(1);
+    EXPECT_FALSE(question.activeInHierarchy()) << "the back key cancels";
+    EXPECT_TRUE(menu.isOpen()) << "and only the question";
+
+    ASSERT_TRUE(t.tap("QuitButton"));
+    menu.Pause();
+    menu.Pause();
+    EXPECT_FALSE(question.activeInHierarchy()) << "the menu opens on its own page";
+    ASSERT_TRUE(t.tap("QuitButton"));
+    ASSERT_TRUE(t.tap("PauseExitQuit"));
+    EXPECT_EQ(trace.events("app.quit").size(), 1u) << trace.joined();
 }
 
 TEST_F(BootTest, AnUnavailableMenuIgnoresThePress) {

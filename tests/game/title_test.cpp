@@ -2,7 +2,9 @@
 // finger uses (input scripts tapping widgets by name).
 #include <gtest/gtest.h>
 
+#include "game/shell/controls_panel.h"
 #include "game/shell/screen_title_menu.h"
+#include "platform/input/input_devices.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/core/screen.h"
@@ -187,11 +189,83 @@ TEST_F(TitleTest, TheControlsPanelShowsItsExactTextAndCloseBringsTheMenuBack) {
     EXPECT_NEAR(at("object.deactivated CloseButton"), close + 0.1, kFrame);
 }
 
+// The controls panel lists what the device offers: the touch controls, the keys, or both side
+// by side (also when the device is not known); the credits that follow take the whole panel.
+TEST(TitleControls, TheControlsPanelListsTheDevicesOwnControls) {
+    using P = DevicePresence;
+    const struct {
+        const char* device;
+        InputDevices devices;
+        const char* body;
+        const char* beside;
+    } cases[] = {
+        {"phone", {P::Present, P::Absent}, kTouchControlsBody, ""},
+        {"desktop", {P::Absent, P::Present}, kControlsBody, ""},
+        {"tablet with a keyboard", {P::Present, P::Present}, kControlsBody, kTouchControlsBody},
+        {"not known", {P::Unknown, P::Unknown}, kControlsBody, kTouchControlsBody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        setInputDevices(c.devices);
+        TestWorld t;
+        t.boot();
+        t.run().seconds(13.2);
+        ASSERT_TRUE(t.tap("ControlsButton"));
+        t.run().seconds(0.3);
+        World& w = t.world();
+        UiSystem& ui = w.requireSystem<UiSystem>();
+        EXPECT_EQ(w.findByName("PanelBody")->getComponent<RichText>().text(), c.body);
+        EXPECT_EQ(w.findByName("TouchBody")->getComponent<RichText>().text(), c.beside);
+        const auto panel = ui.rectOf(*w.findByName("TextHolder"));
+        const auto body = ui.rectOf(*w.findByName("PanelBody"));
+        const auto beside = ui.rectOf(*w.findByName("TouchBody"));
+        ASSERT_TRUE(panel && body && beside);
+        EXPECT_GE(body->min.x, panel->min.x);
+        EXPECT_LE(beside->max.x, panel->max.x);
+        if (*c.beside) {
+            EXPECT_LT(body->max.x, beside->min.x) << "the two lists side by side";
+        }
+        const float fullWidth = body->size().x;
+
+        ASSERT_TRUE(t.tap("CloseButton"));
+        t.run().seconds(0.3);
+        ASSERT_TRUE(t.tap("CreditsButton"));
+        t.run().seconds(0.3);
+        EXPECT_EQ(w.findByName("PanelBody")->getComponent<RichText>().text(), kCreditsBody);
+        EXPECT_EQ(w.findByName("TouchBody")->getComponent<RichText>().text(), "");
+        const auto credits = ui.rectOf(*w.findByName("PanelBody"));
+        ASSERT_TRUE(credits);
+        if (*c.beside) {
+            EXPECT_GT(credits->size().x, fullWidth) << "the credits take the whole panel again";
+        } else {
+            EXPECT_EQ(credits->size().x, fullWidth);
+        }
+    }
+    setInputDevices({});
+}
+
 TEST_F(TitleTest, TheCreditsPanelShowsItsExactText) {
     play("13 tap CreditsButton\n");
     t.run().seconds(13.3);
     EXPECT_EQ(label("PanelHeading"), "CREDITS");
     EXPECT_EQ(label("PanelBody"), "Song 1 \r\nSong 2 \r\n");
+}
+
+// A thumb that slips onto EXIT must not quit: EXIT asks, CANCEL or the back key keep the game,
+// only QUIT quits.
+TEST_F(TitleTest, ExitAsksFirstAndOnlyQuitQuits) {
+    play("13 tap ExitButton\n13.3 tap TitleExitCancel\n13.6 tap ExitButton\n13.9 key Escape\n"
+         "14.2 tap ExitButton\n");
+    t.run().seconds(13.2);
+    EXPECT_TRUE(trace.contains("object.activated TitleExitBox")) << trace.joined();
+    EXPECT_FALSE(trace.contains("app.quit"));
+    t.run().seconds(1.2);
+    EXPECT_EQ(trace.events("object.deactivated TitleExitBox").size(), 2u) << "CANCEL, then the back key";
+    EXPECT_FALSE(trace.contains("app.quit"));
+    EXPECT_FALSE(trace.contains("object.activated TextHolder")) << "the back key closed nothing else";
+    play("0.2 tap TitleExitQuit\n");
+    t.run().seconds(0.5);
+    EXPECT_EQ(trace.events("app.quit").size(), 1u) << trace.joined();
 }
 
 TEST_F(TitleTest, PlayOnPcOpensTheConfiguredPage) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh.h"
@@ -172,6 +173,48 @@ TEST_F(NavAgentTest, TwoAgentsAvoidEachOther) {
     EXPECT_GT(flatDistance(a.transform().position(), b.transform().position()), 0.6f) << "same spot";
     EXPECT_LT(flatDistance(a.transform().position(), {-5, 0, 0}), 1.2f);
     EXPECT_LT(flatDistance(b.transform().position(), {-5, 0, 0}), 1.2f);
+}
+
+// A crowd all running at one point, as mutants at the player: with a keep-away circle none
+// comes inside it however the others push; without one they reach well inside. An agent put
+// inside the circle slides out at the next step.
+TEST_F(NavAgentTest, KeepAwayHoldsTheCrowdOutsideTheCircle) {
+    surface(nav_fixtures::twoRooms());
+    const Vec3 point(-5, 0, 0);
+    constexpr float kReach = 0.7f;
+    for (const float keep : {0.0f, kReach}) {
+        SCOPED_TRACE(keep);
+        std::vector<NavMeshAgent*> crowd;
+        const Vec3 starts[] = {{-8, 0, -3}, {-8, 0, 3}, {-2, 0, -3}, {-2, 0, 3}, {-8, 0, 0}, {-2, 0, 0}};
+        for (const Vec3& at : starts) crowd.push_back(&agent("Runner", at));
+        float closest = std::numeric_limits<float>::max();
+        runUntil([] { return false; }, 6, [&] {
+            for (NavMeshAgent* a : crowd) {
+                a->setDestination(point);
+                a->keepAwayFrom(point, keep);
+                closest = std::min(closest, flatDistance(a->transform().position(), point));
+            }
+        });
+        if (keep > 0)
+            EXPECT_GE(closest, keep - 1e-3f);
+        else
+            EXPECT_LT(closest, kReach * 0.75f) << "without it the crowd comes well inside";
+        for (NavMeshAgent* a : crowd) a->gameObject().destroy();
+        frames(1);
+    }
+
+    NavMeshAgent& inside = agent("Inside", point + Vec3(0.2f, 0, 0));
+    inside.setSpeed(0);
+    frames(2);
+    inside.keepAwayFrom(point, kReach);
+    frames(1);
+    EXPECT_NEAR(flatDistance(inside.transform().position(), point), kReach, 1e-2f);
+    EXPECT_GT(inside.transform().position().x, point.x) << "out the way it stood";
+    inside.keepAwayFrom(point, 0);
+    inside.setSpeed(3.5f);
+    inside.setDestination(point);
+    EXPECT_TRUE(runUntil([&] { return flatDistance(inside.transform().position(), point) < 0.3f; }, 5))
+        << "0 metres ends it";
 }
 
 TEST_F(NavAgentTest, SpeedZeroStopsTheAgentAtOnceAndItKeepsItsDestination) {

@@ -79,6 +79,43 @@ TEST_F(WidgetDrawing, AShadowDrawsTheGlyphsOnceMoreBelowAndRightInItsOwnColour) 
     }
 }
 
+// A plate is one plain quad under the glyphs (and under their shadow), spanning every glyph's
+// line and the padding beyond; an empty label draws none.
+TEST_F(WidgetDrawing, APlateLiesUnderTheWholeTextWithItsPadding) {
+    Text& label = object("Label").getComponent<Text>();
+    const Color plate{0.02f, 0.02f, 0.03f, 0.78f};
+    label.setPlate(plate);
+    label.setShadow({0, 0, 0, 0.8f});
+    // The glyphs after the plate are this label's alone when it is the last element drawn.
+    for (const char* text : {"Lab", "Lab\nA longer second line", ""}) {
+        SCOPED_TRACE(text);
+        label.setText(text);
+        frame();
+        const std::vector<Quad2D>& quads = ui().drawList().quads;
+        std::size_t at = quads.size();
+        for (std::size_t i = 0; i < quads.size(); ++i)
+            if (quads[i].color == plate && !quads[i].image) at = i;
+        if (!*text) {
+            EXPECT_EQ(at, quads.size()) << "no plate without text";
+            continue;
+        }
+        ASSERT_LT(at, quads.size());
+        const Quad2D& p = quads[at];
+        std::size_t glyphs = 0;
+        for (std::size_t i = at + 1; i < quads.size(); ++i) {
+            if (!quads[i].image) continue;
+            ++glyphs;
+            EXPECT_LE(p.min.x, quads[i].min.x - 1);
+            EXPECT_LE(p.min.y, quads[i].min.y - 1);
+            EXPECT_GE(p.max.x, quads[i].max.x + 1);
+            EXPECT_GE(p.max.y, quads[i].max.y + 1);
+        }
+        EXPECT_GE(glyphs, 2 * 3u) << "the glyphs and their shadow come after the plate";
+        ASSERT_LT(at + 1, quads.size());
+        EXPECT_EQ(quads[at + 1].color, label.shadow()) << "the shadow comes right after the plate";
+    }
+}
+
 TEST_F(WidgetDrawing, LaterElementsDrawOnTopAndTheFadeCoversEverything) {
     frame();
     Canvas2D before = paint();

@@ -44,6 +44,28 @@ float Hands::lookScale() const {
     return ui->scaleOf(*area).value_or(1.0f);
 }
 
+// Where the look finger goes down: a little off the middle, on the side away from the joystick
+// (the left-handed layout puts it on the right, and at 4:3 it reaches past the middle), at the
+// first place where the look area itself takes the finger rather than a control over it.
+std::optional<Vec2> Hands::lookStart() const {
+    engine::UiSystem* ui = engine::UiSystem::find(m_world);
+    const engine::GameObject* area = m_world.findByName(m_lookName);
+    if (!ui || !area) return std::nullopt;
+    const auto rect = ui->rectOf(*area);
+    if (!rect) return std::nullopt;
+    const Vec2 centre = rect->center(), size = rect->size();
+    float away = 1; // the joystick is on the left: start right of the middle
+    if (auto stick = centreOf(m_joystickName); stick && stick->x > centre.x) away = -1;
+    const float across[] = {0.1f, 0.2f, 0.05f, 0.3f, 0.0f, -0.1f};
+    const float down[] = {0.0f, -0.15f, -0.3f, 0.15f};
+    for (float dy : down)
+        for (float dx : across) {
+            const Vec2 at = centre + Vec2(away * dx * size.x, dy * size.y);
+            if (ui->targetAt(at) == area) return at;
+        }
+    return std::nullopt;
+}
+
 float Hands::pixelsPerDp() const { return std::max(engine::screen().pixelsPerDp, 0.1f); }
 
 bool Hands::steer(Vec2 vector) {
@@ -69,10 +91,9 @@ bool Hands::steer(Vec2 vector) {
 
 bool Hands::look(Vec2 pixels) {
     if (!m_looking) {
-        auto centre = centreOf(m_lookName);
-        if (!centre) return false;
-        // Start right of centre: clear of the joystick and the action buttons.
-        m_lookStart = *centre + Vec2(float(engine::screen().width) * 0.1f, 0);
+        auto start = lookStart();
+        if (!start) return false;
+        m_lookStart = *start;
         m_lookAt = m_lookStart;
         // Whichever finger is already down stays down: the fingers go on and off in either
         // order, as two thumbs do.

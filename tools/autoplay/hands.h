@@ -40,6 +40,7 @@ public:
 private:
     std::optional<engine::Vec2> centreOf(const std::string& widget) const;
     float pixelsPerDp() const;
+    std::optional<engine::Vec2> lookStart() const;
     float lookScale() const;
 
     engine::World& m_world;

@@ -18,6 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from lab_sounds import soundscape  # noqa: E402
 from scene_kit import (HALF, WALL, Mat, Opening, Room, bars, box, boxes_on_shelf, collider, crate,  # noqa: E402
                        emergency_lamp, fmt, group, lamp, light, pipe, r, references, shape, shelf, table, text, walk)
 
@@ -738,6 +739,8 @@ def build():
     for name in ["Doors", "Pickups", "Triggers", "SpawnPoints", "RespawnPoints", "Interactive", "Hazards"]:
         objects.append(group(name, groups[name], oid=None))
     objects.append(group("PlacedMutants", groups["PlacedMutants"], active=False, oid="PlacedMutants"))
+    if cat.has_class("Ambience") and cat.has_class("AreaTone"):
+        objects.append(soundscape())
 
     if cat.has_class("Load_Scene"):
         objects.append({"id": "LoadScene", "name": "LoadScene", "components": [{
@@ -870,7 +873,7 @@ def doc_tables():
     out += ["", "### Usable and scripted objects", "", "| name | room | position | what |", "|---|---|---|---|"]
     for k, (p, yaw) in LEVERS.items():
         out.append(f"| Lever{k} | {room_of(p)} | {fmtv(p)} | object id {k}, yaw {yaw} |")
-    out.append(f"| CodePanel | Security | {fmtv(PANEL_AT[0])} | code {' '.join(map(str, PANEL_CODE))}, keys on its +z face |")
+    out.append(f"| CodePanel | Security | {fmtv(PANEL_AT[0])} | code {' '.join(map(str, PANEL_CODE))}, keys on its +z face showing their digits, a screen over them |")
     out.append(f"| C4Spot | Maintenance | {fmtv((0, 1.2, ROOMS['Maintenance'].z0 + 0.1))} | object id 0; its "
                "parentObject is its child WallCharge (the weapons library's C4Charge) |")
     out.append(f"| WallPiece00 .. WallPiece31 | hole | x -0.45 / 0.45, y 0.3 .. 2.1, z {r(HOLE_LINE)} | "

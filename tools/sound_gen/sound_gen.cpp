@@ -19,6 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "limiter.h"
+#include "loudness.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -108,7 +111,10 @@ struct Recipe {
     int rate = 44100;
     int channels = 1;
     double length = -1;
-    double peak = 0.89;
+    std::string loudnessClass;
+    double loudness = 0;     // LUFS the clip is normalised to
+    bool integrated = false; // loudness over the whole clip (loops) or of its loudest 400 ms
+    bool limited = false;    // a limiter may take its peaks down to reach the loudness
     bool loop = false;
     std::uint64_t seed = 1;
     std::vector<Voice> voices;
@@ -370,16 +376,42 @@ void readMusic(const json& m, Recipe& recipe, double& musicLength) {
     musicLength = longest * step;
 }
 
+// Every clip is normalised to its class's loudness, the true peak never above kTruePeakCeiling.
+// docs/audio.md has the table and why each class sits where it does.
+struct LoudnessClass {
+    const char* name;
+    double lufs;
+    bool integrated; // loops are measured whole; one-shots by their loudest 400 ms
+    bool limited;    // may be limited to reach the target; others keep their transients
+};
+constexpr LoudnessClass kLoudnessClasses[] = {
+    {"music", -16, true, true},      {"ambience", -20, true, true}, {"stings", -14, false, false},
+    {"weapons", -13, false, false},  {"creatures", -17, false, false}, {"world", -20, false, false},
+    {"ui", -21, false, false},       {"footsteps", -17, false, true},
+};
+constexpr double kTruePeakCeiling = -1.0; // dBTP
+
+const LoudnessClass* loudnessClass(const std::string& name) {
+    for (const LoudnessClass& c : kLoudnessClasses)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+std::string loudnessClassNames() {
+    std::string names;
+    for (const LoudnessClass& c : kLoudnessClasses) names += std::string(names.empty() ? "" : ", ") + c.name;
+    return names;
+}
+
 Recipe readRecipe(const json& j) {
     Recipe r;
-    checkKeys(j, "recipe", {"comment", "rate", "channels", "length", "peak", "loop", "seed", "voices", "music", "echo",
-                            "reverb", "drive", "fadeOut"});
+    checkKeys(j, "recipe", {"comment", "rate", "channels", "length", "class", "loudness", "loop", "seed", "voices",
+                            "music", "echo", "reverb", "drive", "fadeOut"});
     if (j.contains("rate")) r.rate = int(number(j["rate"], "rate"));
     if (r.rate < 8000 || r.rate > 96000) fail("rate", "expected 8000..96000 Hz");
     if (j.contains("channels")) r.channels = int(number(j["channels"], "channels"));
     if (r.channels != 1 && r.channels != 2) fail("channels", "expected 1 or 2");
     if (j.contains("length")) r.length = seconds(j["length"], "length");
-    if (j.contains("peak")) r.peak = std::clamp(number(j["peak"], "peak"), 0.01, 0.99);
     if (j.contains("loop")) r.loop = j["loop"].get<bool>();
     if (j.contains("seed")) r.seed = std::uint64_t(number(j["seed"], "seed"));
     if (j.contains("drive")) r.drive = number(j["drive"], "drive");
@@ -410,6 +442,13 @@ Recipe readRecipe(const json& j) {
     }
     if (r.length < 0 && musicLength > 0) r.length = musicLength;
     if (r.voices.empty()) fail("recipe", "no voices and no music: nothing to render");
+    const LoudnessClass* kind = loudnessClass(j.value("class", json()).is_string() ? j["class"].get<std::string>() : "");
+    if (!kind) fail("class", "expected the clip's class: " + loudnessClassNames());
+    r.loudnessClass = kind->name;
+    r.loudness = j.contains("loudness") ? number(j["loudness"], "loudness") : kind->lufs;
+    if (r.loudness > -6 || r.loudness < -40) fail("loudness", "expected -40 to -6 LUFS, got " + j["loudness"].dump());
+    r.integrated = kind->integrated;
+    r.limited = kind->limited;
     return r;
 }
 
@@ -578,7 +617,44 @@ struct Rendered {
     std::vector<std::int16_t> samples;
     double peak = 0, rms = 0;
     int clipped = 0;
+    double lufs = 0, truePeakDb = 0;
+    bool peakLimited = false; // the true-peak ceiling, not the loudness target, set the gain
 };
+
+double measureLoudness(const std::vector<double>& left, const std::vector<double>& right, const Recipe& r) {
+    const soundgen::Channels s{&left, r.channels == 2 ? &right : nullptr, r.rate};
+    return r.integrated ? soundgen::integratedLoudness(s) : soundgen::maxMomentaryLoudness(s);
+}
+
+// The gain that brings the clip to its loudness target with the true peak under the ceiling.
+// Songs, room tones and footsteps are limited (at most kMaxLimitingDb) to reach it; other
+// one-shots keep their transients and are held by the ceiling instead (`peakLimited`).
+constexpr double kMaxLimitingDb = 6;
+
+double normalise(std::vector<double>& left, std::vector<double>& right, const Recipe& r, bool& peakLimited) {
+    auto truePeak = [&] { return soundgen::truePeakDb({&left, r.channels == 2 ? &right : nullptr, r.rate}); };
+    // A little under the ceiling: rounding to 16 bits moves the peak by a hair.
+    const double ceiling = kTruePeakCeiling - 0.05;
+    const double loudnessGainDb = r.loudness - measureLoudness(left, right, r);
+    const double peakGainDb = ceiling - truePeak();
+    peakLimited = peakGainDb < loudnessGainDb;
+    if (!peakLimited || !r.limited) return std::pow(10.0, std::min(loudnessGainDb, peakGainDb) / 20);
+    double gainDb = std::min(loudnessGainDb, peakGainDb + kMaxLimitingDb);
+    const std::vector<double> dryLeft = left, dryRight = right;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        left = dryLeft;
+        right = dryRight;
+        const double g = std::pow(10.0, gainDb / 20);
+        for (std::size_t i = 0; i < left.size(); ++i) left[i] *= g, right[i] *= g;
+        // The sample ceiling sits under the true-peak one: the waveform between samples rises higher.
+        soundgen::limitPeaks(left, r.channels == 2 ? &right : nullptr, r.rate, std::pow(10.0, (ceiling - 0.5) / 20), r.loop);
+        const double shortBy = r.loudness - measureLoudness(left, right, r);
+        if (std::fabs(shortBy) < 0.1 || gainDb >= peakGainDb + kMaxLimitingDb) break;
+        gainDb = std::min(gainDb + shortBy, peakGainDb + kMaxLimitingDb);
+    }
+    peakLimited = std::fabs(r.loudness - measureLoudness(left, right, r)) > 0.1;
+    return std::pow(10.0, std::min(0.0, ceiling - truePeak()) / 20);
+}
 
 Rendered render(const Recipe& recipe) {
     Recipe r = recipe;
@@ -644,20 +720,24 @@ Rendered render(const Recipe& recipe) {
     double peak = 0;
     for (std::size_t i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
     if (peak <= 0) fail("recipe", "the sound is silent");
-    const double gain = r.peak / peak;
     Rendered out;
+    double gain = normalise(left, right, r, out.peakLimited);
     out.samples.reserve(frames * std::size_t(r.channels));
     double sum = 0;
+    std::vector<double> finalLeft(frames), finalRight(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < r.channels; ++c) {
             const double s = (c == 0 ? left[i] : right[i]) * gain;
             const long q = std::lround(s * 32767);
             if (q > 32767 || q < -32768) ++out.clipped;
             out.samples.push_back(std::int16_t(std::clamp(q, -32768L, 32767L)));
+            (c == 0 ? finalLeft : finalRight)[i] = double(out.samples.back()) / 32768;
             sum += s * s;
             out.peak = std::max(out.peak, std::fabs(s));
         }
     }
+    out.lufs = measureLoudness(finalLeft, finalRight, r);
+    out.truePeakDb = soundgen::truePeakDb({&finalLeft, r.channels == 2 ? &finalRight : nullptr, r.rate});
     out.rms = std::sqrt(sum / double(out.samples.size()));
     return out;
 }
@@ -716,10 +796,13 @@ int main(int argc, char** argv) {
         const Rendered sound = render(recipe);
         writeWav(outPath, sound, recipe.rate, recipe.channels);
         if (report)
-            std::printf("%-28s %6.2f s %5d Hz %s  peak %6.1f dBFS  rms %6.1f dBFS  clipped %d\n",
+            std::printf("%-28s %6.2f s %5d Hz %s  peak %6.1f dBFS  true peak %5.1f dBTP  rms %6.1f dBFS  "
+                        "%-9s %6.1f LUFS %s (target %.0f%s)  clipped %d\n",
                         outPath.filename().string().c_str(),
                         double(sound.samples.size()) / recipe.channels / recipe.rate, recipe.rate,
-                        recipe.channels == 2 ? "stereo" : "mono  ", dbfs(sound.peak), dbfs(sound.rms), sound.clipped);
+                        recipe.channels == 2 ? "stereo" : "mono  ", dbfs(sound.peak), sound.truePeakDb, dbfs(sound.rms),
+                        recipe.loudnessClass.c_str(), sound.lufs, recipe.integrated ? "integrated" : "momentary ",
+                        recipe.loudness, sound.peakLimited ? ", held by the peak ceiling" : "", sound.clipped);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", in.string().c_str(), e.what());
         return 1;

@@ -84,16 +84,26 @@ float fractal(vec2 p, int octaves) {
     return sum;
 }
 
+// The buttons' one style, square or round: a dark fill, dark enough under the light labels
+// (at least 4.5:1) over any scene, with a red edge.
+vec4 buttonFill(float t) {
+    return vec4(glm::mix(glm::vec3(0.16f, 0.17f, 0.18f), glm::vec3(0.07f, 0.075f, 0.08f), t), 0.92f);
+}
+const vec4 kButtonEdge(0.72f, 0.12f, 0.10f, 1);
+
 Canvas button() {
     Canvas c(384, 112);
     const vec2 centre(192, 56), half(186, 50);
-    c.paint([&](vec2 p) { return fill(roundedBox(p, centre, half, 14)); },
-            [&](vec2 p) {
-                const float t = p.y / 112.0f;
-                return vec4(glm::mix(glm::vec3(0.16f, 0.17f, 0.18f), glm::vec3(0.07f, 0.075f, 0.08f), t), 0.92f);
-            });
-    c.paint([&](vec2 p) { return stroke(roundedBox(p, centre, half, 14), 3); },
-            [](vec2) { return vec4(0.72f, 0.12f, 0.10f, 1); });
+    c.paint([&](vec2 p) { return fill(roundedBox(p, centre, half, 14)); }, [&](vec2 p) { return buttonFill(p.y / 112.0f); });
+    c.paint([&](vec2 p) { return stroke(roundedBox(p, centre, half, 14), 3); }, [](vec2) { return kButtonEdge; });
+    return c;
+}
+
+Canvas roundButton() {
+    Canvas c(256, 256);
+    const vec2 centre(128, 128);
+    c.paint([&](vec2 p) { return fill(glm::length(p - centre) - 124); }, [&](vec2 p) { return buttonFill(p.y / 256.0f); });
+    c.paint([&](vec2 p) { return stroke(glm::length(p - centre) - 122, 4); }, [](vec2) { return kButtonEdge; });
     return c;
 }
 
@@ -235,6 +245,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
     const std::pair<const char*, Canvas> textures[] = {
         {"ui_button", button()},
+        {"ui_round_button", roundButton()},
         {"ui_panel", panel()},
         {"ui_circle", circle(0, vec4(1), vec4(0))},
         {"ui_ring", circle(10, vec4(1, 1, 1, 0.18f), vec4(1, 1, 1, 0.75f))},
