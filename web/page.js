@@ -51,6 +51,52 @@
   for (const type of ['touchstart', 'touchmove', 'gesturestart', 'dblclick', 'contextmenu'])
     document.addEventListener(type, block, { passive: false });
 
+  // The game's mix reaches the speakers through its master limiter (lab_limiter_* in
+  // platform/audio/openal_backend.cpp): emscripten's OpenAL plays into `destination`, which is
+  // made the limiter's input here.
+  lab.limitedBlocks = 0; // blocks the game's limiter has taken, and the loudest sample out of it
+  lab.limitedPeak = 0;
+  function limitOutput(context) {
+    if (!context.createScriptProcessor) return;
+    const speakers = context.destination;
+    const input = context.createGain();
+    const node = context.createScriptProcessor(1024, 2, 2);
+    const ceiling = 0.87; // the limiter's, until the game's code is there to do it properly
+    let id = -1;
+    node.onaudioprocess = (event) => {
+      const inL = event.inputBuffer.getChannelData(0), inR = event.inputBuffer.getChannelData(1);
+      const outL = event.outputBuffer.getChannelData(0), outR = event.outputBuffer.getChannelData(1);
+      const n = inL.length;
+      if (id < 0 && Module._lab_limiter_open) id = Module._lab_limiter_open(context.sampleRate);
+      const at = id >= 0 && Module.HEAPF32 ? Module._lab_limiter_frames(id, n) >> 2 : 0;
+      if (!at) {
+        for (let i = 0; i < n; ++i) {
+          outL[i] = Math.max(-ceiling, Math.min(ceiling, inL[i]));
+          outR[i] = Math.max(-ceiling, Math.min(ceiling, inR[i]));
+        }
+        return;
+      }
+      let heap = Module.HEAPF32;
+      for (let i = 0; i < n; ++i) {
+        heap[at + 2 * i] = inL[i];
+        heap[at + 2 * i + 1] = inR[i];
+      }
+      Module._lab_limiter_process(id, n);
+      heap = Module.HEAPF32; // a view made before memory grew would read nothing
+      let peak = lab.limitedPeak;
+      for (let i = 0; i < n; ++i) {
+        outL[i] = heap[at + 2 * i];
+        outR[i] = heap[at + 2 * i + 1];
+        peak = Math.max(peak, Math.abs(outL[i]), Math.abs(outR[i]));
+      }
+      lab.limitedBlocks += 1;
+      lab.limitedPeak = peak;
+    };
+    input.connect(node);
+    node.connect(speakers);
+    Object.defineProperty(context, 'destination', { get: () => input });
+  }
+
   // Every audio context the game makes is kept, so that a tap can start them all: a browser
   // starts sound only from a gesture, and a phone's browser only from the end of a tap.
   const NativeAudioContext = window.AudioContext || window.webkitAudioContext;
@@ -59,6 +105,7 @@
       constructor(...rest) {
         super(...rest);
         lab.audioContexts.push(this);
+        limitOutput(this);
       }
     };
     window.AudioContext = Tracked;

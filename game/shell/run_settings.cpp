@@ -76,6 +76,8 @@ void RunSettings::applyVolumes() {
     if (engine::AudioSystem* audio = engine::AudioSystem::of(*w)) {
         audio->setGroupVolume(engine::AudioGroup::Music, musicVolume);
         audio->setGroupVolume(engine::AudioGroup::Effects, effectsVolume);
+        // The interface's cues have no slider of their own: they follow the effects.
+        audio->setGroupVolume(engine::AudioGroup::Ui, effectsVolume);
     }
 }
 

@@ -61,6 +61,8 @@ const char* commandLineHelp() {
            "  --screenshot T:FILE   write a PNG of the frame T seconds into the run, on the clock of\n"
            "                        --seconds and --input, which a pause does not stop (repeatable; headless\n"
            "                        runs draw it offscreen, SDL_VIDEODRIVER=offscreen needs no display)\n"
+           "  --audio-out FILE.wav  write the run's mixed sound (through the master limiter) to a WAV\n"
+           "                        file, at the fixed frame rate, faster than real time (implies --headless)\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
            "  --content DIR         take the scene files from DIR\n"
            "  --stats               show frame statistics (draw calls, triangles, CPU ms)\n"
@@ -122,6 +124,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             shot.file = std::string(v.substr(colon + 1));
             if (!endsWithPng(shot.file)) return fail("--screenshot writes PNG files: " + shot.file + " must end in .png");
             o.screenshots.push_back(shot);
+        } else if (arg == "--audio-out") {
+            if (!value(v) || v.empty()) return fail("--audio-out needs a file, for example mix.wav");
+            o.audioOut = std::string(v);
+            o.headless = true;
         } else if (arg == "--device") {
             if (!value(v) || !(o.devices = inputDevicesNamed(v))) return fail("--device needs touch, keyboard or both");
         } else if (arg == "--seed") {
@@ -133,6 +139,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     if (!o.recordFile.empty() && !o.inputScript.empty() && sameFile(o.recordFile, o.inputScript))
         return fail("--record " + o.recordFile + " would overwrite the input script that --input plays");
     if (o.windowed && o.fullscreen) return fail("--windowed and --fullscreen exclude each other");
+    if (!o.audioOut.empty() && (o.windowed || o.fullscreen))
+        return fail(std::string("--audio-out renders a headless run; it excludes ") +
+                    (o.windowed ? "--windowed" : "--fullscreen"));
     if (o.headless && (o.windowed || o.fullscreen))
         return fail(std::string("--headless and ") + (o.windowed ? "--windowed" : "--fullscreen") + " exclude each other");
     return {o, {}};

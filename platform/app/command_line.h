@@ -30,6 +30,7 @@ struct AppOptions {
     std::string contentDir;       // empty: the built-in content folder
     std::string inputScript;
     std::string recordFile;       // --record: the input taken, written as an input script
+    std::string audioOut;         // --audio-out: the mixed sound of the run, a WAV file
     std::vector<ScreenshotRequest> screenshots;
     std::uint64_t seed = 1;
     std::optional<InputDevices> devices; // --device: what the device is taken to offer

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
 #include "platform/nav/navigation_system.h"
+#include "platform/physics/physics_query.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_scene.h"
@@ -22,6 +23,35 @@ namespace engine {
 
 namespace {
 constexpr int kHeadlessLoadFrames = 3;
+// A sound source's own body (a mutant, a door panel) is within this of it: not in the way.
+constexpr float kSourceClearance = 0.8f;
+
+const Transform& rootOf(const Transform& t) {
+    const Transform* r = &t;
+    while (r->parent()) r = r->parent();
+    return *r;
+}
+
+// Sound goes through the listener's own body and the source's; anything else solid on the
+// straight line between them is a wall or a shut door.
+AudioSystem::OcclusionTest occlusionThrough(PhysicsWorld& solids) {
+    return [&solids](const GameObject* listener, Vec3 ears, Vec3 source) {
+        const Vec3 line = source - ears;
+        const float length = glm::length(line) - kSourceClearance;
+        if (length <= 0) return false;
+        const Vec3 direction = line / glm::length(line);
+        const Transform* body = listener ? &rootOf(listener->transform()) : nullptr;
+        float from = 0;
+        for (int tries = 0; tries < 4 && from < length; ++tries) {
+            auto hit = solids.raycast(ears + direction * from, direction, length - from, physics::kAllLayers,
+                                       QueryTriggers::Ignore);
+            if (!hit || !hit->object) return false;
+            if (&rootOf(hit->object->transform()) != body) return true;
+            from += hit->distance + 0.05f;
+        }
+        return false;
+    };
+}
 constexpr int kInterfaceLayer = 0; // overlay layer of the interface (the --stats panel goes above)
 
 std::vector<WorldSetup>& worldSetups() {
@@ -58,8 +88,10 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     AudioSettings audio;
     audio.output = config.headless ? AudioOutput::Recording : AudioOutput::OpenAl;
     audio.clipFolders = {config.contentDir / "sounds", config.generatedDir / "sounds"};
+    if (config.headless) audio.mixFile = config.options.audioOut;
     scenes.assets().provide(&world.addSystem<AudioSystem>(world, std::move(audio)).library());
-    world.addSystem<PhysicsWorld>(readPhysicsSettings(config.contentDir));
+    PhysicsWorld& physics = world.addSystem<PhysicsWorld>(readPhysicsSettings(config.contentDir));
+    AudioSystem::of(world)->setOcclusionTest(occlusionThrough(physics));
     installNavigation(world, scenes); // agents move before the animators pose them
     installAnimation(world, scenes);
     world.addSystem<ParticleSimulation>();

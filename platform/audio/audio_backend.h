@@ -20,8 +20,12 @@ struct VoiceMix {
     float volume = 1;   // the source's volume times the one-shot scale, 0..1
     float gain = 1;     // volume after distance attenuation, 0..1
     Vec3 position{0};   // listener space, metres: x right, y up, z forward; 0 for flat sound
+    float highs = 1;    // the direct path's level above about 5 kHz, 0..1 (distance, walls, doors)
+    float wet = 0;      // the share sent to the room's reverb, 0..1 (flat sound sends none)
     bool paused = false;
 };
+
+struct ReverbPreset;
 
 struct VoiceStart {
     AudioClipRef clip;
@@ -29,6 +33,7 @@ struct VoiceStart {
     const void* owner = nullptr;   // the AudioSource, for records
     bool oneShot = false;
     bool loop = false;
+    float pitch = 1;               // playback speed, 1 as recorded
     VoiceMix mix;
 };
 
@@ -48,6 +53,8 @@ public:
     virtual void advance(float /*seconds*/) {}
     // The whole output device stops (the app went to the background) or goes on. Any thread.
     virtual void suspendDevice(bool /*suspended*/) {}
+    // The room's reverb: `from` fading into `to` (`blend` 0..1); null is a dry room.
+    virtual void setRoom(const ReverbPreset* /*from*/, const ReverbPreset* /*to*/, float /*blend*/) {}
 };
 
 } // namespace engine

@@ -17,6 +17,9 @@ public:
     int sampleRate = 44100;          // samples per second per channel
     int channels = 1;                // 1 or 2, interleaved
     std::vector<std::int16_t> samples;
+    // Other takes of the same sound (door_open.v2.wav, door_open.v3.wav ...), under the same name;
+    // each play picks one of them or this one.
+    std::vector<std::shared_ptr<const AudioClip>> variants;
 
     // Seconds.
     float length() const {

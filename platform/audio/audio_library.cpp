@@ -11,6 +11,14 @@ namespace engine {
 namespace {
 
 constexpr const char* kExtensions[] = {".wav", ".ogg"};
+constexpr int kMaxVariants = 9; // name.v2 .. name.v9
+
+// "gun_shot.v2" is the second take of "gun_shot", not a clip of its own.
+bool isVariantName(std::string_view name) {
+    const auto dot = name.rfind(".v");
+    if (dot == std::string_view::npos || dot + 2 >= name.size()) return false;
+    return std::all_of(name.begin() + std::ptrdiff_t(dot + 2), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // The first file of that name in folder order; empty when there is none, or with `error` when
 // one leads outside its folder.
@@ -41,6 +49,7 @@ std::vector<std::filesystem::path> AudioLibrary::folders() const {
     return m_folders;
 }
 
+
 AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
     // Called with the lock held; decoding a clip takes a few milliseconds at most, so other
     // callers simply wait.
@@ -52,6 +61,7 @@ AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
         std::string why;
         entry.clip = loadClipFile(found, std::string(name), why);
         if (!entry.clip) entry.error = "clip \"" + std::string(name) + "\": " + why;
+        if (entry.clip) entry.clip = withVariants(entry.clip, name, entry.error);
     } else if (entry.error.empty()) {
         std::string where;
         for (const auto& folder : m_folders) where += (where.empty() ? "" : ", ") + folder.string();
@@ -59,6 +69,25 @@ AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
                       (where.empty() ? std::string("any sound folder") : where) + ")";
     }
     return m_entries.emplace(std::string(name), std::move(entry)).first->second;
+}
+
+AudioClipRef AudioLibrary::withVariants(const AudioClipRef& clip, std::string_view name, std::string& error) const {
+    std::shared_ptr<AudioClip> withTakes;
+    for (int n = 2; n <= kMaxVariants; ++n) {
+        const std::string variant = std::string(name) + ".v" + std::to_string(n);
+        const std::filesystem::path file = findClip(m_folders, variant, error);
+        if (!error.empty()) return nullptr;
+        if (file.empty()) break;
+        std::string why;
+        AudioClipRef take = loadClipFile(file, std::string(name), why);
+        if (!take) {
+            error = "clip \"" + std::string(name) + "\": variant " + file.filename().string() + ": " + why;
+            return nullptr;
+        }
+        if (!withTakes) withTakes = std::make_shared<AudioClip>(*clip);
+        withTakes->variants.push_back(std::move(take));
+    }
+    return withTakes ? withTakes : clip;
 }
 
 AudioClipRef AudioLibrary::load(std::string_view name, std::string& error) {
@@ -101,7 +130,8 @@ std::vector<std::string> AudioLibrary::names() const {
             const auto ext = it->path().extension();
             if (std::find(std::begin(kExtensions), std::end(kExtensions), ext.string()) == std::end(kExtensions))
                 continue;
-            names.insert(std::filesystem::relative(it->path(), folder).replace_extension().generic_string());
+            std::string name = std::filesystem::relative(it->path(), folder).replace_extension().generic_string();
+            if (!isVariantName(name)) names.insert(std::move(name));
         }
     }
     for (const auto& [name, entry] : m_entries)

@@ -3,7 +3,8 @@
 // A clip's name is its file name without the extension ("door_open" is door_open.wav or
 // door_open.ogg); a name may go into subfolders ("steps/concrete_1"). Folders are searched in
 // order, the first hit wins. Safe from the loading thread: scene fields decode their clips
-// while the scene is being built.
+// while the scene is being built. Variant files (gun_shot.v2.wav, gun_shot.v3.wav ...) load with
+// their clip, as its other takes.
 
 #include <filesystem>
 #include <mutex>
@@ -30,7 +31,7 @@ public:
     AudioClipRef get(std::string_view name);
     // Adds a clip made in code under its own name (it hides a file of that name).
     void add(AudioClipRef clip);
-    // Names of every clip file in the folders, sorted, without duplicates.
+    // Names of every clip file in the folders, sorted, without duplicates (variants not apart).
     std::vector<std::string> names() const;
     // Decoded clips held now.
     std::size_t cachedCount() const;
@@ -42,6 +43,7 @@ private:
         bool logged = false;
     };
     Entry& resolve(std::string_view name);
+    AudioClipRef withVariants(const AudioClipRef& clip, std::string_view name, std::string& error) const;
 
     mutable std::mutex m_mutex;
     std::vector<std::filesystem::path> m_folders;

@@ -15,7 +15,8 @@ namespace engine {
 template <>
 struct EnumNames<AudioGroup> {
     static constexpr std::pair<const char*, AudioGroup> values[] = {{"Effects", AudioGroup::Effects},
-                                                                    {"Music", AudioGroup::Music}};
+                                                                    {"Music", AudioGroup::Music},
+                                                                    {"Ui", AudioGroup::Ui}};
 };
 
 void AudioSource::describe(ClassBuilder<AudioSource>& c) {
@@ -114,7 +115,8 @@ void AudioSource::playOneShot(const AudioClipRef& clip, float volumeScale) {
         return;
     }
     const float scale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);
-    if (VoiceId voice = audio->startVoice(*this, clip, scale, true)) m_oneShots.push_back({voice, scale});
+    float level = 1;
+    if (VoiceId voice = audio->startVoice(*this, clip, scale, true, &level)) m_oneShots.push_back({voice, scale, level});
 }
 
 bool AudioSource::isPlaying() const { return m_voice && m_system && m_system->backend().isAlive(m_voice); }

@@ -5,7 +5,8 @@
 //
 // Sound is flat (spatialBlend 0) or comes from the object's position as the AudioListener hears
 // it (spatialBlend 1), fading with distance as minDistance / distance between minDistance and
-// maxDistance. Its `group` (Effects, Music) picks the volume control it follows. Stereo clips are always heard flat in OpenAL; give positional sounds mono clips.
+// maxDistance. Its `group` (Effects, Music, Ui) picks the bus it is mixed on. Stereo clips are
+// always heard flat in OpenAL; give positional sounds mono clips.
 // Disabling the source (or its object) silences it; removing its object stops the current clip
 // and lets one-shots play out where they were.
 
@@ -22,8 +23,10 @@ template <class T>
 class ClassBuilder;
 class AudioSystem;
 
-// Which of the world's volume controls a source follows (AudioSystem::setGroupVolume).
-enum class AudioGroup : std::uint8_t { Effects, Music };
+// The bus a source is mixed on, with its own volume (AudioSystem::setGroupVolume): effects, music,
+// and the interface's cues (menus, the HUD's hit marks and heartbeat).
+enum class AudioGroup : std::uint8_t { Effects, Music, Ui };
+inline constexpr int kAudioGroups = 3;
 
 class AudioSource : public Component {
 public:
@@ -80,6 +83,7 @@ private:
     struct OneShot {
         VoiceId voice = 0;
         float scale = 1;
+        float level = 1; // its variation, heard on top of the volume
     };
     AudioSystem* system();
     void stopVoice(bool traced);
@@ -89,6 +93,11 @@ private:
     VoiceId m_voice = 0;
     std::vector<OneShot> m_oneShots;
     bool m_warnedNoSystem = false;
+    // How far behind a wall or a shut door it is heard, 0..1, eased towards the last check.
+    float m_occlusion = 0;
+    float m_occlusionTarget = 0;
+    float m_occlusionCheckIn = 0; // seconds
+    bool m_occlusionChecked = false;
     // Volume as the trace last saw it (for start-and-settle lines of a ramp).
     float m_tracedVolume = -1;
     float m_rampFrom = 0;

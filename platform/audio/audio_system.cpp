@@ -43,6 +43,20 @@ AudioOutput outputFromEnvironment(AudioOutput fallback) {
 
 } // namespace
 
+float distanceAttenuation(float distance, float minDistance, float maxDistance) {
+    const float minD = std::max(minDistance, 1e-3f);
+    const float maxD = std::max(maxDistance, minD);
+    if (distance <= minD) return 1;
+    if (distance >= maxD) return 0;
+    float gain = minD / distance;
+    const float fadeFrom = minD + 0.75f * (maxD - minD);
+    if (distance > fadeFrom) {
+        const float u = (distance - fadeFrom) / (maxD - fadeFrom);
+        gain *= 1 - u * u * (3 - 2 * u);
+    }
+    return gain;
+}
+
 void audio::setPaused(bool paused) {
     if (g_paused.exchange(paused) != paused) trace::emit(paused ? "audio.paused" : "audio.resumed");
 }
@@ -76,13 +90,26 @@ AudioSystem::AudioSystem(World& world, AudioSettings settings)
     }
     m_recording = dynamic_cast<RecordingBackend*>(m_backend.get());
     if (m_recording && m_recording->name() != "recording") m_recording = nullptr;
+    if (!settings.mixFile.empty()) openMixFile(settings.mixFile);
     std::lock_guard lock(g_systemsMutex);
     g_systems.push_back(this);
 }
 
 AudioSystem::~AudioSystem() {
+    finishMixFile();
     std::lock_guard lock(g_systemsMutex);
     std::erase(g_systems, this);
+}
+
+const AudioClipRef& AudioSystem::pickTake(const AudioClipRef& clip) {
+    if (!clip || clip->variants.empty()) return clip;
+    // Any take but the one heard last.
+    const std::size_t takes = clip->variants.size() + 1;
+    std::size_t& last = m_lastTake.try_emplace(clip.get(), takes).first->second;
+    std::size_t pick = std::uniform_int_distribution<std::size_t>(0, takes - (last < takes ? 2 : 1))(m_random);
+    if (last < takes && pick >= last) ++pick;
+    last = pick;
+    return pick == 0 ? clip : clip->variants[pick - 1];
 }
 
 AudioSystem* AudioSystem::of(World& world) { return world.system<AudioSystem>(); }
@@ -113,7 +140,8 @@ void AudioSystem::addListener(AudioListener& listener) {
 
 void AudioSystem::removeListener(AudioListener& listener) { std::erase(m_listeners, &listener); }
 
-VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale) const {
+
+VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale, float level) const {
     VoiceMix mix;
     mix.volume = std::clamp(source.volume() * scale, 0.0f, 1.0f);
     mix.gain = mix.volume;
@@ -129,16 +157,19 @@ VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale) const {
         }
         const Vec3 relative = glm::inverse(listenerRot) * (source.transform().position() - listenerPos);
         const float distance = glm::length(relative);
+        const float attenuation = distanceAttenuation(distance, source.minDistance(), source.maxDistance());
+        // Far sounds lose their highs and ring more in the room; behind a wall or a shut door they
+        // are duller and quieter still.
         const float minD = std::max(source.minDistance(), 1e-3f);
-        const float maxD = std::max(source.maxDistance(), minD);
-        // Inverse-distance fall-off, held at full volume inside minDistance and constant past
-        // maxDistance.
-        const float attenuation = minD / std::clamp(distance, minD, maxD);
-        mix.gain = mix.volume * (1 - blend + blend * attenuation);
+        const float far = std::clamp((distance - minD) / std::max(source.maxDistance() - minD, 1e-3f), 0.0f, 1.0f);
+        const float occlusion = source.m_occlusion;
+        mix.highs = (1 - blend) + blend * (1 - kDistanceHighsLoss * far) * (1 - kOcclusionHighsLoss * occlusion);
+        mix.wet = blend * (kWetNear + (kWetFar - kWetNear) * far);
+        mix.gain = mix.volume * (1 - blend + blend * attenuation * (1 - kOcclusionLevelLoss * occlusion));
         mix.position = relative * blend;
     }
-    // The group's volume changes what is heard, not the source's traced volume.
-    mix.gain *= groupVolume(source.group());
+    // The bus's volume and a one-shot's variation change what is heard, not the traced volume.
+    mix.gain *= groupVolume(source.group()) * level;
     return mix;
 }
 
@@ -146,14 +177,22 @@ void AudioSystem::setGroupVolume(AudioGroup group, float volume) {
     m_groupVolume[std::size_t(group)] = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
 }
 
-VoiceId AudioSystem::startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot) {
+VoiceId AudioSystem::startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot,
+                                float* level) {
     VoiceStart start;
-    start.clip = clip;
+    start.clip = pickTake(clip);
+    if (level) *level = 1;
+    // Repeated one-shots (shots, steps, hits) never sound twice the same; songs stay as written.
+    if (oneShot && m_variation && source.group() != AudioGroup::Music) {
+        std::uniform_real_distribution<float> spread(-1, 1);
+        start.pitch = 1 + kPitchVariation * spread(m_random);
+        if (level) *level = std::pow(10.0f, kLevelVariationDb * spread(m_random) / 20);
+    }
     start.source = source.displayName();
     start.owner = &source;
     start.oneShot = oneShot;
     start.loop = !oneShot && source.loop();
-    start.mix = mixFor(source, scale);
+    start.mix = mixFor(source, scale, level ? *level : 1);
     const VoiceId voice = m_backend->start(start);
     if (voice && trace::enabled())
         trace::emit("sound.played", trace::quoted(clip->name) + " source " + trace::quoted(start.source) +
@@ -197,7 +236,10 @@ void AudioSystem::traceVolume(AudioSource& source) {
 
 void AudioSystem::audio(float) {
     const bool tracing = trace::enabled();
+    const float seconds = m_world.time().unscaledDeltaTime();
+    updateRoom(seconds);
     for (AudioSource* source : m_sources) {
+        updateOcclusion(*source, seconds);
         if (source->m_voice) {
             if (m_backend->isAlive(source->m_voice))
                 m_backend->update(source->m_voice, mixFor(*source, 1));
@@ -206,7 +248,7 @@ void AudioSystem::audio(float) {
         }
         std::erase_if(source->m_oneShots, [&](const AudioSource::OneShot& shot) {
             if (!m_backend->isAlive(shot.voice)) return true;
-            m_backend->update(shot.voice, mixFor(*source, shot.scale));
+            m_backend->update(shot.voice, mixFor(*source, shot.scale, shot.level));
             return false;
         });
         if (tracing) traceVolume(*source);
@@ -221,6 +263,7 @@ void AudioSystem::audio(float) {
     // Sound runs in real time: the pause menu's time scale of 0 does not hold a song that
     // ignores the global pause.
     m_backend->advance(m_world.time().unscaledDeltaTime());
+    renderMixFile(m_world.time().unscaledDeltaTime());
 }
 
 } // namespace engine

@@ -1,9 +1,23 @@
 #include "platform/audio/openal_backend.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#if __has_include(<AL/efx.h>)
+#include <AL/efx.h>
+#define LAB_EFX 1 // emscripten's OpenAL has no EFX: no filters, no reverb there
+#else
+#define LAB_EFX 0
+#endif
+#include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
+#include "platform/audio/reverb_preset.h"
 #include "platform/core/log.h"
 #include "platform/core/stderr_capture.h"
 
@@ -22,6 +36,11 @@ ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
 } // namespace
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
+#ifndef __EMSCRIPTEN__
+    std::string why;
+    if (auto limited = openThroughSdl(why)) return limited;
+    log::debug("audio: ", why, "; OpenAL plays on its own device, without the master limiter");
+#endif
     StderrCapture libraries;
     ALCdevice* device = alcOpenDevice(nullptr);
     const std::string said = libraries.finish();
@@ -31,7 +50,12 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
         return nullptr;
     }
     std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
-    if (!backend->init(device, false, nullptr, error)) return nullptr;
+#if LAB_EFX
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 2, 0};
+#else
+    const ALCint attributes[] = {0};
+#endif
+    if (!backend->init(device, false, attributes, error)) return nullptr;
     return backend;
 }
 
@@ -47,16 +71,72 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
         return nullptr;
     }
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, sampleRate, 0};
+                                 ALC_FREQUENCY, sampleRate,
+#if LAB_EFX
+                                 ALC_MAX_AUXILIARY_SENDS, 2,
+#endif
+                                 0};
     std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
     if (!backend->init(device, true, attributes, error)) return nullptr;
     return backend;
+}
+
+std::unique_ptr<OpenAlBackend> OpenAlBackend::openThroughSdl(std::string& error) {
+    constexpr int kRate = 48000;
+    constexpr int kBlock = 512; // frames per callback: about 11 ms
+    StderrCapture libraries;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = std::string("SDL has no audio: ") + SDL_GetError();
+        libraries.finish();
+        return nullptr;
+    }
+    std::unique_ptr<OpenAlBackend> backend = openLoopback(kRate, error);
+    if (!backend) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = kBlock;
+    want.callback = &OpenAlBackend::feedSdl;
+    want.userdata = backend.get();
+    SDL_AudioSpec have{};
+    // SDL converts to whatever the card wants; the mix stays 48 kHz float stereo.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const std::string said = libraries.finish();
+    if (!said.empty()) log::debug("audio: the sound libraries said:\n", said);
+    if (device == 0) {
+        error = std::string("SDL could not open a sound device: ") + SDL_GetError();
+        backend.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    backend->m_sdlDevice = device;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    backend->m_deviceName = std::string("SDL ") + (driver ? driver : "audio") + " through OpenAL loopback";
+    SDL_PauseAudioDevice(device, 0);
+    return backend;
+}
+
+void OpenAlBackend::feedSdl(void* self, unsigned char* stream, int bytes) {
+    auto* backend = static_cast<OpenAlBackend*>(self);
+    const int frames = bytes / int(2 * sizeof(float));
+    auto* out = reinterpret_cast<float*>(stream);
+    backend->mixInto(out, frames);
+    backend->m_limiter->process(out, frames);
 }
 
 bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attributes, std::string& error) {
     ALCdevice* device = dev(devicePointer);
     m_device = device;
     m_loopback = loopback;
+    if (loopback) {
+        for (const int* a = attributes; a && a[0]; a += 2)
+            if (a[0] == ALC_FREQUENCY) m_rate = a[1];
+        m_limiter = std::make_unique<MasterLimiter>(m_rate);
+    }
     m_context = alcCreateContext(device, attributes);
     if (!m_context) {
         error = "no OpenAL context: " + alcErrorText(device);
@@ -75,17 +155,135 @@ bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attribut
         m_resumeDevice = reinterpret_cast<void*>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
         m_canPauseDevice = m_pauseDevice && m_resumeDevice;
     }
+    initEffects();
     return true;
 }
 
+void OpenAlBackend::initEffects() {
+#if LAB_EFX
+    if (!alcIsExtensionPresent(dev(m_device), "ALC_EXT_EFX")) return;
+    auto get = [](const char* name) { return reinterpret_cast<void*>(alGetProcAddress(name)); };
+    Efx e;
+    e.genFilters = get("alGenFilters");
+    e.deleteFilters = get("alDeleteFilters");
+    e.filteri = get("alFilteri");
+    e.filterf = get("alFilterf");
+    e.genEffects = get("alGenEffects");
+    e.deleteEffects = get("alDeleteEffects");
+    e.effecti = get("alEffecti");
+    e.effectf = get("alEffectf");
+    e.genSlots = get("alGenAuxiliaryEffectSlots");
+    e.deleteSlots = get("alDeleteAuxiliaryEffectSlots");
+    e.sloti = get("alAuxiliaryEffectSloti");
+    e.slotf = get("alAuxiliaryEffectSlotf");
+    for (void* f : {e.genFilters, e.deleteFilters, e.filteri, e.filterf, e.genEffects, e.deleteEffects, e.effecti,
+                    e.effectf, e.genSlots, e.deleteSlots, e.sloti, e.slotf})
+        if (!f) return;
+    alGetError();
+    for (ReverbSlot& r : m_reverb) {
+        reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(e.genSlots)(1, &r.slot);
+        reinterpret_cast<LPALGENEFFECTS>(e.genEffects)(1, &r.effect);
+        reinterpret_cast<LPALEFFECTI>(e.effecti)(r.effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+        reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(e.slotf)(r.slot, AL_EFFECTSLOT_GAIN, 0.0f);
+    }
+    if (alGetError() != AL_NO_ERROR) {
+        log::debug("audio: OpenAL's reverb could not be set up; rooms stay dry");
+        return;
+    }
+    e.ok = true;
+    m_efx = e;
+#endif
+}
+
+void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
+#if LAB_EFX
+    if (!reverb.preset != !preset)
+        for (Slot& slot : m_slots) slot.wet = -1; // their sends are attached again at the next update
+    reverb.preset = preset;
+    if (!preset) return;
+    auto set = reinterpret_cast<LPALEFFECTF>(m_efx.effectf);
+    const unsigned e = reverb.effect;
+    set(e, AL_REVERB_DENSITY, preset->density);
+    set(e, AL_REVERB_DIFFUSION, preset->diffusion);
+    set(e, AL_REVERB_GAIN, preset->gain);
+    set(e, AL_REVERB_GAINHF, preset->gainHF);
+    set(e, AL_REVERB_DECAY_TIME, preset->decayTime);
+    set(e, AL_REVERB_DECAY_HFRATIO, preset->decayHFRatio);
+    set(e, AL_REVERB_REFLECTIONS_GAIN, preset->reflectionsGain);
+    set(e, AL_REVERB_REFLECTIONS_DELAY, preset->reflectionsDelay);
+    set(e, AL_REVERB_LATE_REVERB_GAIN, preset->lateGain);
+    set(e, AL_REVERB_LATE_REVERB_DELAY, preset->lateDelay);
+    set(e, AL_REVERB_AIR_ABSORPTION_GAINHF, preset->airAbsorptionGainHF);
+    // A slot takes a copy of the effect when it is attached.
+    reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(reverb.slot, AL_EFFECTSLOT_EFFECT, ALint(e));
+#else
+    reverb.preset = preset;
+#endif
+}
+
+void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
+#if LAB_EFX
+    if (!m_efx.ok) return;
+    makeCurrent();
+    if (from == to) from = nullptr, blend = 1;
+    // A slot that already rings with a wanted preset keeps it, so a tail is never cut.
+    const ReverbPreset* want[2] = {from, to};
+    const float gains[2] = {1 - blend, blend};
+    int slotOf[2] = {-1, -1};
+    for (int w = 0; w < 2; ++w)
+        for (int s = 0; s < 2; ++s)
+            if (slotOf[w] < 0 && want[w] && m_reverb[s].preset == want[w] && (w == 0 || slotOf[0] != s)) slotOf[w] = s;
+    for (int w = 0; w < 2; ++w) {
+        if (slotOf[w] >= 0 || !want[w]) continue;
+        const int free = (slotOf[1 - w] == 0) ? 1 : (slotOf[1 - w] == 1 ? 0 : w);
+        slotOf[w] = free;
+        load(m_reverb[free], want[w]);
+    }
+    for (int s = 0; s < 2; ++s) {
+        float gain = 0;
+        for (int w = 0; w < 2; ++w)
+            if (slotOf[w] == s) gain += gains[w];
+        if (std::fabs(gain - m_reverb[s].gain) > 1e-3f || (gain == 0 && m_reverb[s].preset)) {
+            m_reverb[s].gain = gain;
+            reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(m_efx.slotf)(m_reverb[s].slot, AL_EFFECTSLOT_GAIN, gain);
+            // A silent slot would still run its reverb: it lets go of it until it is wanted.
+            if (gain == 0 && m_reverb[s].preset) {
+                reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(m_reverb[s].slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+                load(m_reverb[s], nullptr);
+            }
+        }
+    }
+#else
+    (void)from, (void)to, (void)blend;
+#endif
+}
+
 OpenAlBackend::~OpenAlBackend() {
+    if (m_sdlDevice) {
+        // The callback renders from this device: it stops before the device goes.
+        SDL_CloseAudioDevice(m_sdlDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     if (!m_context) return;
     makeCurrent();
     for (Slot& slot : m_slots) {
         alSourceStop(slot.source);
         alSourcei(slot.source, AL_BUFFER, 0);
         alDeleteSources(1, &slot.source);
+#if LAB_EFX
+        if (m_efx.ok) {
+            reinterpret_cast<LPALDELETEFILTERS>(m_efx.deleteFilters)(1, &slot.direct);
+            reinterpret_cast<LPALDELETEFILTERS>(m_efx.deleteFilters)(1, &slot.send);
+        }
+#endif
     }
+#if LAB_EFX
+    if (m_efx.ok)
+        for (ReverbSlot& r : m_reverb) {
+            reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(m_efx.deleteSlots)(1, &r.slot);
+            reinterpret_cast<LPALDELETEEFFECTS>(m_efx.deleteEffects)(1, &r.effect);
+        }
+#endif
     for (auto& [clip, buffer] : m_buffers) alDeleteBuffers(1, &buffer.id);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(ctx(m_context));
@@ -126,6 +324,27 @@ unsigned OpenAlBackend::bufferFor(const AudioClipRef& clip) {
 
 void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
     alSourcef(slot.source, AL_GAIN, mix.gain);
+#if LAB_EFX
+    if (m_efx.ok && !m_effectsOn && slot.highs != -2) {
+        alSourcei(slot.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+        for (int s = 0; s < 2; ++s) alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, s, AL_FILTER_NULL);
+        slot.highs = slot.wet = -2;
+    } else if (m_efx.ok && m_effectsOn &&
+               (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f)) {
+        auto filterf = reinterpret_cast<LPALFILTERF>(m_efx.filterf);
+        filterf(slot.direct, AL_LOWPASS_GAINHF, std::clamp(mix.highs, 0.0f, 1.0f));
+        alSourcei(slot.source, AL_DIRECT_FILTER, ALint(slot.direct));
+        // What reaches the room through a door is dull too.
+        filterf(slot.send, AL_LOWPASS_GAIN, std::clamp(mix.wet, 0.0f, 1.0f));
+        filterf(slot.send, AL_LOWPASS_GAINHF, std::clamp(mix.highs, 0.0f, 1.0f));
+        // Only to a slot with a reverb in it: OpenAL mixes every send, wanted or not.
+        for (int s = 0; s < 2; ++s)
+            alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, m_reverb[s].preset ? ALint(m_reverb[s].slot) : AL_EFFECTSLOT_NULL,
+                       s, ALint(slot.send));
+        slot.highs = mix.highs;
+        slot.wet = mix.wet;
+    }
+#endif
     // Our z is forward; OpenAL looks down -z.
     alSource3f(slot.source, AL_POSITION, mix.position.x, mix.position.y, -mix.position.z);
     if (mix.paused != slot.paused) {
@@ -157,14 +376,27 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
             m_warnedFull = true;
             return 0;
         }
-        m_slots.push_back({source});
+        Slot fresh{source};
+#if LAB_EFX
+        if (m_efx.ok) {
+            auto gen = reinterpret_cast<LPALGENFILTERS>(m_efx.genFilters);
+            auto filteri = reinterpret_cast<LPALFILTERI>(m_efx.filteri);
+            gen(1, &fresh.direct);
+            gen(1, &fresh.send);
+            filteri(fresh.direct, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            filteri(fresh.send, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+        }
+#endif
+        m_slots.push_back(fresh);
     }
     Slot& slot = m_slots[index];
     slot.inUse = true;
     slot.started = false;
     slot.paused = true; // apply() below starts it unless the mix is paused
+    slot.highs = slot.wet = -1;
     alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcei(slot.source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
+    alSourcef(slot.source, AL_PITCH, voice.pitch > 0 ? voice.pitch : 1.0f);
     alSourcei(slot.source, AL_BUFFER, ALint(buffer));
     apply(slot, voice.mix);
     return (VoiceId(slot.generation) << 16) | VoiceId(index + 1);
@@ -222,6 +454,10 @@ void OpenAlBackend::advance(float) {
 }
 
 void OpenAlBackend::suspendDevice(bool suspended) {
+    if (m_sdlDevice) {
+        SDL_PauseAudioDevice(m_sdlDevice, suspended ? 1 : 0);
+        return;
+    }
     if (!m_canPauseDevice) return;
     if (suspended)
         reinterpret_cast<LPALCDEVICEPAUSESOFT>(m_pauseDevice)(dev(m_device));
@@ -230,10 +466,53 @@ void OpenAlBackend::suspendDevice(bool suspended) {
 }
 
 void OpenAlBackend::render(float* out, int frames) {
-    if (!m_loopback || !m_renderSamples || frames <= 0) return;
-    makeCurrent();
+    if (!m_loopback || !m_renderSamples || frames <= 0 || m_sdlDevice) return;
+    mixInto(out, frames);
+}
+
+void OpenAlBackend::renderOutput(float* out, int frames) {
+    if (!m_loopback || !m_renderSamples || frames <= 0 || m_sdlDevice) return;
+    mixInto(out, frames);
+    m_limiter->process(out, frames);
+}
+
+void OpenAlBackend::mixInto(float* out, int frames) {
+    // No current context needed: the loopback device renders whichever context it has.
     reinterpret_cast<LPALCRENDERSAMPLESSOFT>(m_renderSamples)(dev(m_device), out, frames);
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL has no loopback device: the page routes each audio context's output
+// through a script node that hands its samples to these (web/page.js), so the browser's mix
+// goes through the same master limiter.
+namespace {
+struct PageLimiter {
+    explicit PageLimiter(int rate) : limiter(rate) {}
+    MasterLimiter limiter;
+    std::vector<float> frames;
+};
+std::vector<std::unique_ptr<PageLimiter>> g_pageLimiters;
+} // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE int lab_limiter_open(int sampleRate) {
+    g_pageLimiters.push_back(std::make_unique<PageLimiter>(sampleRate));
+    return int(g_pageLimiters.size()) - 1;
+}
+// Room for `count` stereo frames, interleaved, for the page to fill.
+EMSCRIPTEN_KEEPALIVE float* lab_limiter_frames(int id, int count) {
+    if (id < 0 || std::size_t(id) >= g_pageLimiters.size() || count <= 0) return nullptr;
+    auto& frames = g_pageLimiters[std::size_t(id)]->frames;
+    if (frames.size() < std::size_t(count) * 2) frames.resize(std::size_t(count) * 2);
+    return frames.data();
+}
+EMSCRIPTEN_KEEPALIVE void lab_limiter_process(int id, int count) {
+    if (id < 0 || std::size_t(id) >= g_pageLimiters.size()) return;
+    PageLimiter& page = *g_pageLimiters[std::size_t(id)];
+    if (page.frames.size() >= std::size_t(count) * 2) page.limiter.process(page.frames.data(), count);
+}
+}
+#endif
 
 int OpenAlBackend::voicesInUse() const {
     int n = 0;

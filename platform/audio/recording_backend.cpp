@@ -46,7 +46,9 @@ VoiceId RecordingBackend::start(const VoiceStart& start) {
     v.owner = start.owner;
     v.oneShot = start.oneShot;
     v.loop = start.loop;
+    v.pitch = start.pitch;
     v.mix = start.mix;
+    if (m_mirror) v.mirrored = m_mirror->start(start);
     record(AudioEvent::Kind::Played, v);
     if (v.mix.paused) record(AudioEvent::Kind::Paused, v);
     m_voices.push_back(std::move(v));
@@ -59,24 +61,30 @@ void RecordingBackend::update(VoiceId id, const VoiceMix& mix) {
     const bool volumeChanged = std::fabs(v->mix.volume - mix.volume) > 1e-6f;
     const bool pauseChanged = v->mix.paused != mix.paused;
     v->mix = mix;
+    if (m_mirror && v->mirrored) m_mirror->update(v->mirrored, mix);
     if (volumeChanged) record(AudioEvent::Kind::Volume, *v);
     if (pauseChanged) record(mix.paused ? AudioEvent::Kind::Paused : AudioEvent::Kind::Resumed, *v);
 }
 
 void RecordingBackend::setLooping(VoiceId id, bool loop) {
-    if (VoiceState* v = find(id)) v->loop = loop;
+    if (VoiceState* v = find(id)) {
+        v->loop = loop;
+        if (m_mirror && v->mirrored) m_mirror->setLooping(v->mirrored, loop);
+    }
 }
 
 void RecordingBackend::stop(VoiceId id) {
     auto it = std::find_if(m_voices.begin(), m_voices.end(), [id](const VoiceState& v) { return v.id == id; });
     if (it == m_voices.end()) return;
     record(AudioEvent::Kind::Stopped, *it);
+    if (m_mirror && it->mirrored) m_mirror->stop(it->mirrored);
     m_voices.erase(it);
 }
 
 bool RecordingBackend::isAlive(VoiceId id) const { return voice(id) != nullptr; }
 
 void RecordingBackend::advance(float seconds) {
+    if (m_mirror && !m_suspended) m_mirror->advance(seconds);
     if (m_suspended || seconds <= 0) return;
     for (auto it = m_voices.begin(); it != m_voices.end();) {
         if (!it->mix.paused) {
@@ -87,6 +95,7 @@ void RecordingBackend::advance(float seconds) {
                     it->played = std::fmod(it->played, length);
                 } else {
                     record(AudioEvent::Kind::Ended, *it);
+                    if (m_mirror && it->mirrored) m_mirror->stop(it->mirrored);
                     it = m_voices.erase(it);
                     continue;
                 }
@@ -94,6 +103,11 @@ void RecordingBackend::advance(float seconds) {
         }
         ++it;
     }
+}
+
+void RecordingBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
+    m_room = {from, to, blend};
+    if (m_mirror) m_mirror->setRoom(from, to, blend);
 }
 
 std::vector<AudioEvent> RecordingBackend::events(AudioEvent::Kind kind) const {

@@ -2,10 +2,13 @@
 // RecordingBackend: plays nothing, keeps time like a real device (a voice ends when its clip
 // has played through, in real seconds, unless it loops or is paused) and writes down what
 // happened for tests: which clip started, when in game time, on which source, at what volume,
-// stops, pauses and volume changes. With recording off it is the silent back end.
+// stops, pauses and volume changes. With recording off it is the silent back end. A mirror back
+// end (the loopback device --audio-out renders) can be given every voice too: the records and
+// the voices' lives stay this back end's own, so a run records the same events either way.
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
@@ -32,8 +35,10 @@ struct VoiceState {
     const void* owner = nullptr;
     bool oneShot = false;
     bool loop = false;
+    float pitch = 1;
     VoiceMix mix;
     double played = 0;            // seconds into the clip
+    VoiceId mirrored = 0;         // the same voice on the mirror back end
 };
 
 const char* toString(AudioEvent::Kind kind);
@@ -51,6 +56,19 @@ public:
     bool isAlive(VoiceId voice) const override;
     void advance(float seconds) override;
     void suspendDevice(bool suspended) override { m_suspended = suspended; }
+
+    void setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) override;
+    // The room's reverb as last set.
+    struct Room {
+        const ReverbPreset* from = nullptr;
+        const ReverbPreset* to = nullptr;
+        float blend = 0;
+    };
+    const Room& room() const { return m_room; }
+
+    // Plays every voice on `mirror` as well, from now on.
+    void setMirror(std::unique_ptr<AudioBackend> mirror) { m_mirror = std::move(mirror); }
+    AudioBackend* mirror() const { return m_mirror.get(); }
 
     // Oldest first; at most kMaxEvents are kept, the oldest dropped first.
     const std::deque<AudioEvent>& events() const { return m_events; }
@@ -73,6 +91,8 @@ private:
     VoiceId m_next = 1;
     std::vector<VoiceState> m_voices;
     std::deque<AudioEvent> m_events;
+    std::unique_ptr<AudioBackend> m_mirror;
+    Room m_room;
 };
 
 } // namespace engine

@@ -60,6 +60,10 @@ TEST(CommandLine, AcceptsWhatTheHelpLists) {
              EXPECT_TRUE(o.autoplay);
              EXPECT_TRUE(o.windowed);
          }},
+        {{"--autoplay", "--audio-out", "mix.wav"}, [](const AppOptions& o) {
+             EXPECT_EQ(o.audioOut, "mix.wav");
+             EXPECT_TRUE(o.headless) << "the mix renders at the fixed frame rate";
+         }},
         {{"--device", "touch"}, [](const AppOptions& o) {
              ASSERT_TRUE(o.devices);
              EXPECT_EQ(o.devices->touch, DevicePresence::Present);
@@ -125,6 +129,9 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
         {{"--windowed", "--fullscreen"}, "exclude each other"},
         {{"--headless", "--windowed"}, "exclude each other"},
         {{"--fullscreen", "--headless"}, "exclude each other"},
+        {{"--audio-out"}, "--audio-out needs a file"},
+        {{"--audio-out", ""}, "--audio-out needs a file"},
+        {{"--windowed", "--audio-out", "a.wav"}, "--audio-out renders a headless run"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -138,7 +145,8 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = commandLineHelp();
     for (const char* option : {"--windowed", "--fullscreen", "--size", "--headless", "--seconds", "--trace", "--input",
-                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--device", "--help"})
+                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--audio-out", "--device",
+                               "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

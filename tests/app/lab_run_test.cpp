@@ -54,6 +54,20 @@ TEST(LabRunTest, ABootSceneThatFailsToLoadEndsWithCode2AndThePreciseError) {
         << r.out;
 }
 
+TEST(LabRunTest, AudioOutWritesTheMixAndAnUnwritableFileIsAnErrorThatStopsNothing) {
+    const testing_support::ScratchDir scratch("audio_out");
+    const auto wav = scratch.path() / "mix.wav";
+    const LabRun good = lab("--seconds 2 --audio-out " + wav.string());
+    ASSERT_EQ(good.code, 0) << good.out;
+    // 2 s at 48 kHz, stereo float, after a 58-byte header.
+    EXPECT_EQ(std::filesystem::file_size(wav), 58u + 2u * 48000u * 8u) << good.out;
+
+    const LabRun bad = lab("--seconds 1 --trace --audio-out " + (scratch.path() / "no" / "such" / "mix.wav").string());
+    EXPECT_EQ(bad.code, 0) << bad.out;
+    EXPECT_NE(bad.out.find("no/such/mix.wav: cannot be written"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("scene.loaded MenuTitle"), std::string::npos) << "the run goes on";
+}
+
 TEST(LabRunTest, CommandLineErrorsAndHelp) {
     const LabRun help = lab("--help");
     EXPECT_EQ(help.code, 0);

@@ -304,7 +304,7 @@ TEST_F(AudioSourceTest, PositionalSoundIsHeardFromTheListener) {
         {1.0f, {10, 0, 0}, 0.1f, {0, 0, 10}},     // ahead, minDistance / distance
         {1.0f, {0, 0, -4}, 0.25f, {4, 0, 0}},     // to the listener's right
         {1.0f, {0.5f, 0, 0}, 1.0f, {0, 0, 0.5f}}, // inside minDistance: full volume
-        {1.0f, {200, 0, 0}, 0.02f, {0, 0, 200}},  // past maxDistance it fades no further
+        {1.0f, {200, 0, 0}, 0.0f, {0, 0, 200}},   // past maxDistance it is gone
         {0.0f, {10, 0, 0}, 1.0f, {0, 0, 0}},      // flat
         {0.5f, {10, 0, 0}, 0.55f, {0, 0, 5}},     // half way
     };
@@ -340,6 +340,61 @@ TEST_F(AudioSourceTest, PositionalSoundIsHeardFromTheListener) {
     frames(1);
     EXPECT_NEAR(voiceOf("second")->mix.position.x, 5, 1e-3);
     EXPECT_NEAR(voiceOf("second")->mix.gain, 0.2f, 1e-4);
+}
+
+TEST(DistanceModel, InverseDistanceThenAFadeToSilenceAtMaxDistance) {
+    struct Case {
+        float distance;
+        float gain;
+    } cases[] = {
+        {0.5f, 1}, {2, 1}, {4, 0.5f}, {8, 0.25f}, {20, 0.1f}, {24.5f, 2.0f / 24.5f}, // inverse, up to 3/4 of the range
+        {32, 0}, {200, 0},                                                           // gone at maxDistance and past it
+    };
+    for (const Case& c : cases) EXPECT_NEAR(distanceAttenuation(c.distance, 2, 32), c.gain, 1e-5) << c.distance;
+    // The last quarter fades under inverse distance, steadily, with no step where it begins.
+    float previous = distanceAttenuation(24.5f, 2, 32);
+    for (float d = 25; d < 32; d += 0.5f) {
+        const float g = distanceAttenuation(d, 2, 32);
+        EXPECT_LT(g, previous) << d;
+        EXPECT_LT(g, 2 / d) << d;
+        EXPECT_GT(previous - g, 0) << d;
+        previous = g;
+    }
+    EXPECT_NEAR(distanceAttenuation(24.55f, 2, 32), 2 / 24.55f, 2e-4) << "no step";
+    EXPECT_EQ(distanceAttenuation(5, 3, 3), 0.0f) << "min = max: silent past it";
+}
+
+TEST_F(AudioSourceTest, RepeatedOneShotsVaryInPitchAndLevelButNotInTheirTracedVolume) {
+    AudioSource& gun = makeSource("Gun");
+    AudioSource& radio = makeSource("Radio");
+    radio.setGroup(AudioGroup::Music);
+    const AudioClipRef shot = testing_support::makeTone("shot", 1.0f);
+    float lowPitch = 2, highPitch = 0, lowDb = 10, highDb = -10;
+    for (int i = 0; i < 40; ++i) {
+        gun.playOneShot(shot, 0.5f);
+        const VoiceState& v = rec->voices().back();
+        lowPitch = std::min(lowPitch, v.pitch);
+        highPitch = std::max(highPitch, v.pitch);
+        const float db = 20 * std::log10(v.mix.gain / 0.5f);
+        lowDb = std::min(lowDb, db);
+        highDb = std::max(highDb, db);
+        EXPECT_FLOAT_EQ(v.mix.volume, 0.5f);
+    }
+    EXPECT_GE(lowPitch, 0.95f);
+    EXPECT_LE(highPitch, 1.05f);
+    EXPECT_GT(highPitch - lowPitch, 0.04f) << "they do differ";
+    EXPECT_GE(lowDb, -1.5f - 1e-3f);
+    EXPECT_LE(highDb, 1.5f + 1e-3f);
+    EXPECT_GT(highDb - lowDb, 1.5f);
+    // The variation holds while the voice sounds: the next frame's mix keeps it.
+    const float gain = rec->voices().back().mix.gain;
+    frames(1);
+    EXPECT_FLOAT_EQ(rec->voices().back().mix.gain, gain);
+    for (const auto& e : eventsOf(Kind::Played, "shot")) EXPECT_FLOAT_EQ(e.volume, 0.5f);
+    // Songs on the music bus play as written.
+    radio.playOneShot(shot);
+    EXPECT_FLOAT_EQ(rec->voices().back().pitch, 1.0f);
+    EXPECT_FLOAT_EQ(rec->voices().back().mix.gain, 1.0f);
 }
 
 TEST_F(AudioSourceTest, SceneDataSetsTheSourceAndKeepsItsLimits) {

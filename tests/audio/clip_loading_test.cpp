@@ -7,12 +7,14 @@
 #include <fstream>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "platform/audio/audio_library.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/clip_decoder.h"
+#include "platform/audio/recording_backend.h"
 #include "platform/scene/component_class.h"
 #include "tests/audio/tones.h"
 #include "tests/support/captures.h"
@@ -194,6 +196,46 @@ TEST_F(LibraryTest, FindsClipsByNameInFolderOrder) {
     EXPECT_EQ(library.names(), (std::vector<std::string>{"door", "hum", "steps/concrete_1"}));
 }
 
+TEST_F(LibraryTest, VariantFilesAreTakesOfTheirClipPickedInTurnNeverTwiceRunning) {
+    write(root / "generated" / "shot.wav", *testing_support::makeTone("a", 0.05f, 300, 8000));
+    write(root / "generated" / "shot.v2.wav", *testing_support::makeTone("b", 0.05f, 400, 8000));
+    write(root / "generated" / "shot.v3.wav", *testing_support::makeTone("c", 0.05f, 500, 8000));
+    write(root / "generated" / "shot.v5.wav", *testing_support::makeTone("gap", 0.05f, 600, 8000));
+    write(root / "generated" / "hum.wav", *testing_support::makeTone("d", 0.05f, 440, 8000));
+    AudioLibrary library({root / "content", root / "generated"});
+    std::string error;
+    AudioClipRef shot = library.load("shot", error);
+    ASSERT_NE(shot, nullptr) << error;
+    ASSERT_EQ(shot->variants.size(), 2u) << "v2 and v3; v5 after a gap is not one of them";
+    for (const auto& take : shot->variants) EXPECT_EQ(take->name, "shot") << "takes keep the clip's name";
+    EXPECT_TRUE(library.load("hum", error)->variants.empty());
+    EXPECT_EQ(library.names(), (std::vector<std::string>{"hum", "shot"})) << "takes are not clips of their own";
+
+    // Each play picks a take: all of them come up, never the same one twice running, and the
+    // records show the clip's name.
+    testing_support::TestWorld tw;
+    AudioSystem& audio = *AudioSystem::of(tw.world());
+    AudioSource& gun = tw.world().createObject("Gun").addComponent<AudioSource>();
+    std::vector<const AudioClip*> heard;
+    for (int i = 0; i < 30; ++i) {
+        gun.playOneShot(shot);
+        heard.push_back(audio.recording()->voices().back().clip.get());
+    }
+    std::set<const AudioClip*> takes(heard.begin(), heard.end());
+    EXPECT_EQ(takes.size(), 3u);
+    for (std::size_t i = 1; i < heard.size(); ++i) EXPECT_NE(heard[i], heard[i - 1]) << i;
+    for (const auto& e : audio.recording()->events(AudioEvent::Kind::Played)) EXPECT_EQ(e.clip, "shot");
+}
+
+TEST_F(LibraryTest, ABrokenVariantIsTheClipsLoadErrorNamingTheFile) {
+    write(root / "generated" / "shot.wav", *testing_support::makeTone("a", 0.05f, 300, 8000));
+    std::ofstream(root / "generated" / "shot.v2.wav") << "not a wav";
+    AudioLibrary library({root / "generated"});
+    std::string error;
+    EXPECT_EQ(library.load("shot", error), nullptr);
+    EXPECT_NE(error.find("clip \"shot\": variant shot.v2.wav: "), std::string::npos) << error;
+}
+
 TEST_F(LibraryTest, MissingAndUnsafeNamesAreClearErrorsLoggedOnce) {
     AudioLibrary library({root / "content", root / "generated"});
     std::string error;
@@ -230,6 +272,9 @@ TEST(ClipFields, BadClipsAreLoadErrorsNamingFileLineAndField) {
         {"WrongType",
          {"WrongType.scene.json:3: object \"Radio\" component \"AudioSource\" field \"clip\": expected an audio "
           "clip name (a string) or null, got the number 7"}},
+        {"BadRoom",
+         {"BadRoom.scene.json:3: object \"Cave\" component \"ReverbZone\" field \"preset\": expected one of none, "
+          "cell, small_room, corridor, lab_room, cold_store, hall, arena"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);

@@ -131,6 +131,7 @@ TEST_F(LoopbackTest, GlobalPauseSilencesSourcesThatListenToItUntilResumed) {
 }
 
 TEST_F(LoopbackTest, TwoOneShotsInTheSameFrameSum) {
+    audio->setOneShotVariation(false);
     AudioSource& effects = makeSource("Hub");
     const AudioClipRef blip = makeTone("blip", 0.2f, 500, kRate, 0.25f);
     effects.playOneShot(blip);
@@ -193,6 +194,34 @@ TEST(NullDevice, OpenAlPlaysWithoutASoundCard) {
         world.runFrame(1.0f / 60);
     }
     EXPECT_FALSE(s.isPlaying());
+}
+
+TEST(SdlOutput, TheSoundCardIsFedFromTheLoopbackDeviceThroughTheLimiter) {
+    // SDL's dummy driver pulls the mix like a card, at its pace, and plays it nowhere.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    auto card = OpenAlBackend::open(error);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(card, nullptr) << error;
+    EXPECT_TRUE(card->limited());
+    EXPECT_NE(card->deviceName().find("through OpenAL loopback"), std::string::npos) << card->deviceName();
+    std::vector<float> untouched(64, 7.0f);
+    card->renderOutput(untouched.data(), 32);
+    EXPECT_EQ(untouched[0], 7.0f) << "the card's thread renders; nobody else may";
+
+    VoiceStart start;
+    start.clip = makeTone("click", 0.05f, 1000, kRate);
+    const VoiceId voice = card->start(start);
+    ASSERT_NE(voice, 0u);
+    card->suspendDevice(true);
+    card->suspendDevice(false);
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        card->advance(0.01f);
+        ended = !card->isAlive(voice);
+    }
+    EXPECT_TRUE(ended) << "the card pulled the clip through";
 }
 
 } // namespace

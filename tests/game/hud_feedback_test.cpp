@@ -227,6 +227,7 @@ TEST_F(HudFeedback, SettingsChangeTheLookAndTheVolumesUntilARestart) {
     AudioSystem& audio = *AudioSystem::of(t.world());
     EXPECT_FLOAT_EQ(audio.groupVolume(AudioGroup::Music), 0.8f);
     EXPECT_FLOAT_EQ(audio.groupVolume(AudioGroup::Effects), 0.9f);
+    EXPECT_FLOAT_EQ(audio.groupVolume(AudioGroup::Ui), 0.9f);
     AudioSource& effects = *hub().getComponents<AudioSource>()[0];
     effects.setClip(audio.library().get("sfx_pickup"));
     effects.play();

@@ -23,6 +23,9 @@
 #include "game/level/panel_puzzle.h"
 #include "game/level/trigger_event.h"
 #include "game/shell/load_scene.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/reverb_preset.h"
+#include "platform/audio/reverb_zone.h"
 #include "game/weapons/c4_wall.h"
 #include "game/weapons/explosive_object.h"
 #include "game/weapons/nok_objs.h"
@@ -177,6 +180,28 @@ protected:
     static inline std::unique_ptr<TestWorld> s_world;
     static inline bool s_loaded = false;
 };
+
+TEST_F(LabLevel, EveryRoomRingsWithItsOwnReverbAndTheListenerFindsItThere) {
+    // Each room's zone covers the room's interior, so standing anywhere in it gives its preset.
+    AudioSystem& audio = *AudioSystem::of(world());
+    for (const RoomBox& room : rooms()) {
+        SCOPED_TRACE(room.name);
+        Transform* acoustics = require(room.name).transform().find("Acoustics");
+        ASSERT_NE(acoustics, nullptr);
+        const ReverbZone& zone = acoustics->gameObject().getComponent<ReverbZone>();
+        EXPECT_NE(zone.preset(), ReverbRoom::None);
+        const Vec3 middle = (room.min + room.max) * 0.5f + Vec3(0, 1.6f, 0);
+        EXPECT_TRUE(zone.contains(middle));
+        EXPECT_TRUE(zone.contains(Vec3(room.min.x + 0.3f, 1.6f, room.min.z + 0.3f))) << "a corner";
+        EXPECT_FALSE(zone.contains(Vec3(room.max.x + 0.5f, 1.6f, middle.z))) << "through the wall";
+    }
+    EXPECT_EQ(require("ColdRoom").transform().find("Acoustics")->gameObject().getComponent<ReverbZone>().preset(),
+              ReverbRoom::ColdStore);
+    // The boot scene's player stands in the Cells: after the fade their reverb is the room's.
+    s_world->run().frames(70);
+    EXPECT_EQ(audio.roomTo(), reverbPreset(ReverbRoom::Cell));
+    EXPECT_FLOAT_EQ(audio.roomBlend(), 1.0f);
+}
 
 TEST_F(LabLevel, ThePlayerStartsInTheCellsLookingAlongTheRoute) {
     GameObject& player = world().requireWithTag("Player");

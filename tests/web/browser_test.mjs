@@ -128,6 +128,9 @@ try {
       return s.length > 0 && s.every((x) => x === 'running') && s;
     }, 5).catch(() => null);
     check(states !== null, `the sound runs after the first tap (${JSON.stringify(await read('lab.audioStates()'))})`);
+    const limited = await waitFor('the mix through the limiter', () => read('lab.limitedBlocks > 0'), 5).catch(() => false);
+    const [blocks, peak] = await read('[lab.limitedBlocks, lab.limitedPeak]');
+    check(limited && peak <= 0.8913, `the sound goes through the game's master limiter (${blocks} blocks, peak ${peak.toFixed(3)})`);
 
     await waitFor('the Skip button', () => widget('BtnSkip'), 120);
     await sleep(1500);

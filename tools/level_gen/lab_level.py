@@ -82,6 +82,16 @@ ROOMS = {r_.name: r_ for r_ in [
     Room("Exit", (-2, 2), (-182, -170.2), 3.0, CONCRETE_FLOOR, CONCRETE_WALL, CEILING, STRIPES),
 ]}
 
+# Each room's reverb (platform/audio/reverb_preset.cpp): hard small rooms ring short, the long
+# corridors flutter, the generator hall and the arena ring long, the cold room is bright metal.
+REVERB = {"Cells": "cell", "CorridorA": "corridor", "Storage": "small_room", "Cupboard": "cell",
+          "Lab1": "lab_room", "ColdRoom": "cold_store", "Office": "small_room", "Maintenance": "corridor",
+          "LeverRoom": "small_room", "Generator": "hall", "Security": "small_room", "Washroom": "cell",
+          "Archive": "small_room", "Lab2": "lab_room", "Passage": "corridor", "BossArena": "arena",
+          "Exit": "corridor"}
+for name_, preset_ in REVERB.items():
+    ROOMS[name_].reverb = preset_
+
 ROUTE = ["Cells", "CorridorA", "Storage", "Lab1", "ColdRoom", "Office", "Maintenance", "LeverRoom",
          "Generator", "Security", "Washroom", "Archive", "Lab2", "Passage", "BossArena", "Exit"]
 

@@ -143,6 +143,7 @@ class Room:
         self.floor, self.walls, self.ceiling, self.trim = floor, walls, ceiling, trim
         self.props = []
         self.lights = []
+        self.reverb = None  # the ReverbZone preset of its interior
 
     def contains(self, x, z, margin=0.0):
         return self.x0 - margin <= x <= self.x1 + margin and self.z0 - margin <= z <= self.z1 + margin
@@ -215,6 +216,11 @@ class Room:
             children.append(group("Props", self.props))
         if self.lights:
             children.append(group("Lights", self.lights))
+        if self.reverb:
+            # The interior, walls excluded: standing in a doorway hears the room being entered.
+            children.append({"name": "Acoustics", "position": r((cx, self.height / 2, cz)),
+                             "components": [{"type": "ReverbZone", "preset": self.reverb,
+                                             "size": r((self.x1 - self.x0, self.height, self.z1 - self.z0))}]})
         return group(self.name, children)
 
 
