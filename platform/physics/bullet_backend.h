@@ -133,7 +133,7 @@ public:
 
     // --- queries
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t mask,
-                                      QueryTriggers triggers);
+                                      QueryTriggers triggers, bool fixedOnly = false);
     std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                          std::uint32_t mask, QueryTriggers triggers);
 
@@ -179,6 +179,8 @@ private:
 
     // --- the query tree
     void ensureTree();
+    void treeEnter(ColliderProxy& p);
+    void treeLeave(ColliderProxy& p);
     void treeMoved(ColliderProxy& p);
     void bodyMoved(BodyProxy& b);
     bool fillItem(QueryItem& item, ColliderProxy& p) const;

@@ -1,6 +1,7 @@
 #include "platform/render/gl_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -275,7 +276,15 @@ FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target
     glClearDepthf(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (frame.hasCamera) drawMeshes(frame, stats);
-    if (m_linearOutput) drawPost(frame, target, stats);
+    if (m_linearOutput) {
+        if (m_timePost) glFinish();
+        const auto start = std::chrono::steady_clock::now();
+        drawPost(frame, target, stats);
+        if (m_timePost) {
+            glFinish();
+            stats.postMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
     drawOverlays(frame, stats);
     glBindVertexArray(0);
     return stats;

@@ -41,6 +41,9 @@ public:
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
     const std::string& description() const { return m_description; }
     bool isGles() const { return m_gles; }
+    // For the benchmark: waits for the GPU before and after the pass over the view and reports
+    // its time as FrameStats::postMs. The waits cost a little; frames timed as a whole leave it off.
+    void setTimePost(bool on) { m_timePost = on; }
 
 private:
     struct GpuMesh {
@@ -112,6 +115,7 @@ private:
     int m_postWidth = 0, m_postHeight = 0;
     bool m_postUnavailable = false;
     bool m_linearOutput = false; // the view draws into the post target this frame
+    bool m_timePost = false;
 };
 
 // A framebuffer of its own (colour and depth), for rendering with no window or at a size of

@@ -131,6 +131,7 @@ struct FrameStats {
     int instances = 0;     // meshes drawn after culling
     int lights = 0;        // lights used this frame
     double cpuMs = 0;      // building and submitting the frame on the CPU
+    double postMs = -1;    // the pass over the view, waited for (only with GlRenderer::setTimePost)
 };
 
 // A handle into one of the renderer's tables; components keep it between onEnable and
