@@ -626,10 +626,30 @@ void Backend::forgetInside(ColliderProxy& p) {
         if (!other->inside.empty()) std::erase(other->inside, &p);
 }
 
+namespace {
+bool carries(const ColliderProxy& trigger) {
+    return trigger.testedStamp != 0 && trigger.movedStamp < trigger.testedStamp;
+}
+} // namespace
+
 void Backend::testTriggers() {
     std::vector<ColliderProxy*> triggers;
+    std::uint64_t since = ~0ull; // the oldest test a volume that stayed put needs news from
     for (auto& p : m_colliders)
-        if (p->builtTrigger && p->inWorld) triggers.push_back(p.get());
+        if (p->builtTrigger && p->inWorld) {
+            triggers.push_back(p.get());
+            if (carries(*p)) since = std::min(since, p->testedStamp);
+        }
+    // What moved since: the only objects a volume that stayed put can have newly met. When
+    // nothing moves, that is nothing, and no volume asks the broadphase.
+    m_moved.clear();
+    if (since != ~0ull) {
+        for (auto& p : m_colliders)
+            if (!p->builtTrigger && p->inWorld && p->movedStamp >= since)
+                m_moved.push_back({p->object.get(), p->movedStamp});
+        for (auto& b : m_bodies)
+            if (b->inWorld && b->movedStamp >= since) m_moved.push_back({b->body.get(), b->movedStamp});
+    }
     std::sort(triggers.begin(), triggers.end(), [](auto* a, auto* b) { return a->order < b->order; });
     for (ColliderProxy* t : triggers)
         testTrigger(*t);
@@ -637,7 +657,7 @@ void Backend::testTriggers() {
 
 void Backend::testTrigger(ColliderProxy& trigger) {
     // Pairs where neither side changed since the last test keep their state untested.
-    const bool carry = trigger.testedStamp != 0 && trigger.movedStamp < trigger.testedStamp;
+    const bool carry = carries(trigger);
     struct Callback : btCollisionWorld::ContactResultCallback {
         Backend* self;
         ColliderProxy* trigger;
@@ -679,7 +699,21 @@ void Backend::testTrigger(ColliderProxy& trigger) {
     cb.carry = carry;
     cb.layers = trigger.collider->triggerMask();
     cb.m_closestDistanceThreshold = 0;
-    m_world->contactTest(trigger.object.get(), cb);
+    if (!carry) {
+        m_world->contactTest(trigger.object.get(), cb);
+    } else {
+        // Only what moved since the last test can have come in; the rest keeps its state.
+        btVector3 lo, hi;
+        trigger.object->getCollisionShape()->getAabb(trigger.object->getWorldTransform(), lo, hi);
+        for (const auto& [object, stamp] : m_moved) {
+            const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+            if (stamp < trigger.testedStamp || !proxy ||
+                !TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax) ||
+                !cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+                continue;
+            m_world->contactPairTest(trigger.object.get(), const_cast<btCollisionObject*>(object), cb);
+        }
+    }
     if (carry)
         for (ColliderProxy* q : trigger.inside)
             if (movedStampOf(*q) < trigger.testedStamp) cb.found.push_back(q);

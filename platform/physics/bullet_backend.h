@@ -206,6 +206,7 @@ private:
     QueryTree m_tree;
     bool m_treeDirty = true;
     std::size_t m_refits = 0;
+    std::vector<std::pair<const btCollisionObject*, std::uint64_t>> m_moved; // since the oldest trigger test
     std::vector<TriggerEntry> m_entries;
     std::vector<HitEntry> m_hits;
     bool m_delivering = false;
