@@ -50,6 +50,9 @@ const char* commandLineHelp() {
            "  --seed N              seed of the game's random numbers (default 1)\n"
            "  --content DIR         take the scene files from DIR\n"
            "  --stats               show frame statistics (draw calls, triangles, CPU ms)\n"
+           "  --render-scale S      draw the 3D view at S (0.5 to 1) of the screen's size, the 2D layer\n"
+           "                        always at full size; \"auto\" (the default in a window) lowers it while\n"
+           "                        frames run over a 60th of a second and raises it again after\n"
            "  --help                show this text\n";
 }
 
@@ -106,6 +109,15 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             shot.file = std::string(v.substr(colon + 1));
             if (!endsWithPng(shot.file)) return fail("--screenshot writes PNG files: " + shot.file + " must end in .png");
             o.screenshots.push_back(shot);
+        } else if (arg == "--render-scale") {
+            double s = 0;
+            if (!value(v)) return fail("--render-scale needs a number from 0.5 to 1, or auto");
+            if (v == "auto")
+                o.renderScale = -1;
+            else if (!parseDouble(v, s) || s < 0.5 || s > 1)
+                return fail("--render-scale needs a number from 0.5 to 1, or auto");
+            else
+                o.renderScale = float(s);
         } else if (arg == "--seed") {
             if (!value(v) || !parseInteger(v, o.seed)) return fail("--seed needs a whole number");
         } else {

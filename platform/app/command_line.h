@@ -30,6 +30,8 @@ struct AppOptions {
     std::string recordFile;       // --record: the input taken, written as an input script
     std::vector<ScreenshotRequest> screenshots;
     std::uint64_t seed = 1;
+    float renderScale = -1;       // share of the size the 3D view is drawn at; < 0: automatic in a
+                                  // window, full size headless
 };
 
 struct ParseResult {

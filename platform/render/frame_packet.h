@@ -95,6 +95,7 @@ struct FramePacket {
     std::vector<Mat4> shadowCasters;      // model matrices
     PostDesc post;                        // the main camera's
     bool glowing = false;                 // something drawn this frame has emission (bloom's input)
+    float renderScale = 1;                // the 3D view is drawn at this share of the size, 0.5..1
     double time = 0;                      // game time of the frame (film grain follows it)
     std::vector<const DrawList2D*> overlays; // bottom to top
     int culled = 0;                         // meshes left out (outside the view or in full fog)

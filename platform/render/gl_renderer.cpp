@@ -83,6 +83,8 @@ GlRenderer::GlRenderer() {
     m_overlayProgram.id = link(prefix, shaders::kOverlayVertex, shaders::kOverlayFragment, "overlay");
     m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
     m_postProgram.id = link(prefix, shaders::kPostVertex, shaders::kPostFragment, "post");
+    m_glowDownProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowDownFragment, "glow down");
+    m_glowBlurProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowBlurFragment, "glow blur");
     createShadowAtlas();
     glGenVertexArrays(1, &m_postVao);
 
@@ -143,6 +145,8 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(m_overlayProgram.id);
     glDeleteProgram(m_shadowProgram.id);
     glDeleteProgram(m_postProgram.id);
+    glDeleteProgram(m_glowDownProgram.id);
+    glDeleteProgram(m_glowBlurProgram.id);
     destroyShadowAtlas();
     destroyPostTarget();
     glDeleteVertexArrays(1, &m_postVao);
@@ -262,10 +266,17 @@ FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (frame.hasCamera) drawShadows(frame, stats);
+    // A scaled view goes through the pass, which brings it up to the target's size.
+    const float scale = std::clamp(frame.renderScale, kMinRenderScale, 1.0f);
+    const int viewWidth = std::max(1, int(std::lround(float(target.width) * scale)));
+    const int viewHeight = std::max(1, int(std::lround(float(target.height) * scale)));
     m_linearOutput = wantsPost(frame) && target.width > 0 && target.height > 0 &&
-                     preparePostTarget(target.width, target.height);
+                     preparePostTarget(viewWidth, viewHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, m_linearOutput ? m_postFramebuffer : target.framebuffer);
-    glViewport(0, 0, target.width, target.height);
+    if (m_linearOutput)
+        glViewport(0, 0, viewWidth, viewHeight);
+    else
+        glViewport(0, 0, target.width, target.height);
     if (m_linearOutput) {
         // Linear light, and nothing glows where nothing was drawn.
         auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };

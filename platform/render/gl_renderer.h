@@ -79,6 +79,7 @@ private:
     bool preparePostTarget(int width, int height);
     void destroyPostTarget();
     void drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats);
+    void drawGlow(FrameStats& stats);
 
     bool m_gles = true;
     std::string m_description;
@@ -110,9 +111,13 @@ private:
     std::size_t m_shadowCapacity = 0; // bytes
 
     Program m_postProgram;
+    Program m_glowDownProgram, m_glowBlurProgram;
     unsigned m_postVao = 0;
     unsigned m_postFramebuffer = 0, m_postColor = 0, m_postDepth = 0;
     int m_postWidth = 0, m_postHeight = 0;
+    // The glow at a quarter of the view's size, blurred back and forth between the two.
+    unsigned m_glowFramebuffer[2] = {0, 0}, m_glowColor[2] = {0, 0};
+    int m_glowWidth = 0, m_glowHeight = 0;
     bool m_postUnavailable = false;
     bool m_linearOutput = false; // the view draws into the post target this frame
     bool m_timePost = false;

@@ -323,6 +323,7 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
     p.culled = 0;
     p.environment = environment();
     p.screenEffects = m_screenEffects;
+    p.renderScale = m_renderScale;
     const EnvironmentDesc& env = p.environment;
     const CameraEntry* camera = mainCamera();
     p.hasCamera = camera != nullptr && width > 0 && height > 0 && !viewCovered(width, height);
@@ -524,6 +525,10 @@ void RenderScene::attachDevice(GlRenderer* device, const RenderTarget& target) {
 }
 
 void RenderScene::setTarget(const RenderTarget& target) { m_target = target; }
+
+void RenderScene::setRenderScale(float scale) {
+    m_renderScale = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
 
 void RenderScene::buildStatsOverlay() {
     m_statsList.clear();

@@ -55,6 +55,9 @@ struct LightDesc {
 
 // The pass over the finished 3D view, before the 2D layer. Everything off (the default) draws
 // the view straight to the screen, as it always was.
+// The smallest share of the target's size the 3D view is drawn at.
+inline constexpr float kMinRenderScale = 0.5f;
+
 struct PostDesc {
     bool toneMapping = false; // filmic curve instead of clipping bright light at white
     float exposure = 1;       // multiplies the light before the curve [Limit: > 0]

@@ -60,6 +60,8 @@ TEST(CommandLine, AcceptsWhatTheHelpLists) {
              EXPECT_TRUE(o.autoplay);
              EXPECT_TRUE(o.windowed);
          }},
+        {{"--render-scale", "0.75"}, [](const AppOptions& o) { EXPECT_FLOAT_EQ(o.renderScale, 0.75f); }},
+        {{"--render-scale", "0.5", "--render-scale", "auto"}, [](const AppOptions& o) { EXPECT_LT(o.renderScale, 0); }},
         {{"--help"}, [](const AppOptions& o) { EXPECT_TRUE(o.help); }},
         {{"-h"}, [](const AppOptions& o) { EXPECT_TRUE(o.help); }},
     };
@@ -94,6 +96,10 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
         {{"--screenshot"}, "--screenshot needs"},
         {{"--seed", "-3"}, "--seed needs"},
         {{"--seed", "x"}, "--seed needs"},
+        {{"--render-scale"}, "--render-scale needs"},
+        {{"--render-scale", "0.4"}, "from 0.5 to 1"},
+        {{"--render-scale", "1.5"}, "from 0.5 to 1"},
+        {{"--render-scale", "half"}, "from 0.5 to 1"},
         {{"--input"}, "--input needs"},
         {{"--content"}, "--content needs"},
         {{"--windowed", "--fullscreen"}, "exclude each other"},
@@ -112,7 +118,7 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = commandLineHelp();
     for (const char* option : {"--windowed", "--fullscreen", "--size", "--headless", "--seconds", "--trace", "--input",
-                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--help"})
+                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--render-scale", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
