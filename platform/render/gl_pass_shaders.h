@@ -52,7 +52,7 @@ vec3 filmic(vec3 x) {
 void main() {
     vec2 uv = gl_FragCoord.xy / uSize;
     vec3 color = textureLod(uScene, uv, 0.0).rgb;
-    if (uEffects.x > 0.0) color += texture(uGlow, uv).rgb * uEffects.x * 2.0;
+    if (uEffects.x > 0.0) color += texture(uGlow, uv).rgb * uEffects.x * 1.5;
     color *= uLook.y;
 
     // Low health: the colour drains and the view darkens.

@@ -1,6 +1,6 @@
 // The pass over the finished 3D view. The view is drawn in linear light into a half-float
 // target of its own (alpha: how much of each pixel glows); when something glows, its glow is
-// taken down to a quarter of the size and blurred there (three small passes); one full-screen
+// taken down to a quarter of the size and blurred there (five small passes); one full-screen
 // triangle then blooms, curves, vignettes, grains and grades it into the real target, under the
 // 2D layer.
 #include <algorithm>
@@ -14,7 +14,10 @@
 namespace engine {
 namespace {
 constexpr int kGlowScale = 4;        // the glow's size: a quarter of the view's each way
-constexpr float kGlowSpread = 2.0f;  // blur weights this many glow pixels apart: about 32 px wide
+// Two rounds of the blur, weights this many glow pixels apart: smooth, and about as wide as the
+// glow of a lamp seen across a room (some 40 px of the view each way).
+constexpr float kGlowSpread = 1.75f;
+constexpr int kGlowRounds = 2;
 
 unsigned halfFloatTexture(int width, int height) {
     unsigned id = 0;
@@ -106,10 +109,12 @@ void GlRenderer::drawGlow(FrameStats& stats) {
     pass(m_glowDownProgram, m_postColor, m_glowFramebuffer[0]);
     const Vec2 texel(1.0f / float(m_glowWidth), 1.0f / float(m_glowHeight));
     glUseProgram(m_glowBlurProgram.id);
-    glUniform2f(m_glowBlurProgram.at("uStep"), texel.x * kGlowSpread, 0);
-    pass(m_glowBlurProgram, m_glowColor[0], m_glowFramebuffer[1]);
-    glUniform2f(m_glowBlurProgram.at("uStep"), 0, texel.y * kGlowSpread);
-    pass(m_glowBlurProgram, m_glowColor[1], m_glowFramebuffer[0]);
+    for (int round = 0; round < kGlowRounds; ++round) {
+        glUniform2f(m_glowBlurProgram.at("uStep"), texel.x * kGlowSpread, 0);
+        pass(m_glowBlurProgram, m_glowColor[0], m_glowFramebuffer[1]);
+        glUniform2f(m_glowBlurProgram.at("uStep"), 0, texel.y * kGlowSpread);
+        pass(m_glowBlurProgram, m_glowColor[1], m_glowFramebuffer[0]);
+    }
 }
 
 void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats) {
