@@ -129,6 +129,11 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.vertices);
         glDeleteBuffers(1, &m.indices);
     }
+    for (auto& [key, m] : m_shadowModels) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vertices);
+        glDeleteBuffers(1, &m.indices);
+    }
     for (auto& [key, g] : m_geometry) {
         glDeleteVertexArrays(1, &g.mesh.vao);
         glDeleteBuffers(1, &g.mesh.vertices);
@@ -152,7 +157,7 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &m_postVao);
 }
 
-GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch) {
+GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch, bool shadow) {
     if (batch.geometry) {
         GpuGeometry& g = m_geometry[batch.geometry.get()];
         if (g.mesh.vao != 0 && g.version == batch.geometryVersion && !g.data.expired()) return g.mesh;
@@ -165,6 +170,11 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch) {
         g.version = batch.geometryVersion;
         g.mesh = upload(*batch.geometry);
         return g.mesh;
+    }
+    if (shadow && batch.mesh.model != 0) {
+        if (auto it = m_shadowModels.find(batch.mesh.model); it != m_shadowModels.end()) return it->second;
+        if (const Model* model = modelByNumber(batch.mesh.model))
+            return m_shadowModels.emplace(batch.mesh.model, upload(*model->shadowMesh)).first->second;
     }
     if (auto it = m_meshes.find(batch.mesh); it != m_meshes.end()) return it->second;
     if (const Model* model = modelByNumber(batch.mesh.model))

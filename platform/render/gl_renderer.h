@@ -61,7 +61,8 @@ private:
         int at(const char* name);
     };
 
-    GpuMesh& mesh(const DrawBatch& batch);
+    // `shadow`: the coarse copy of a model, for shadow views.
+    GpuMesh& mesh(const DrawBatch& batch, bool shadow = false);
     static GpuMesh upload(const MeshData& data);
     void dropUnusedGeometry();
     unsigned texture(const std::shared_ptr<const ImageData>& image);
@@ -86,6 +87,7 @@ private:
     Program m_meshProgram;
     Program m_overlayProgram;
     std::map<MeshKey, GpuMesh> m_meshes;
+    std::map<std::uint8_t, GpuMesh> m_shadowModels; // by model number
     struct GpuGeometry {
         std::weak_ptr<const MeshData> data;
         std::uint64_t version = 0;
