@@ -62,7 +62,7 @@ struct LightRecord {
     Vec4 positionRange{0};              // world position, range (m)
     Vec4 color{0};                      // linear colour x intensity
     Vec4 directionCone{0, 0, 1, -2};    // spot direction, cos of the outer half-angle (-2: a point light)
-    Vec4 coneInner{-1, -1, 0, 0};       // x: cos of the inner half-angle, y: shadow slot or -1
+    Vec4 coneInner{-1, -1, 0, 0};       // x: cos of the inner half-angle, y: shadow slot or -1, z: 1 for a beam
 };
 
 // One view into the shadow atlas: its casters are shadowBatches [firstBatch, + batchCount).

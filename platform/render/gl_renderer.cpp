@@ -346,17 +346,17 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     stats.lights = lightCount;
     if (lightCount > 0) {
         Vec4 positions[kMaxLights], colors[kMaxLights], cones[kMaxLights];
-        float inner[kMaxLights];
+        Vec2 inner[kMaxLights];
         for (int i = 0; i < lightCount; ++i) {
             positions[i] = frame.lights[i].positionRange;
             colors[i] = frame.lights[i].color;
             cones[i] = frame.lights[i].directionCone;
-            inner[i] = frame.lights[i].coneInner.x;
+            inner[i] = Vec2(frame.lights[i].coneInner.x, frame.lights[i].coneInner.z);
         }
         glUniform4fv(p.at("uLightPositionRange"), lightCount, &positions[0][0]);
         glUniform4fv(p.at("uLightColor"), lightCount, &colors[0][0]);
         glUniform4fv(p.at("uLightDirectionCone"), lightCount, &cones[0][0]);
-        glUniform1fv(p.at("uLightConeInner"), lightCount, inner);
+        glUniform2fv(p.at("uLightConeInner"), lightCount, &inner[0][0]);
     }
     glUniform1i(p.at("uLinearOutput"), m_linearOutput ? 1 : 0);
     glUniform1i(p.at("uBlending"), 0);

@@ -488,7 +488,7 @@ void RenderScene::selectLights(double time) {
             const float half = glm::radians(std::clamp(d.spotAngle, 1.0f, 170.0f)) * 0.5f;
             const float inner = half * (1 - std::clamp(d.spotSoftness, 0.0f, 1.0f));
             r.directionCone = Vec4(glm::normalize(l.transform->forward()), std::cos(half));
-            r.coneInner = Vec4(std::max(std::cos(inner), std::cos(half) + 1e-4f), -1, 0, 0);
+            r.coneInner = Vec4(std::max(std::cos(inner), std::cos(half) + 1e-4f), -1, d.beam ? 1 : 0, 0);
         } else {
             r.directionCone = Vec4(0, 0, 1, -2);
             r.coneInner = Vec4(-1, -1, 0, 0);

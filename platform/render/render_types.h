@@ -51,6 +51,9 @@ struct LightDesc {
     float flicker = 0;       // 0 steady .. 1 drops to black at its dips
     float flickerRate = 8;   // dips per second, roughly
     bool castShadows = false; // the nearest few such lights to the camera get a shadow map
+    // A spot's flashlight beam instead of its plain cone: a hot centre, a soft wide spill and a
+    // faint ring, and a gentler rise up close so what is held to it never burns to white.
+    bool beam = false;
 };
 
 // The pass over the finished 3D view, before the 2D layer. Everything off (the default) draws
