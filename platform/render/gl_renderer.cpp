@@ -370,6 +370,8 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glBindSampler(0, m_repeatSampler);
 
     bool blending = false;
+    bool softSprites = false, depthCopied = false;
+    glUniform1i(p.at("uSoftSprites"), 0);
     const auto stride = GLsizei(sizeof(InstanceRecord));
     for (const DrawBatch& batch : frame.batches) {
         if (batch.count == 0) continue;
@@ -392,6 +394,11 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
         const bool sprite = batch.mesh.kind == MeshKind::Sprite && !batch.geometry && !batch.mesh.model;
         glUniform1i(p.at("uSprite"), sprite ? 1 : 0);
+        if (sprite && !depthCopied) {
+            depthCopied = true;
+            softSprites = copyDepthForSprites(frame);
+            glUniform1i(p.at("uSoftSprites"), softSprites ? 1 : 0);
+        }
         if ((batch.mesh.kind == MeshKind::Plane || sprite) && !batch.geometry && !batch.mesh.model)
             glDisable(GL_CULL_FACE);
         else
@@ -423,6 +430,11 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glDisable(GL_BLEND);
     glBindSampler(0, 0);
     glBindSampler(2, 0);
+    if (softSprites) {
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
 }
 
 void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {

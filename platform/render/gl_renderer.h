@@ -81,6 +81,8 @@ private:
     void destroyPostTarget();
     void drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats);
     void drawGlow(FrameStats& stats);
+    // Copies the view's depth for soft sprites; false when there is none to copy (no pass).
+    bool copyDepthForSprites(const FramePacket& frame);
 
     bool m_gles = true;
     std::string m_description;
@@ -119,6 +121,8 @@ private:
     int m_postWidth = 0, m_postHeight = 0;
     // The glow at a quarter of the view's size, blurred back and forth between the two.
     unsigned m_glowFramebuffer[2] = {0, 0}, m_glowColor[2] = {0, 0};
+    // The opaque view's depth, copied for soft sprites to read while the view's own is bound.
+    unsigned m_depthCopyFramebuffer = 0, m_depthCopy = 0;
     int m_glowWidth = 0, m_glowHeight = 0;
     bool m_postUnavailable = false;
     bool m_linearOutput = false; // the view draws into the post target this frame

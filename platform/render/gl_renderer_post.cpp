@@ -52,6 +52,24 @@ bool GlRenderer::preparePostTarget(int width, int height) {
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     m_glowWidth = std::max(1, (width + kGlowScale - 1) / kGlowScale);
     m_glowHeight = std::max(1, (height + kGlowScale - 1) / kGlowScale);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        glGenTextures(1, &m_depthCopy);
+        glBindTexture(GL_TEXTURE_2D, m_depthCopy);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH24_STENCIL8, width, height);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &m_depthCopyFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_depthCopyFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, m_depthCopy, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
     for (int i = 0; i < 2 && status == GL_FRAMEBUFFER_COMPLETE; ++i) {
         m_glowColor[i] = halfFloatTexture(m_glowWidth, m_glowHeight);
         glGenFramebuffers(1, &m_glowFramebuffer[i]);
@@ -88,6 +106,27 @@ void GlRenderer::destroyPostTarget() {
         m_glowFramebuffer[i] = m_glowColor[i] = 0;
     }
     m_glowWidth = m_glowHeight = 0;
+    if (m_depthCopyFramebuffer) glDeleteFramebuffers(1, &m_depthCopyFramebuffer);
+    if (m_depthCopy) glDeleteTextures(1, &m_depthCopy);
+    m_depthCopyFramebuffer = m_depthCopy = 0;
+}
+
+bool GlRenderer::copyDepthForSprites(const FramePacket& frame) {
+    if (!m_linearOutput || !m_depthCopyFramebuffer) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_postFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_depthCopyFramebuffer);
+    glBlitFramebuffer(0, 0, m_postWidth, m_postHeight, 0, 0, m_postWidth, m_postHeight, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_postFramebuffer);
+    Program& p = m_meshProgram;
+    glActiveTexture(GL_TEXTURE3);
+    glBindSampler(3, 0);
+    glBindTexture(GL_TEXTURE_2D, m_depthCopy);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(p.at("uSceneDepth"), 3);
+    const Mat4& m = frame.projection;
+    glUniform4f(p.at("uDepthSolve"), m[2][2], m[3][2], m[2][3], m[3][3]);
+    glUniform2f(p.at("uViewSize"), float(m_postWidth), float(m_postHeight));
+    return true;
 }
 
 void GlRenderer::drawGlow(FrameStats& stats) {

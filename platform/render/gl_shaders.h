@@ -89,6 +89,12 @@ uniform vec2 uLightConeInner[MAX_LIGHTS]; // cos of the inner half-angle; 1 for 
 uniform sampler2D uTexture;
 uniform int uTextured;
 uniform int uSprite;
+// Soft sprites: the opaque view's depth, copied before the blended meshes, so smoke and gas
+// fade where they near a wall or the floor instead of being cut along it.
+uniform highp sampler2D uSceneDepth;
+uniform int uSoftSprites;
+uniform vec4 uDepthSolve; // projection [2][2], [3][2], [2][3], [3][3]: depth back to distance
+uniform vec2 uViewSize;   // pixels
 uniform sampler2D uNormalMap;
 uniform int uNormalMapped;
 uniform int uLinearOutput; // 1: linear light for the pass after the view, emission in alpha
@@ -101,6 +107,12 @@ uniform float uLightShadow[MAX_LIGHTS]; // slot, or -1: no shadow
 uniform vec4 uShadowBias[SHADOW_SLOTS]; // x: normal offset per metre from the light, y: texel size in uv
 
 layout(location = 0) out vec4 fragColor;
+
+// Distance along the view of a depth-buffer value.
+float viewDistance(float depth) {
+    float ndc = depth * 2.0 - 1.0;
+    return abs((uDepthSolve.y - ndc * uDepthSolve.w) / (ndc * uDepthSolve.z - uDepthSolve.x));
+}
 
 // A flashlight's beam across its cone (c: cos of the angle off the axis, edge: cos of the half
 // cone): a hot centre over a soft spill that fades to nothing at the edge, and a faint ring
@@ -159,6 +171,10 @@ void main() {
         // A round, soft-edged spot: fully there in the middle, gone at the quad's edge.
         float r = length(vUv - vec2(0.5)) * 2.0;
         alpha *= 1.0 - smoothstep(0.35, 1.0, r);
+        if (uSoftSprites == 1) {
+            float behind = viewDistance(texture(uSceneDepth, gl_FragCoord.xy / uViewSize).r);
+            alpha *= clamp((behind - viewDistance(gl_FragCoord.z)) / 0.5, 0.0, 1.0); // over half a metre
+        }
     }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n; // planes and open shapes seen from behind
