@@ -705,13 +705,22 @@ void Backend::testTrigger(ColliderProxy& trigger) {
         // Only what moved since the last test can have come in; the rest keeps its state.
         btVector3 lo, hi;
         trigger.object->getCollisionShape()->getAabb(trigger.object->getWorldTransform(), lo, hi);
+        bool touched = false;
         for (const auto& [object, stamp] : m_moved) {
             const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
             if (stamp < trigger.testedStamp || !proxy ||
                 !TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax) ||
                 !cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
                 continue;
+            touched = true;
             m_world->contactPairTest(trigger.object.get(), const_cast<btCollisionObject*>(object), cb);
+        }
+        // Nothing that moved came near and nothing inside moved: all stays as it was.
+        if (!touched && std::none_of(trigger.inside.begin(), trigger.inside.end(), [&](const ColliderProxy* q) {
+                return movedStampOf(*q) >= trigger.testedStamp;
+            })) {
+            trigger.testedStamp = m_stamp;
+            return;
         }
     }
     if (carry)
