@@ -5,11 +5,13 @@
 // LAB_BENCH_SIZE=WxH of the environment.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <epoxy/gl.h>
+#include <vector>
 
 #include "game/player/player.h"
 #include "platform/app/deployment.h"
@@ -163,17 +165,20 @@ void BM_LabFrame(benchmark::State& state) {
     }
     drawCalls = stats.drawCalls;
     triangles = stats.triangles;
-    // The pass over the view on its own: the same frames again, waited for around it.
+    // The pass over the view on its own: the same frames again, waited for around it. The
+    // median, as one frame in a busy machine's stall would swamp a pass this short.
     gl->renderer().setTimePost(true);
-    double postMs = 0;
+    std::vector<double> posts;
     for (int i = 0; i < kGlFrames; ++i) {
         lab.world.runFrame(kFrame);
         time = lab.world.time().time();
-        postMs += std::max(0.0, gl->renderer().draw(renderer.buildPacket(kWidth, kHeight, time), target).postMs);
+        posts.push_back(std::max(0.0, gl->renderer().draw(renderer.buildPacket(kWidth, kHeight, time), target).postMs));
     }
     gl->renderer().setTimePost(false);
+    std::nth_element(posts.begin(), posts.begin() + kGlFrames / 2, posts.end());
+    const double postMs = posts[kGlFrames / 2];
     state.counters["gl_ms"] = glMs / kGlFrames;
-    state.counters["post_ms"] = postMs / kGlFrames;
+    state.counters["post_ms"] = postMs;
     state.counters["width"] = kWidth;
     state.counters["height"] = kHeight;
     state.counters["draw_calls"] = drawCalls;
