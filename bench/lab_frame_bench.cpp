@@ -165,16 +165,16 @@ void BM_LabFrame(benchmark::State& state) {
     }
     drawCalls = stats.drawCalls;
     triangles = stats.triangles;
-    // The pass over the view on its own: the same frames again, waited for around it. The
-    // median, as one frame in a busy machine's stall would swamp a pass this short.
-    gl->renderer().setTimePost(true);
+    // The pass over the view on its own: the same frames again, the pass drawn eight times over
+    // between two waits. The median, as one stall of a busy machine would swamp the mean.
+    gl->renderer().setTimePost(8);
     std::vector<double> posts;
     for (int i = 0; i < kGlFrames; ++i) {
         lab.world.runFrame(kFrame);
         time = lab.world.time().time();
         posts.push_back(std::max(0.0, gl->renderer().draw(renderer.buildPacket(kWidth, kHeight, time), target).postMs));
     }
-    gl->renderer().setTimePost(false);
+    gl->renderer().setTimePost(0);
     std::nth_element(posts.begin(), posts.begin() + kGlFrames / 2, posts.end());
     const double postMs = posts[kGlFrames / 2];
     state.counters["gl_ms"] = glMs / kGlFrames;

@@ -298,12 +298,16 @@ FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (frame.hasCamera) drawMeshes(frame, stats);
     if (m_linearOutput) {
-        if (m_timePost) glFinish();
+        if (m_timePost > 0) glFinish();
         const auto start = std::chrono::steady_clock::now();
-        drawPost(frame, target, stats);
-        if (m_timePost) {
+        // Timed, the pass runs several times over between the waits: the time a wait itself
+        // takes on a busy machine is shared out instead of swamping the pass.
+        for (int i = 0; i < std::max(m_timePost, 1); ++i)
+            drawPost(frame, target, stats);
+        if (m_timePost > 0) {
             glFinish();
-            stats.postMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            stats.postMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                           double(m_timePost);
         }
     }
     drawOverlays(frame, stats);

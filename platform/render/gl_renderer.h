@@ -4,6 +4,7 @@
 // after the context and destroys it before. Unit meshes and textures are uploaded on first use
 // and kept; textures whose image is gone are freed.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,9 +42,10 @@ public:
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
     const std::string& description() const { return m_description; }
     bool isGles() const { return m_gles; }
-    // For the benchmark: waits for the GPU before and after the pass over the view and reports
-    // its time as FrameStats::postMs. The waits cost a little; frames timed as a whole leave it off.
-    void setTimePost(bool on) { m_timePost = on; }
+    // For the benchmark: waits for the GPU before and after the pass over the view, drawn
+    // `repeats` times over, and reports the time of one as FrameStats::postMs. 0: off (frames
+    // timed as a whole).
+    void setTimePost(int repeats) { m_timePost = std::max(repeats, 0); }
 
 private:
     struct GpuMesh {
@@ -126,7 +128,7 @@ private:
     int m_glowWidth = 0, m_glowHeight = 0;
     bool m_postUnavailable = false;
     bool m_linearOutput = false; // the view draws into the post target this frame
-    bool m_timePost = false;
+    int m_timePost = 0;
 };
 
 // A framebuffer of its own (colour and depth), for rendering with no window or at a size of
