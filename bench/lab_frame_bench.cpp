@@ -1,12 +1,17 @@
 // The whole frame of the real game: the Lab loaded over the boot scene, the player standing in
 // the storage room with N mutants running at it. Game, physics, navigation, animation, audio
 // (the recording back end) and the render packet, without GL; then the same frames drawn on
-// this machine's GL (Mesa's software renderer here), reported as gl_ms.
+// this machine's GL (Mesa's software renderer here), reported as gl_ms, at 1280x720 or the
+// LAB_BENCH_SIZE=WxH of the environment.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <epoxy/gl.h>
+#include <vector>
 
 #include "game/player/player.h"
 #include "platform/app/deployment.h"
@@ -24,7 +29,24 @@ using namespace engine;
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+struct DrawnSize {
+    int width = 1280, height = 720;
+};
+
+// LAB_BENCH_SIZE=WxH, or the default; a value that does not read is said once and ignored.
+DrawnSize drawnSize() {
+    DrawnSize size;
+    const char* text = std::getenv("LAB_BENCH_SIZE");
+    if (!text || !*text) return size;
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) == 2 && w >= 16 && h >= 16 && w <= 8192 && h <= 8192)
+        return {w, h};
+    static bool said = false;
+    if (!said) std::fprintf(stderr, "LAB_BENCH_SIZE=%s: not WxH (16..8192 each); drawing at 1280x720\n", text);
+    said = true;
+    return size;
+}
 constexpr float kFrame = 1.0f / 60;
 const Vec3 kStorage{0, 1, -30}; // the player, near the middle of the storage room
 
@@ -79,13 +101,15 @@ struct LabFrame {
         if (GameObject* black = world.findByName("FadeImage")) black->setActive(false);
         if (Scene* title = world.findScene("MenuTitle")) world.unloadScene(*title);
         run.frames(2); // unloaded at the end of the first, gone from the interface in the second
-        if (!RenderScene::of(world)->buildPacket(kWidth, kHeight, world.time().time()).hasCamera)
+        if (!RenderScene::of(world)->buildPacket(1280, 720, world.time().time()).hasCamera)
             error = "the level never came into view";
     }
 };
 
 void BM_LabFrame(benchmark::State& state) {
     const int mutants = int(state.range(0));
+    const DrawnSize size = drawnSize();
+    const int kWidth = size.width, kHeight = size.height;
     log::setMinimumLevel(log::Level::Error);
     LabFrame lab(mutants);
     if (!lab.error.empty()) {
@@ -141,12 +165,27 @@ void BM_LabFrame(benchmark::State& state) {
     }
     drawCalls = stats.drawCalls;
     triangles = stats.triangles;
+    // The pass over the view on its own: the same frames again, the pass drawn eight times over
+    // between two waits. The median, as one stall of a busy machine would swamp the mean.
+    gl->renderer().setTimePost(8);
+    std::vector<double> posts;
+    for (int i = 0; i < kGlFrames; ++i) {
+        lab.world.runFrame(kFrame);
+        time = lab.world.time().time();
+        posts.push_back(std::max(0.0, gl->renderer().draw(renderer.buildPacket(kWidth, kHeight, time), target).postMs));
+    }
+    gl->renderer().setTimePost(0);
+    std::nth_element(posts.begin(), posts.begin() + kGlFrames / 2, posts.end());
+    const double postMs = posts[kGlFrames / 2];
     state.counters["gl_ms"] = glMs / kGlFrames;
+    state.counters["post_ms"] = postMs;
+    state.counters["width"] = kWidth;
+    state.counters["height"] = kHeight;
     state.counters["draw_calls"] = drawCalls;
     state.counters["shadow_draw_calls"] = stats.shadowDrawCalls;
     state.counters["triangles"] = double(triangles);
 }
 // A fixed 20 s of game time per run, so the level loads once per N.
-BENCHMARK(BM_LabFrame)->Arg(0)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1200);
+BENCHMARK(BM_LabFrame)->Arg(0)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1200);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/enemies/falling_body.h"
 #include "game/enemies/reach_line.h"
 #include "game/hub.h"
 #include "game/level/events.h"
@@ -106,6 +107,7 @@ void Mutant::TakeDamage(int dmg) {
 
 void Mutant::InvokeFX() {
     engine::instantiate(fx, pos->position(), pos->rotation());
+    FallingBody::dropFrom(gameObject());
     startRoutine("DestoyrEnemy", 0.15f);
 }
 

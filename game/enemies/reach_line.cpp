@@ -1,5 +1,6 @@
 #include "game/enemies/reach_line.h"
 
+#include "game/layers.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/rigidbody.h"
@@ -29,7 +30,8 @@ bool blocks(const engine::Collider& collider) {
 } // namespace
 
 bool clearStaticLine(engine::Vec3 from, engine::Vec3 to, const engine::GameObject& target) {
-    // Each pass steps just past what it met, so a few crowded mutants cannot hide a wall.
+    // A pass steps just past a mutant off the mutants' layer (a test range's own), so a few
+    // crowded ones cannot hide a wall.
     constexpr int kMaxPasses = 8;
     constexpr float kStepPast = 0.01f;
     engine::Vec3 origin = from;
@@ -38,8 +40,8 @@ bool clearStaticLine(engine::Vec3 from, engine::Vec3 to, const engine::GameObjec
         const float length = glm::length(toTarget);
         if (length < 1e-4f) return true;
         const engine::Vec3 dir = toTarget / length;
-        const auto hit = engine::physics::raycast(origin, dir, length, engine::physics::kAllLayers,
-                                                  engine::QueryTriggers::Ignore);
+        // Only what stays put, and no mutant: one ray, as a rule, decides it.
+        const auto hit = engine::physics::raycastFixed(origin, dir, length, ~layerBit(kMutantLayer));
         if (!hit || !hit->collider) return true;
         if (within(hit->collider->gameObject(), target)) return true;
         if (blocks(*hit->collider)) return false;

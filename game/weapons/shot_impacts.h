@@ -1,8 +1,10 @@
 #pragma once
 // ShotImpacts, on a firearm: what a shot shows where it lands. On a wall, a spray of sparks and
 // a small dark mark (the oldest mark makes way once there are `maxMarks`; marks belong to the
-// scene they are in and go with it); on a mutant, a burst
-// of blood and a short flinch. Traced as fx.impact. It changes nothing of the shot itself.
+// scene they are in and go with it); on a mutant, a burst of blood, a short flinch, and blood
+// splashed on the wall behind it (within `bloodReach` along the shot) and the floor below: the
+// renderer's decals, which stay until newer ones push them out or the level goes. Traced as
+// fx.impact. It changes nothing of the shot itself.
 
 #include <vector>
 
@@ -32,7 +34,11 @@ public:
     float markSize = 0.07f;                     // metres
     engine::Color markColor{0.05f, 0.045f, 0.04f, 1};
 
-    void impact(const engine::RaycastHit& hit, ImpactKind kind);
+    float bloodReach = 2.5f; // metres past the hit that blood reaches a wall
+    float bloodSize = 0.55f; // metres across a splash on the wall; on the floor a little less
+
+    // `shot`: the shot's direction (blood flies on along it); zero leaves the wall behind out.
+    void impact(const engine::RaycastHit& hit, ImpactKind kind, engine::Vec3 shot = engine::Vec3(0));
 
     std::size_t markCount() const { return m_marks.size(); }
 
@@ -40,6 +46,7 @@ public:
 
 private:
     void mark(const engine::RaycastHit& hit);
+    void splash(const engine::RaycastHit& hit, engine::Vec3 shot);
 
     std::vector<engine::Ref<engine::GameObject>> m_marks;
     std::size_t m_nextMark = 0;

@@ -130,7 +130,7 @@ void WeaponScript::showImpact(const engine::RaycastHit& hit) {
     } else if (targetTag == "Explosive") {
         kind = ImpactKind::Explosive;
     }
-    if (auto* impacts = gameObject().tryGetComponent<ShotImpacts>()) impacts->impact(hit, kind);
+    if (auto* impacts = gameObject().tryGetComponent<ShotImpacts>()) impacts->impact(hit, kind, arma->forward());
 }
 
 void WeaponScript::SetDmg() {

@@ -301,6 +301,7 @@ int runApp(int argc, const char* const* argv) {
     if (renderer) {
         for (const auto& shot : options.screenshots) renderer->requestScreenshot(shot.time, shot.file);
         renderer->setStatsOverlay(options.stats);
+        if (options.renderScale > 0) renderer->setRenderScale(options.renderScale);
         if (windowed) {
             int w = 0, h = 0;
             windowed->window->drawableSize(w, h);
@@ -357,6 +358,7 @@ int runApp(int argc, const char* const* argv) {
     loop->setPacedByHost(true);
 #endif
     loop->setDuration(options.seconds);
+    loop->setAutomaticRenderScale(options.renderScale <= 0);
     if (InputSystem* input = InputSystem::find(world)) {
         loop->setInputSink([input](const InputEvent& e) { input->feed(e); });
         run->rumble.emplace();

@@ -68,6 +68,9 @@ const char* commandLineHelp() {
            "  --stats               show frame statistics (draw calls, triangles, CPU ms)\n"
            "  --device KIND         take the device to offer touch, keyboard or both (default: what\n"
            "                        the platform reports; a headless run knows neither)\n"
+           "  --render-scale S      draw the 3D view at S (0.5 to 1) of the screen's size, the 2D layer\n"
+           "                        always at full size; \"auto\" (the default in a window) lowers it while\n"
+           "                        frames run over a 60th of a second and raises it again after\n"
            "  --help                show this text\n";
 }
 
@@ -130,6 +133,15 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             o.headless = true;
         } else if (arg == "--device") {
             if (!value(v) || !(o.devices = inputDevicesNamed(v))) return fail("--device needs touch, keyboard or both");
+        } else if (arg == "--render-scale") {
+            double s = 0;
+            if (!value(v)) return fail("--render-scale needs a number from 0.5 to 1, or auto");
+            if (v == "auto")
+                o.renderScale = -1;
+            else if (!parseDouble(v, s) || s < 0.5 || s > 1)
+                return fail("--render-scale needs a number from 0.5 to 1, or auto");
+            else
+                o.renderScale = float(s);
         } else if (arg == "--seed") {
             if (!value(v) || !parseInteger(v, o.seed)) return fail("--seed needs a whole number");
         } else {

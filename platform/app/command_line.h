@@ -34,6 +34,8 @@ struct AppOptions {
     std::vector<ScreenshotRequest> screenshots;
     std::uint64_t seed = 1;
     std::optional<InputDevices> devices; // --device: what the device is taken to offer
+    float renderScale = -1;       // share of the size the 3D view is drawn at; < 0: automatic in a
+                                  // window, full size headless
 };
 
 struct ParseResult {

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/app/application.h"
 #include "platform/app/sdl_video.h"
@@ -79,8 +81,16 @@ bool WindowedLoop::step() {
     if (std::max(dw, 1) != m_mapping.drawableWidth || std::max(dh, 1) != m_mapping.drawableHeight) resize();
 
     const double now = m_clock ? m_clock() : sdlSeconds();
-    const double elapsed = m_lastTime < 0 ? 1.0 / 60.0 : now - m_lastTime;
+    const bool measured = m_lastTime >= 0;
+    const double elapsed = measured ? now - m_lastTime : 1.0 / 60.0;
     m_lastTime = now;
+    if (m_autoScale && measured) {
+        const float before = m_autoScale->scale();
+        if (const float scale = m_autoScale->feed(elapsed * 1000.0); scale != before) {
+            m_renderer.setRenderScale(scale);
+            trace::emit("render.scale", std::to_string(int(std::lround(scale * 100))) + "%");
+        }
+    }
     const float frameTime = float(std::clamp(elapsed, 0.0, double(kMaxFrameTime)));
     if (m_beforeFrame) m_beforeFrame();
     m_world.runFrame(frameTime);
@@ -92,6 +102,15 @@ bool WindowedLoop::step() {
         if (spent < 1.0 / 60.0) SDL_Delay(Uint32((1.0 / 60.0 - spent) * 1000.0));
     }
     return true;
+}
+
+void WindowedLoop::setAutomaticRenderScale(bool on) {
+    if (on == m_autoScale.has_value()) return;
+    if (on)
+        m_autoScale.emplace();
+    else
+        m_autoScale.reset();
+    m_renderer.setRenderScale(1);
 }
 
 void WindowedLoop::run() {

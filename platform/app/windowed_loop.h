@@ -6,10 +6,12 @@
 // open is still open, at time scale 0).
 
 #include <functional>
+#include <optional>
 
 #include "platform/app/app_lifecycle.h"
 #include "platform/app/sdl_input.h"
 #include "platform/input/input_event.h"
+#include "platform/render/render_scale.h"
 
 namespace engine {
 
@@ -39,6 +41,8 @@ public:
     // Ends the run after `seconds` of unscaled game time (< 0: when the game quits or the
     // window closes).
     void setDuration(double seconds) { m_duration = seconds; }
+    // Lets the frame time choose the 3D view's render scale (RenderScaleGovernor).
+    void setAutomaticRenderScale(bool on);
 
     // One turn: every pending event, then one frame unless the app is stopped. False once the
     // run is over (window closed, the game quit, the duration reached).
@@ -68,6 +72,7 @@ private:
     std::uint8_t m_stoppedFor = 0; // every AppLifecycle reason seen during the current stop
     bool m_pacedByHost = false;
     std::uint64_t m_frames = 0;
+    std::optional<RenderScaleGovernor> m_autoScale;
 };
 
 } // namespace engine

@@ -149,7 +149,11 @@ void Backend::bind(ColliderProxy& p) {
         log::warning(where(c),
                      ": a mesh does not move with its rigid body's physics; it follows the transform");
     if (controller && c.isTrigger) log::warning(where(c), ": a character controller is never a trigger");
+    for (int layer : c.triggerLayers)
+        if (layer < 0 || layer > 31)
+            log::error(where(c), ": triggerLayers: ", layer, " is not a layer (0 to 31); it is left out");
 
+    p.layer = c.gameObject().layer();
     rebuildShape(p);
     p.movedStamp = m_stamp;
     if (p.role == ColliderProxy::Role::BodyPart) {
@@ -162,6 +166,7 @@ void Backend::bind(ColliderProxy& p) {
 }
 
 void Backend::unbind(ColliderProxy& p) {
+    treeLeave(p);
     if (p.role == ColliderProxy::Role::BodyPart && p.body) {
         BodyProxy& b = *p.body;
         std::erase(b.parts, &p);
@@ -271,14 +276,14 @@ void Backend::addToWorld(ColliderProxy& p) {
     // keeps a pair awake by itself.
     o.forceActivationState(ISLAND_SLEEPING);
     p.inWorld = true;
-    m_treeDirty = true;
+    treeEnter(p);
 }
 
 void Backend::removeFromWorld(ColliderProxy& p) {
     if (!p.inWorld) return;
+    treeLeave(p);
     m_world->removeCollisionObject(p.object.get());
     p.inWorld = false;
-    m_treeDirty = true;
 }
 
 void Backend::placeStandalone(ColliderProxy& p) {
@@ -384,9 +389,10 @@ btTransform Backend::bodyTransformFromObject(const BodyProxy& b) const {
 
 void Backend::removeBodyFromWorld(BodyProxy& b) {
     if (!b.inWorld) return;
+    for (ColliderProxy* p : b.parts)
+        treeLeave(*p);
     m_world->removeRigidBody(b.body.get());
     b.inWorld = false;
-    m_treeDirty = true;
 }
 
 void Backend::addBodyToWorld(BodyProxy& b) {
@@ -395,7 +401,8 @@ void Backend::addBodyToWorld(BodyProxy& b) {
     // addRigidBody hands out the world's gravity; a body without gravity takes none.
     b.body->setGravity(b.useGravity ? bt(m_settings.gravity) : btVector3(0, 0, 0));
     b.inWorld = true;
-    m_treeDirty = true;
+    for (ColliderProxy* p : b.parts)
+        treeEnter(*p);
     if (!b.kinematic) b.body->activate(true);
 }
 
@@ -481,7 +488,6 @@ void Backend::rebuildBody(BodyProxy& b) {
 void Backend::setKinematic(BodyProxy& b, bool kinematic) {
     b.rb->isKinematic = kinematic;
     if (kinematic == b.kinematic) return;
-    m_treeDirty = true;
     removeBodyFromWorld(b);
     applyBodyFields(b);
     const btTransform tf = bodyTransformFromObject(b);
@@ -620,10 +626,30 @@ void Backend::forgetInside(ColliderProxy& p) {
         if (!other->inside.empty()) std::erase(other->inside, &p);
 }
 
+namespace {
+bool carries(const ColliderProxy& trigger) {
+    return trigger.testedStamp != 0 && trigger.movedStamp < trigger.testedStamp;
+}
+} // namespace
+
 void Backend::testTriggers() {
     std::vector<ColliderProxy*> triggers;
+    std::uint64_t since = ~0ull; // the oldest test a volume that stayed put needs news from
     for (auto& p : m_colliders)
-        if (p->builtTrigger && p->inWorld) triggers.push_back(p.get());
+        if (p->builtTrigger && p->inWorld) {
+            triggers.push_back(p.get());
+            if (carries(*p)) since = std::min(since, p->testedStamp);
+        }
+    // What moved since: the only objects a volume that stayed put can have newly met. When
+    // nothing moves, that is nothing, and no volume asks the broadphase.
+    m_moved.clear();
+    if (since != ~0ull) {
+        for (auto& p : m_colliders)
+            if (!p->builtTrigger && p->inWorld && p->movedStamp >= since)
+                m_moved.push_back({p->object.get(), p->movedStamp});
+        for (auto& b : m_bodies)
+            if (b->inWorld && b->movedStamp >= since) m_moved.push_back({b->body.get(), b->movedStamp});
+    }
     std::sort(triggers.begin(), triggers.end(), [](auto* a, auto* b) { return a->order < b->order; });
     for (ColliderProxy* t : triggers)
         testTrigger(*t);
@@ -631,15 +657,20 @@ void Backend::testTriggers() {
 
 void Backend::testTrigger(ColliderProxy& trigger) {
     // Pairs where neither side changed since the last test keep their state untested.
-    const bool carry = trigger.testedStamp != 0 && trigger.movedStamp < trigger.testedStamp;
+    const bool carry = carries(trigger);
     struct Callback : btCollisionWorld::ContactResultCallback {
         Backend* self;
         ColliderProxy* trigger;
         bool carry;
         std::vector<ColliderProxy*> found;
+        std::uint32_t layers = 0;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             const btCollisionObject* o = objectOf(proxy);
             if (o == trigger->object.get() || (proxy->m_collisionFilterGroup & kTriggerGroup)) return false;
+            // A body's parts may lie on several layers: those are sorted out per part below.
+            if (o->getUserIndex() == kColliderOwner &&
+                !(layers & (1u << static_cast<ColliderProxy*>(o->getUserPointer())->layer)))
+                return false;
             if (!carry) return true;
             std::uint64_t moved = 0;
             if (o->getUserIndex() == kColliderOwner)
@@ -656,7 +687,7 @@ void Backend::testTrigger(ColliderProxy& trigger) {
             ColliderProxy* q = self->resolve(other->getCollisionObject(), other->getCollisionShape(),
                                              aIsTrigger ? indexB : indexA);
             // Not the volume's own object, nor the body it rides on.
-            if (q && q != trigger && !q->isTrigger() &&
+            if (q && q != trigger && !q->isTrigger() && (layers & (1u << q->layer)) &&
                 &q->collider->gameObject() != &trigger->collider->gameObject() &&
                 (!trigger->body || q->body != trigger->body))
                 found.push_back(q);
@@ -666,8 +697,32 @@ void Backend::testTrigger(ColliderProxy& trigger) {
     cb.self = this;
     cb.trigger = &trigger;
     cb.carry = carry;
+    cb.layers = trigger.collider->triggerMask();
     cb.m_closestDistanceThreshold = 0;
-    m_world->contactTest(trigger.object.get(), cb);
+    if (!carry) {
+        m_world->contactTest(trigger.object.get(), cb);
+    } else {
+        // Only what moved since the last test can have come in; the rest keeps its state.
+        btVector3 lo, hi;
+        trigger.object->getCollisionShape()->getAabb(trigger.object->getWorldTransform(), lo, hi);
+        bool touched = false;
+        for (const auto& [object, stamp] : m_moved) {
+            const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+            if (stamp < trigger.testedStamp || !proxy ||
+                !TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax) ||
+                !cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+                continue;
+            touched = true;
+            m_world->contactPairTest(trigger.object.get(), const_cast<btCollisionObject*>(object), cb);
+        }
+        // Nothing that moved came near and nothing inside moved: all stays as it was.
+        if (!touched && std::none_of(trigger.inside.begin(), trigger.inside.end(), [&](const ColliderProxy* q) {
+                return movedStampOf(*q) >= trigger.testedStamp;
+            })) {
+            trigger.testedStamp = m_stamp;
+            return;
+        }
+    }
     if (carry)
         for (ColliderProxy* q : trigger.inside)
             if (movedStampOf(*q) < trigger.testedStamp) cb.found.push_back(q);
@@ -771,6 +826,7 @@ bool Backend::fillItem(QueryItem& item, ColliderProxy& p) const {
         item.object = p.object.get();
     }
     item.proxy = &p;
+    item.owner = p.collider;
     item.layerBit = 1u << p.collider->gameObject().layer();
     item.trigger = p.builtTrigger;
     item.movable = p.role == ColliderProxy::Role::BodyPart && !p.body->kinematic;
@@ -833,6 +889,22 @@ void Backend::ensureTree() {
     m_refits = 0;
 }
 
+void Backend::treeEnter(ColliderProxy& p) {
+    if (m_treeDirty || p.item >= 0 || !p.shape) return;
+    QueryItem item;
+    if (!fillItem(item, p)) return;
+    p.layer = p.collider->gameObject().layer();
+    m_tree.insert(item);
+    if (m_tree.worn()) m_treeDirty = true;
+}
+
+void Backend::treeLeave(ColliderProxy& p) {
+    if (m_treeDirty || p.item < 0) return;
+    m_tree.retire(p.item);
+    p.item = -1;
+    if (m_tree.worn()) m_treeDirty = true;
+}
+
 void Backend::treeMoved(ColliderProxy& p) {
     if (m_treeDirty || p.item < 0) return;
     if (!fillItem(m_tree.items()[p.item], p)) {
@@ -850,7 +922,7 @@ void Backend::bodyMoved(BodyProxy& b) {
 }
 
 std::optional<RaycastHit> Backend::raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t mask,
-                                           QueryTriggers triggers) {
+                                           QueryTriggers triggers, bool fixedOnly) {
     const float dirLength = glm::length(direction);
     if (!(dirLength > 1e-8f) || !std::isfinite(dirLength) || !std::isfinite(origin.x + origin.y + origin.z) ||
         !(maxDistance > 0))
@@ -861,6 +933,7 @@ std::optional<RaycastHit> Backend::raycast(Vec3 origin, Vec3 direction, float ma
     QueryFilter filter;
     filter.layers = mask;
     filter.triggers = wantsTriggers(triggers);
+    filter.movable = !fixedOnly;
     const bool found = m_tree.raycast(origin, direction / dirLength, maxDistance, filter, h);
     if (!found) return std::nullopt;
     RaycastHit hit;

@@ -133,7 +133,7 @@ public:
 
     // --- queries
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t mask,
-                                      QueryTriggers triggers);
+                                      QueryTriggers triggers, bool fixedOnly = false);
     std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                          std::uint32_t mask, QueryTriggers triggers);
 
@@ -179,6 +179,8 @@ private:
 
     // --- the query tree
     void ensureTree();
+    void treeEnter(ColliderProxy& p);
+    void treeLeave(ColliderProxy& p);
     void treeMoved(ColliderProxy& p);
     void bodyMoved(BodyProxy& b);
     bool fillItem(QueryItem& item, ColliderProxy& p) const;
@@ -204,6 +206,7 @@ private:
     QueryTree m_tree;
     bool m_treeDirty = true;
     std::size_t m_refits = 0;
+    std::vector<std::pair<const btCollisionObject*, std::uint64_t>> m_moved; // since the oldest trigger test
     std::vector<TriggerEntry> m_entries;
     std::vector<HitEntry> m_hits;
     bool m_delivering = false;

@@ -13,6 +13,14 @@ Rigidbody* Collider::attachedRigidbody() const {
     return nullptr;
 }
 
+std::uint32_t Collider::triggerMask() const {
+    if (triggerLayers.empty()) return 0xffffffffu;
+    std::uint32_t mask = 0;
+    for (int layer : triggerLayers)
+        if (layer >= 0 && layer < 32) mask |= 1u << layer;
+    return mask;
+}
+
 void Collider::onEnable() {
     if (PhysicsWorld* physics = PhysicsWorld::of(world())) physics->backend().addCollider(*this);
 }

@@ -12,6 +12,7 @@
 #include "platform/core/math.h"
 #include "platform/scene/component_class.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -42,12 +43,17 @@ public:
     Vec3 center{0}; // offset from the object's origin, local axes, metres
     // Part of the level's static geometry (the navmesh) when the object has no rigid body.
     bool navStatic = true;
+    // A trigger's: the layers whose colliders it reports (empty: every layer). A strike volume
+    // that only the player can meet need not be tested against everything near it.
+    std::vector<int> triggerLayers;
 
     // The shape as the fields describe it now.
     virtual ColliderShape shape() const = 0;
 
     // The rigid body this collider belongs to (on its object or a parent), or null.
     Rigidbody* attachedRigidbody() const;
+    // triggerLayers as a mask; numbers outside 0..31 add nothing.
+    std::uint32_t triggerMask() const;
     // In the physics world: enabled, on an active object, with a valid shape.
     bool isRegistered() const { return m_proxy != nullptr; }
 
@@ -62,6 +68,7 @@ public:
         c.field("isTrigger", &Collider::isTrigger)
             .field("center", &Collider::center)
             .field("navStatic", &Collider::navStatic)
+            .field("triggerLayers", &Collider::triggerLayers)
             .method("Enable", &Collider::Enable)
             .method("Disable", &Collider::Disable);
     }

@@ -17,6 +17,12 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance
     return physics->raycast(origin, direction, maxDistance, layerMask, triggers);
 }
 
+std::optional<RaycastHit> raycastFixed(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask) {
+    PhysicsWorld* physics = current();
+    if (!physics) return std::nullopt;
+    return physics->raycast(origin, direction, maxDistance, layerMask, QueryTriggers::Ignore, true);
+}
+
 std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                      std::uint32_t layerMask, QueryTriggers triggers) {
     PhysicsWorld* physics = current();

@@ -36,6 +36,11 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance
                                   std::uint32_t layerMask = kAllLayers,
                                   QueryTriggers triggers = QueryTriggers::UseGlobal);
 
+// First hit along the ray among the colliders that stay put: those without a rigid body (walls,
+// doors, mutants walking a path) or on a kinematic one. Loose bodies and triggers are passed.
+std::optional<RaycastHit> raycastFixed(Vec3 origin, Vec3 direction, float maxDistance,
+                                       std::uint32_t layerMask = kAllLayers);
+
 // First collider hit by a sphere of `radius` swept along `direction`.
 std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                      std::uint32_t layerMask = kAllLayers,

@@ -50,9 +50,9 @@ void PhysicsWorld::setQueriesHitTriggers(bool hit) {
 }
 
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                                std::uint32_t layerMask, QueryTriggers triggers) {
+                                                std::uint32_t layerMask, QueryTriggers triggers, bool fixedOnly) {
     m_backend->setFrame(world().time().frameCount());
-    return m_backend->raycast(origin, direction, maxDistance, layerMask, triggers);
+    return m_backend->raycast(origin, direction, maxDistance, layerMask, triggers, fixedOnly);
 }
 
 std::optional<RaycastHit> PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction,

@@ -42,8 +42,9 @@ public:
     bool queriesHitTriggers() const;
     void setQueriesHitTriggers(bool hit);
 
+    // fixedOnly: loose bodies are passed through (physics::raycastFixed).
     std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask,
-                                      QueryTriggers triggers);
+                                      QueryTriggers triggers, bool fixedOnly = false);
     std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                          std::uint32_t layerMask, QueryTriggers triggers);
 

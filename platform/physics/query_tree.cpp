@@ -138,6 +138,10 @@ void QueryTree::computeBox(QueryItem& item) {
 }
 
 void QueryTree::build() {
+    std::erase_if(m_items, [](const QueryItem& item) { return item.proxy == nullptr; });
+    m_loose.clear();
+    m_vacated.clear();
+    m_retired = 0;
     m_nodes.clear();
     m_large.clear();
     m_order.clear();
@@ -258,7 +262,7 @@ int QueryTree::collapse(int node, int parent, int parentSlot) {
 
 bool QueryTree::accepts(const QueryItem& item, const QueryFilter& filter) const {
     return item.proxy != filter.exclude && (filter.triggers || !item.trigger) &&
-           (filter.layers & item.layerBit);
+           (filter.layers & item.layerBit) && (filter.movable || !item.movable);
 }
 
 int QueryTree::buildRange(int first, int count, int parent) {
@@ -353,6 +357,39 @@ int QueryTree::buildRange(int first, int count, int parent) {
     return index;
 }
 
+void QueryTree::retire(int index) {
+    QueryItem& item = m_items[index];
+    if (!item.proxy) return;
+    item.proxy = nullptr;
+    item.layerBit = 0; // no filter accepts it
+    ++m_retired;
+    if (item.owner) m_vacated[item.owner] = index;
+}
+
+int QueryTree::insert(const QueryItem& item) {
+    int index = -1;
+    if (auto it = item.owner ? m_vacated.find(item.owner) : m_vacated.end(); it != m_vacated.end()) {
+        index = it->second;
+        m_vacated.erase(it);
+        m_items[index] = item;
+        --m_retired;
+        refit(index);
+    } else {
+        index = int(m_items.size());
+        m_items.push_back(item);
+        computeBox(m_items.back());
+        m_loose.push_back(index);
+    }
+    if (item.proxy) item.proxy->item = index;
+    return index;
+}
+
+bool QueryTree::worn() const {
+    const std::size_t settled = m_items.size() - m_loose.size();
+    return m_loose.size() > std::max<std::size_t>(16, settled / 16) ||
+           std::size_t(m_retired) > std::max<std::size_t>(64, settled / 4);
+}
+
 void QueryTree::refit(int index) {
     computeBox(m_items[index]);
     if (index >= int(m_slotOf.size())) return;
@@ -381,6 +418,8 @@ template <class Visit>
     probe.scaledOrigin = origin * probe.invDir;
     probe.grow = grow;
     for (int index : m_large)
+        if (enter(m_items[index].box, probe, limit) <= limit) visit(index);
+    for (int index : m_loose)
         if (enter(m_items[index].box, probe, limit) <= limit) visit(index);
     if (m_wide.empty()) return;
     // Node and entry distance on separate stacks: a pair written as two stores and read back
@@ -638,8 +677,11 @@ void QueryTree::overlapping(const Aabb& box, std::vector<int>& out) const {
     auto overlaps = [&](const Aabb& b) {
         return glm::all(glm::lessThanEqual(b.lo, box.hi)) && glm::all(glm::lessThanEqual(box.lo, b.hi));
     };
+    auto live = [&](int i) { return m_items[i].proxy != nullptr; };
     for (int index : m_large)
-        if (overlaps(m_items[index].box)) out.push_back(index);
+        if (live(index) && overlaps(m_items[index].box)) out.push_back(index);
+    for (int index : m_loose)
+        if (live(index) && overlaps(m_items[index].box)) out.push_back(index);
     if (m_wide.empty()) return;
     int stack[64];
     int top = 0;
@@ -650,7 +692,7 @@ void QueryTree::overlapping(const Aabb& box, std::vector<int>& out) const {
             if (w.child[s] < 0 || !overlaps(slotBox(w, s))) continue;
             if (w.count[s] > 0) {
                 for (int i = w.child[s]; i < w.child[s] + w.count[s]; ++i)
-                    if (overlaps(m_items[i].box)) out.push_back(i);
+                    if (live(i) && overlaps(m_items[i].box)) out.push_back(i);
             } else if (top < 64) {
                 stack[top++] = w.child[s];
             }

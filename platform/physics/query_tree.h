@@ -3,12 +3,15 @@
 // an exact description (box, sphere, capsule) when it has one, in a bounding-volume tree
 // walked nearest first. Boxes, spheres and capsules are tested exactly here; meshes and shapes
 // an exact test does not cover go to Bullet one object at a time. The tree follows the Bullet
-// objects: it is rebuilt when colliders come and go and refitted when they move.
+// objects, in place: refitted when they move; one that leaves keeps its place, empty, for its
+// collider to come back to (a strike volume switched on and off each swing); a newcomer is
+// tested on its own until enough have come and gone that the tree is built again.
 
 #include "platform/core/math.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::physics_detail {
@@ -36,8 +39,9 @@ struct QueryItem {
     Vec3 half{0};         // box half extents
     float radius = 0;     // sphere, capsule
     Vec3 a{0}, b{0};      // capsule core segment, world
-    ColliderProxy* proxy = nullptr;
+    ColliderProxy* proxy = nullptr; // null once the item has left
     Aabb box;
+    const void* owner = nullptr; // the collider: the one that may take the place again
     Quat inverse{1, 0, 0, 0}; // the same rotation as toLocal
     const btCollisionObject* object = nullptr;
     const btCollisionShape* bulletShape = nullptr;
@@ -55,6 +59,7 @@ struct QueryHit {
 struct QueryFilter {
     std::uint32_t layers = 0xffffffffu;
     bool triggers = false;
+    bool movable = true; // loose bodies' parts
     const ColliderProxy* exclude = nullptr;
 };
 
@@ -68,8 +73,15 @@ public:
     void build();
     // Item `index` moved: its box is recomputed and the tree refitted.
     void refit(int index);
+    // Item `index` leaves the queries; its place is kept for its owner until the next build.
+    void retire(int index);
+    // Puts an item in: in the place its owner left, while that is free, else on its own (tested
+    // with the large ones) until the next build. Returns its index; the proxy learns it too.
+    int insert(const QueryItem& item);
+    // Whether enough items came and went since the build that building again pays.
+    bool worn() const;
     static void computeBox(QueryItem& item);
-    bool empty() const { return m_wide.empty() && m_large.empty(); }
+    bool empty() const { return m_wide.empty() && m_large.empty() && m_loose.empty(); }
 
     // Nearest hit of a ray (unit dir) within maxT. A ray that starts inside an item ignores it.
     bool raycast(Vec3 origin, Vec3 dir, float maxT, const Accept& accept, QueryHit& hit) const;
@@ -113,6 +125,9 @@ private:
     // Items as large as a good part of the world (floors, long walls) are tested first, on
     // their own: they often end a ray early, and inside the tree they would swell every box.
     std::vector<int> m_large;
+    std::vector<int> m_loose; // came in since the build
+    std::unordered_map<const void*, int> m_vacated; // owner -> the place it left
+    int m_retired = 0; // items that left since the build
     std::vector<Node> m_nodes; // the binary tree the wide one is made from
     std::vector<int> m_order;
     std::vector<Wide> m_wide;

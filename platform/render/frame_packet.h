@@ -62,7 +62,7 @@ struct LightRecord {
     Vec4 positionRange{0};              // world position, range (m)
     Vec4 color{0};                      // linear colour x intensity
     Vec4 directionCone{0, 0, 1, -2};    // spot direction, cos of the outer half-angle (-2: a point light)
-    Vec4 coneInner{-1, -1, 0, 0};       // x: cos of the inner half-angle, y: shadow slot or -1
+    Vec4 coneInner{-1, -1, 0, 0};       // x: cos of the inner half-angle, y: shadow slot or -1, z: 1 for a beam
 };
 
 // One view into the shadow atlas: its casters are shadowBatches [firstBatch, + batchCount).
@@ -95,6 +95,7 @@ struct FramePacket {
     std::vector<Mat4> shadowCasters;      // model matrices
     PostDesc post;                        // the main camera's
     bool glowing = false;                 // something drawn this frame has emission (bloom's input)
+    float renderScale = 1;                // the 3D view is drawn at this share of the size, 0.5..1
     double time = 0;                      // game time of the frame (film grain follows it)
     std::vector<const DrawList2D*> overlays; // bottom to top
     int culled = 0;                         // meshes left out (outside the view or in full fog)

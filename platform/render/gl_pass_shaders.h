@@ -31,6 +31,7 @@ void main() {
 
 inline constexpr const char* kPostFragment = R"(
 uniform sampler2D uScene;  // linear light; alpha: how much of it glows
+uniform sampler2D uGlow;   // the glow, blurred, at a quarter of the size
 uniform vec2 uSize;        // pixels
 uniform vec4 uLook;        // tone mapping (0/1), exposure, vignette, grain
 uniform vec4 uEffects;     // bloom, hurt, low health, grain frame
@@ -48,30 +49,10 @@ vec3 filmic(vec3 x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
-// Glow from mip levels 2 to 4 of the view (a quarter to a sixteenth of its size), five taps
-// each: wide and smooth for a handful of texture reads.
-vec3 glowAt(vec2 uv) {
-    vec3 sum = vec3(0.0);
-    float weight = 0.0;
-    for (int level = 2; level <= 4; ++level) {
-        float lod = float(level);
-        vec2 texel = exp2(lod) / uSize;
-        float w = 1.0 / lod;
-        vec4 c = textureLod(uScene, uv, lod);
-        vec4 l = textureLod(uScene, uv + vec2(-1.5, 0.0) * texel, lod);
-        vec4 r = textureLod(uScene, uv + vec2(1.5, 0.0) * texel, lod);
-        vec4 d = textureLod(uScene, uv + vec2(0.0, -1.5) * texel, lod);
-        vec4 u = textureLod(uScene, uv + vec2(0.0, 1.5) * texel, lod);
-        sum += (c.rgb * c.a + l.rgb * l.a + r.rgb * r.a + d.rgb * d.a + u.rgb * u.a) * w;
-        weight += 5.0 * w;
-    }
-    return sum / weight;
-}
-
 void main() {
     vec2 uv = gl_FragCoord.xy / uSize;
     vec3 color = textureLod(uScene, uv, 0.0).rgb;
-    if (uEffects.x > 0.0) color += glowAt(uv) * uEffects.x * 2.0;
+    if (uEffects.x > 0.0) color += texture(uGlow, uv).rgb * uEffects.x * 1.5;
     color *= uLook.y;
 
     // Low health: the colour drains and the view darkens.
@@ -92,6 +73,38 @@ void main() {
     if (uLook.w > 0.0) display += (hash(gl_FragCoord.xy + uEffects.w * vec2(37.0, 17.0)) - 0.5) * 0.09 * uLook.w;
     float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     fragColor = vec4(display + (noise - 0.5) / 255.0, 1.0);
+}
+)";
+
+// The glow of the view at a quarter of its size: each pixel averages the 4x4 it covers in four
+// filtered reads, weighted by how much of each glows.
+inline constexpr const char* kGlowDownFragment = R"(
+uniform sampler2D uSource;
+uniform vec2 uTarget;       // pixels of what is drawn
+uniform vec2 uSourceTexel;  // one pixel of the source, in uv
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec2 uv = gl_FragCoord.xy / uTarget;
+    vec4 a = texture(uSource, uv + vec2(-1.0, -1.0) * uSourceTexel);
+    vec4 b = texture(uSource, uv + vec2(1.0, -1.0) * uSourceTexel);
+    vec4 c = texture(uSource, uv + vec2(-1.0, 1.0) * uSourceTexel);
+    vec4 d = texture(uSource, uv + vec2(1.0, 1.0) * uSourceTexel);
+    fragColor = vec4((a.rgb * a.a + b.rgb * b.a + c.rgb * c.a + d.rgb * d.a) * 0.25, 1.0);
+}
+)";
+
+// One direction of a Gaussian blur: nine weights in five filtered reads, spread by uStep.
+inline constexpr const char* kGlowBlurFragment = R"(
+uniform sampler2D uSource;
+uniform vec2 uTarget; // pixels
+uniform vec2 uStep;   // between neighbouring weights, in uv
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec2 uv = gl_FragCoord.xy / uTarget;
+    vec3 sum = texture(uSource, uv).rgb * 0.2270270;
+    sum += (texture(uSource, uv + uStep * 1.3846154).rgb + texture(uSource, uv - uStep * 1.3846154).rgb) * 0.3162162;
+    sum += (texture(uSource, uv + uStep * 3.2307692).rgb + texture(uSource, uv - uStep * 3.2307692).rgb) * 0.0702703;
+    fragColor = vec4(sum, 1.0);
 }
 )";
 

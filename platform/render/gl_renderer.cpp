@@ -1,6 +1,7 @@
 #include "platform/render/gl_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +83,8 @@ GlRenderer::GlRenderer() {
     m_overlayProgram.id = link(prefix, shaders::kOverlayVertex, shaders::kOverlayFragment, "overlay");
     m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
     m_postProgram.id = link(prefix, shaders::kPostVertex, shaders::kPostFragment, "post");
+    m_glowDownProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowDownFragment, "glow down");
+    m_glowBlurProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowBlurFragment, "glow blur");
     createShadowAtlas();
     glGenVertexArrays(1, &m_postVao);
 
@@ -126,6 +129,11 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.vertices);
         glDeleteBuffers(1, &m.indices);
     }
+    for (auto& [key, m] : m_shadowModels) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vertices);
+        glDeleteBuffers(1, &m.indices);
+    }
     for (auto& [key, g] : m_geometry) {
         glDeleteVertexArrays(1, &g.mesh.vao);
         glDeleteBuffers(1, &g.mesh.vertices);
@@ -142,12 +150,14 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(m_overlayProgram.id);
     glDeleteProgram(m_shadowProgram.id);
     glDeleteProgram(m_postProgram.id);
+    glDeleteProgram(m_glowDownProgram.id);
+    glDeleteProgram(m_glowBlurProgram.id);
     destroyShadowAtlas();
     destroyPostTarget();
     glDeleteVertexArrays(1, &m_postVao);
 }
 
-GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch) {
+GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch, bool shadow) {
     if (batch.geometry) {
         GpuGeometry& g = m_geometry[batch.geometry.get()];
         if (g.mesh.vao != 0 && g.version == batch.geometryVersion && !g.data.expired()) return g.mesh;
@@ -160,6 +170,11 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch) {
         g.version = batch.geometryVersion;
         g.mesh = upload(*batch.geometry);
         return g.mesh;
+    }
+    if (shadow && batch.mesh.model != 0) {
+        if (auto it = m_shadowModels.find(batch.mesh.model); it != m_shadowModels.end()) return it->second;
+        if (const Model* model = modelByNumber(batch.mesh.model))
+            return m_shadowModels.emplace(batch.mesh.model, upload(*model->shadowMesh)).first->second;
     }
     if (auto it = m_meshes.find(batch.mesh); it != m_meshes.end()) return it->second;
     if (const Model* model = modelByNumber(batch.mesh.model))
@@ -261,10 +276,17 @@ FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (frame.hasCamera) drawShadows(frame, stats);
+    // A scaled view goes through the pass, which brings it up to the target's size.
+    const float scale = std::clamp(frame.renderScale, kMinRenderScale, 1.0f);
+    const int viewWidth = std::max(1, int(std::lround(float(target.width) * scale)));
+    const int viewHeight = std::max(1, int(std::lround(float(target.height) * scale)));
     m_linearOutput = wantsPost(frame) && target.width > 0 && target.height > 0 &&
-                     preparePostTarget(target.width, target.height);
+                     preparePostTarget(viewWidth, viewHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, m_linearOutput ? m_postFramebuffer : target.framebuffer);
-    glViewport(0, 0, target.width, target.height);
+    if (m_linearOutput)
+        glViewport(0, 0, viewWidth, viewHeight);
+    else
+        glViewport(0, 0, target.width, target.height);
     if (m_linearOutput) {
         // Linear light, and nothing glows where nothing was drawn.
         auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };
@@ -275,7 +297,19 @@ FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target
     glClearDepthf(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (frame.hasCamera) drawMeshes(frame, stats);
-    if (m_linearOutput) drawPost(frame, target, stats);
+    if (m_linearOutput) {
+        if (m_timePost > 0) glFinish();
+        const auto start = std::chrono::steady_clock::now();
+        // Timed, the pass runs several times over between the waits: the time a wait itself
+        // takes on a busy machine is shared out instead of swamping the pass.
+        for (int i = 0; i < std::max(m_timePost, 1); ++i)
+            drawPost(frame, target, stats);
+        if (m_timePost > 0) {
+            glFinish();
+            stats.postMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                           double(m_timePost);
+        }
+    }
     drawOverlays(frame, stats);
     glBindVertexArray(0);
     return stats;
@@ -316,17 +350,17 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     stats.lights = lightCount;
     if (lightCount > 0) {
         Vec4 positions[kMaxLights], colors[kMaxLights], cones[kMaxLights];
-        float inner[kMaxLights];
+        Vec2 inner[kMaxLights];
         for (int i = 0; i < lightCount; ++i) {
             positions[i] = frame.lights[i].positionRange;
             colors[i] = frame.lights[i].color;
             cones[i] = frame.lights[i].directionCone;
-            inner[i] = frame.lights[i].coneInner.x;
+            inner[i] = Vec2(frame.lights[i].coneInner.x, frame.lights[i].coneInner.z);
         }
         glUniform4fv(p.at("uLightPositionRange"), lightCount, &positions[0][0]);
         glUniform4fv(p.at("uLightColor"), lightCount, &colors[0][0]);
         glUniform4fv(p.at("uLightDirectionCone"), lightCount, &cones[0][0]);
-        glUniform1fv(p.at("uLightConeInner"), lightCount, inner);
+        glUniform2fv(p.at("uLightConeInner"), lightCount, &inner[0][0]);
     }
     glUniform1i(p.at("uLinearOutput"), m_linearOutput ? 1 : 0);
     glUniform1i(p.at("uBlending"), 0);
@@ -340,6 +374,8 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glBindSampler(0, m_repeatSampler);
 
     bool blending = false;
+    bool softSprites = false, depthCopied = false;
+    glUniform1i(p.at("uSoftSprites"), 0);
     const auto stride = GLsizei(sizeof(InstanceRecord));
     for (const DrawBatch& batch : frame.batches) {
         if (batch.count == 0) continue;
@@ -362,6 +398,11 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
         const bool sprite = batch.mesh.kind == MeshKind::Sprite && !batch.geometry && !batch.mesh.model;
         glUniform1i(p.at("uSprite"), sprite ? 1 : 0);
+        if (sprite && !depthCopied) {
+            depthCopied = true;
+            softSprites = copyDepthForSprites(frame);
+            glUniform1i(p.at("uSoftSprites"), softSprites ? 1 : 0);
+        }
         if ((batch.mesh.kind == MeshKind::Plane || sprite) && !batch.geometry && !batch.mesh.model)
             glDisable(GL_CULL_FACE);
         else
@@ -393,6 +434,11 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glDisable(GL_BLEND);
     glBindSampler(0, 0);
     glBindSampler(2, 0);
+    if (softSprites) {
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
 }
 
 void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {

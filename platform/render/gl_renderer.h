@@ -4,6 +4,7 @@
 // after the context and destroys it before. Unit meshes and textures are uploaded on first use
 // and kept; textures whose image is gone are freed.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,6 +42,10 @@ public:
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
     const std::string& description() const { return m_description; }
     bool isGles() const { return m_gles; }
+    // For the benchmark: waits for the GPU before and after the pass over the view, drawn
+    // `repeats` times over, and reports the time of one as FrameStats::postMs. 0: off (frames
+    // timed as a whole).
+    void setTimePost(int repeats) { m_timePost = std::max(repeats, 0); }
 
 private:
     struct GpuMesh {
@@ -58,7 +63,8 @@ private:
         int at(const char* name);
     };
 
-    GpuMesh& mesh(const DrawBatch& batch);
+    // `shadow`: the coarse copy of a model, for shadow views.
+    GpuMesh& mesh(const DrawBatch& batch, bool shadow = false);
     static GpuMesh upload(const MeshData& data);
     void dropUnusedGeometry();
     unsigned texture(const std::shared_ptr<const ImageData>& image);
@@ -76,12 +82,16 @@ private:
     bool preparePostTarget(int width, int height);
     void destroyPostTarget();
     void drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats);
+    void drawGlow(FrameStats& stats);
+    // Copies the view's depth for soft sprites; false when there is none to copy (no pass).
+    bool copyDepthForSprites(const FramePacket& frame);
 
     bool m_gles = true;
     std::string m_description;
     Program m_meshProgram;
     Program m_overlayProgram;
     std::map<MeshKey, GpuMesh> m_meshes;
+    std::map<std::uint8_t, GpuMesh> m_shadowModels; // by model number
     struct GpuGeometry {
         std::weak_ptr<const MeshData> data;
         std::uint64_t version = 0;
@@ -107,11 +117,18 @@ private:
     std::size_t m_shadowCapacity = 0; // bytes
 
     Program m_postProgram;
+    Program m_glowDownProgram, m_glowBlurProgram;
     unsigned m_postVao = 0;
     unsigned m_postFramebuffer = 0, m_postColor = 0, m_postDepth = 0;
     int m_postWidth = 0, m_postHeight = 0;
+    // The glow at a quarter of the view's size, blurred back and forth between the two.
+    unsigned m_glowFramebuffer[2] = {0, 0}, m_glowColor[2] = {0, 0};
+    // The opaque view's depth, copied for soft sprites to read while the view's own is bound.
+    unsigned m_depthCopyFramebuffer = 0, m_depthCopy = 0;
+    int m_glowWidth = 0, m_glowHeight = 0;
     bool m_postUnavailable = false;
     bool m_linearOutput = false; // the view draws into the post target this frame
+    int m_timePost = 0;
 };
 
 // A framebuffer of its own (colour and depth), for rendering with no window or at a size of

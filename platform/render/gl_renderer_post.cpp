@@ -1,6 +1,8 @@
 // The pass over the finished 3D view. The view is drawn in linear light into a half-float
-// target of its own (alpha: how much of each pixel glows); one full-screen triangle then
-// blooms, curves, vignettes, grains and grades it into the real target, under the 2D layer.
+// target of its own (alpha: how much of each pixel glows); when something glows, its glow is
+// taken down to a quarter of the size and blurred there (five small passes); one full-screen
+// triangle then blooms, curves, vignettes, grains and grades it into the real target, under the
+// 2D layer.
 #include <algorithm>
 #include <cmath>
 
@@ -11,27 +13,35 @@
 
 namespace engine {
 namespace {
-constexpr int kPostLevels = 5; // the glow reads levels 2 to 4
+constexpr int kGlowScale = 4;        // the glow's size: a quarter of the view's each way
+// Two rounds of the blur, weights this many glow pixels apart: smooth, and about as wide as the
+// glow of a lamp seen across a room (some 40 px of the view each way).
+constexpr float kGlowSpread = 1.75f;
+constexpr int kGlowRounds = 2;
+
+unsigned halfFloatTexture(int width, int height) {
+    unsigned id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
 } // namespace
 
 bool GlRenderer::wantsPost(const FramePacket& frame) const {
-    return !m_postUnavailable && frame.hasCamera && (frame.post.any() || frame.screenEffects.any());
+    return !m_postUnavailable && frame.hasCamera &&
+           (frame.post.any() || frame.screenEffects.any() || frame.renderScale < 1);
 }
 
 bool GlRenderer::preparePostTarget(int width, int height) {
     if (m_postFramebuffer != 0 && m_postWidth == width && m_postHeight == height) return true;
     destroyPostTarget();
-    glGenTextures(1, &m_postColor);
-    glBindTexture(GL_TEXTURE_2D, m_postColor);
-    // A small target has fewer levels than the glow reads; it then reads the last one.
-    const int levels = std::min(kPostLevels, 1 + int(std::floor(std::log2(float(std::max(width, height))))));
-    glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA16F, width, height);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    m_postColor = halfFloatTexture(width, height);
     glGenRenderbuffers(1, &m_postDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_postDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
@@ -39,7 +49,34 @@ bool GlRenderer::preparePostTarget(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_postFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_postColor, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_postDepth);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    m_glowWidth = std::max(1, (width + kGlowScale - 1) / kGlowScale);
+    m_glowHeight = std::max(1, (height + kGlowScale - 1) / kGlowScale);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        glGenTextures(1, &m_depthCopy);
+        glBindTexture(GL_TEXTURE_2D, m_depthCopy);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH24_STENCIL8, width, height);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &m_depthCopyFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_depthCopyFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, m_depthCopy, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    for (int i = 0; i < 2 && status == GL_FRAMEBUFFER_COMPLETE; ++i) {
+        m_glowColor[i] = halfFloatTexture(m_glowWidth, m_glowHeight);
+        glGenFramebuffers(1, &m_glowFramebuffer[i]);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_glowFramebuffer[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_glowColor[i], 0);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -63,24 +100,83 @@ void GlRenderer::destroyPostTarget() {
     if (m_postDepth) glDeleteRenderbuffers(1, &m_postDepth);
     m_postFramebuffer = m_postColor = m_postDepth = 0;
     m_postWidth = m_postHeight = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (m_glowFramebuffer[i]) glDeleteFramebuffers(1, &m_glowFramebuffer[i]);
+        if (m_glowColor[i]) glDeleteTextures(1, &m_glowColor[i]);
+        m_glowFramebuffer[i] = m_glowColor[i] = 0;
+    }
+    m_glowWidth = m_glowHeight = 0;
+    if (m_depthCopyFramebuffer) glDeleteFramebuffers(1, &m_depthCopyFramebuffer);
+    if (m_depthCopy) glDeleteTextures(1, &m_depthCopy);
+    m_depthCopyFramebuffer = m_depthCopy = 0;
+}
+
+bool GlRenderer::copyDepthForSprites(const FramePacket& frame) {
+    if (!m_linearOutput || !m_depthCopyFramebuffer) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_postFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_depthCopyFramebuffer);
+    glBlitFramebuffer(0, 0, m_postWidth, m_postHeight, 0, 0, m_postWidth, m_postHeight, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_postFramebuffer);
+    Program& p = m_meshProgram;
+    glActiveTexture(GL_TEXTURE3);
+    glBindSampler(3, 0);
+    glBindTexture(GL_TEXTURE_2D, m_depthCopy);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(p.at("uSceneDepth"), 3);
+    const Mat4& m = frame.projection;
+    glUniform4f(p.at("uDepthSolve"), m[2][2], m[3][2], m[2][3], m[3][3]);
+    glUniform2f(p.at("uViewSize"), float(m_postWidth), float(m_postHeight));
+    return true;
+}
+
+void GlRenderer::drawGlow(FrameStats& stats) {
+    glViewport(0, 0, m_glowWidth, m_glowHeight);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    auto pass = [&](Program& p, unsigned source, unsigned into) {
+        glBindFramebuffer(GL_FRAMEBUFFER, into);
+        glUseProgram(p.id);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glUniform1i(p.at("uSource"), 0);
+        glUniform2f(p.at("uTarget"), float(m_glowWidth), float(m_glowHeight));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        ++stats.triangles;
+    };
+    glUseProgram(m_glowDownProgram.id);
+    glUniform2f(m_glowDownProgram.at("uSourceTexel"), 1.0f / float(m_postWidth), 1.0f / float(m_postHeight));
+    pass(m_glowDownProgram, m_postColor, m_glowFramebuffer[0]);
+    const Vec2 texel(1.0f / float(m_glowWidth), 1.0f / float(m_glowHeight));
+    glUseProgram(m_glowBlurProgram.id);
+    for (int round = 0; round < kGlowRounds; ++round) {
+        glUniform2f(m_glowBlurProgram.at("uStep"), texel.x * kGlowSpread, 0);
+        pass(m_glowBlurProgram, m_glowColor[0], m_glowFramebuffer[1]);
+        glUniform2f(m_glowBlurProgram.at("uStep"), 0, texel.y * kGlowSpread);
+        pass(m_glowBlurProgram, m_glowColor[1], m_glowFramebuffer[0]);
+    }
 }
 
 void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats) {
     const PostDesc& post = frame.post;
-    glBindTexture(GL_TEXTURE_2D, m_postColor);
-    // The glow's levels, only when something in view glows.
-    const bool glows = post.bloom > 0 && frame.glowing;
-    if (glows) glGenerateMipmap(GL_TEXTURE_2D);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(0, 0, target.width, target.height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    glBindVertexArray(m_postVao);
+    // The glow, only when something in view glows.
+    const bool glows = post.bloom > 0 && frame.glowing;
+    if (glows) drawGlow(stats);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
     Program& p = m_postProgram;
     glUseProgram(p.id);
+    glActiveTexture(GL_TEXTURE1);
+    glBindSampler(1, 0);
+    glBindTexture(GL_TEXTURE_2D, m_glowColor[0]);
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, 0);
+    glBindTexture(GL_TEXTURE_2D, m_postColor);
     glUniform1i(p.at("uScene"), 0);
+    glUniform1i(p.at("uGlow"), 1);
     glUniform2f(p.at("uSize"), float(target.width), float(target.height));
     glUniform4f(p.at("uLook"), post.toneMapping ? 1.0f : 0.0f, post.exposure > 0 ? post.exposure : 1.0f,
                 std::clamp(post.vignette, 0.0f, 1.0f), std::clamp(post.filmGrain, 0.0f, 1.0f));
@@ -89,11 +185,13 @@ void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, 
     const float grainFrame = float(std::fmod(std::floor(std::max(frame.time, 0.0) * 24.0), 4096.0));
     glUniform4f(p.at("uEffects"), glows ? std::clamp(post.bloom, 0.0f, 1.0f) : 0.0f, std::clamp(frame.screenEffects.hurt, 0.0f, 1.0f),
                 std::clamp(frame.screenEffects.lowHealth, 0.0f, 1.0f), grainFrame);
-    glBindVertexArray(m_postVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     ++stats.triangles;
     stats.postProcessed = true;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

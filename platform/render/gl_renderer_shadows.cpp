@@ -74,7 +74,7 @@ void GlRenderer::drawShadows(const FramePacket& frame, FrameStats& stats) {
         glUniformMatrix4fv(p.at("uViewProjection"), 1, GL_FALSE, &view.viewProjection[0][0]);
         for (std::uint32_t b = view.firstBatch; b < view.firstBatch + view.batchCount; ++b) {
             const DrawBatch& batch = frame.shadowBatches[b];
-            GpuMesh& m = mesh(batch);
+            GpuMesh& m = mesh(batch, true);
             glBindVertexArray(m.vao);
             glBindBuffer(GL_ARRAY_BUFFER, m_shadowBuffer);
             const std::size_t base = std::size_t(batch.first) * sizeof(Mat4);

@@ -85,10 +85,16 @@ uniform int uLightCount;
 uniform vec4 uLightPositionRange[MAX_LIGHTS];
 uniform vec4 uLightColor[MAX_LIGHTS];
 uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle, -2 for a point
-uniform float uLightConeInner[MAX_LIGHTS];
+uniform vec2 uLightConeInner[MAX_LIGHTS]; // cos of the inner half-angle; 1 for a beam
 uniform sampler2D uTexture;
 uniform int uTextured;
 uniform int uSprite;
+// Soft sprites: the opaque view's depth, copied before the blended meshes, so smoke and gas
+// fade where they near a wall or the floor instead of being cut along it.
+uniform highp sampler2D uSceneDepth;
+uniform int uSoftSprites;
+uniform vec4 uDepthSolve; // projection [2][2], [3][2], [2][3], [3][3]: depth back to distance
+uniform vec2 uViewSize;   // pixels
 uniform sampler2D uNormalMap;
 uniform int uNormalMapped;
 uniform int uLinearOutput; // 1: linear light for the pass after the view, emission in alpha
@@ -101,6 +107,24 @@ uniform float uLightShadow[MAX_LIGHTS]; // slot, or -1: no shadow
 uniform vec4 uShadowBias[SHADOW_SLOTS]; // x: normal offset per metre from the light, y: texel size in uv
 
 layout(location = 0) out vec4 fragColor;
+
+// Distance along the view of a depth-buffer value.
+float viewDistance(float depth) {
+    float ndc = depth * 2.0 - 1.0;
+    return abs((uDepthSolve.y - ndc * uDepthSolve.w) / (ndc * uDepthSolve.z - uDepthSolve.x));
+}
+
+// A flashlight's beam across its cone (c: cos of the angle off the axis, edge: cos of the half
+// cone): a hot centre over a soft spill that fades to nothing at the edge, and a faint ring
+// where a reflector's lip would throw one.
+float beamProfile(float c, float edge) {
+    float t = acos(clamp(c, -1.0, 1.0)) / max(acos(clamp(edge, -1.0, 1.0)), 1e-3);
+    if (t >= 1.0) return 0.0;
+    float hot = exp(-t * t * 11.0);
+    float spill = 1.0 - smoothstep(0.25, 1.0, t);
+    float ring = exp(-(t - 0.62) * (t - 0.62) * 300.0);
+    return 0.85 * hot + 0.45 * spill * spill + 0.3 * ring;
+}
 
 float shadowFactor(int slot, bool point, vec3 world, vec3 normal, vec3 lightPosition, float ndl) {
     vec3 fromLight = world - lightPosition;
@@ -147,6 +171,10 @@ void main() {
         // A round, soft-edged spot: fully there in the middle, gone at the quad's edge.
         float r = length(vUv - vec2(0.5)) * 2.0;
         alpha *= 1.0 - smoothstep(0.35, 1.0, r);
+        if (uSoftSprites == 1) {
+            float behind = viewDistance(texture(uSceneDepth, gl_FragCoord.xy / uViewSize).r);
+            alpha *= clamp((behind - viewDistance(gl_FragCoord.z)) / 0.5, 0.0, 1.0); // over half a metre
+        }
     }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n; // planes and open shapes seen from behind
@@ -174,9 +202,15 @@ void main() {
         // Inverse square, windowed to reach exactly zero at the range.
         float x = d / range;
         float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
-        float attenuation = window * window / (1.0 + d * d);
         vec4 cone = uLightDirectionCone[i];
-        if (cone.w > -1.5) attenuation *= smoothstep(cone.w, uLightConeInner[i], dot(-l, cone.xyz));
+        vec2 inner = uLightConeInner[i];
+        bool beam = inner.y > 0.5;
+        // A beam rises more gently up close: a hand's length away is bright, not white.
+        float attenuation = window * window / ((beam ? 4.0 : 1.0) + d * d);
+        if (cone.w > -1.5) {
+            float c = dot(-l, cone.xyz);
+            attenuation *= beam ? beamProfile(c, cone.w) : smoothstep(cone.w, inner.x, c);
+        }
         float ndl = max(dot(n, l), 0.0);
         if (ndl <= 0.0 || attenuation <= 0.0) continue;
         if (uLightShadow[i] >= 0.0)

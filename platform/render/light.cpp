@@ -17,12 +17,13 @@ void Light::describe(ClassBuilder<Light>& c) {
         .field("spotSoftness", &Light::m_spotSoftness)
         .field("flicker", &Light::m_flicker)
         .field("flickerRate", &Light::m_flickerRate)
-        .field("castShadows", &Light::m_castShadows);
+        .field("castShadows", &Light::m_castShadows)
+        .field("beam", &Light::m_beam);
 }
 LAB_COMPONENT(Light);
 
 LightDesc Light::settings() const {
-    return {m_kind, m_color, m_intensity, m_range, m_spotAngle, m_spotSoftness, m_flicker, m_flickerRate, m_castShadows};
+    return {m_kind, m_color, m_intensity, m_range, m_spotAngle, m_spotSoftness, m_flicker, m_flickerRate, m_castShadows, m_beam};
 }
 
 void Light::onEnable() {
@@ -55,6 +56,7 @@ void Light::setSettings(const LightDesc& d) {
     m_flicker = d.flicker;
     m_flickerRate = d.flickerRate;
     m_castShadows = d.castShadows;
+    m_beam = d.beam;
     push();
 }
 

@@ -6,7 +6,8 @@
 // Scene fields: kind ("Point", "Spot"), color, intensity (brightness at 1 m), range (metres),
 // spotAngle (full cone, degrees), spotSoftness (0..1 of the cone's edge that fades), flicker
 // (0 steady .. 1 dips to black), flickerRate (dips per second, roughly; follows game time),
-// castShadows (the flashlight and up to three such lights nearest the camera get a shadow map).
+// castShadows (the flashlight and up to three such lights nearest the camera get a shadow map),
+// beam (a spot drawn as a flashlight's beam: hot centre, soft spill, faint ring).
 
 #include "platform/core/component.h"
 #include "platform/render/render_types.h"
@@ -42,6 +43,7 @@ private:
     float m_flicker = 0;
     float m_flickerRate = 8;
     bool m_castShadows = false;
+    bool m_beam = false;
     RenderScene* m_scene = nullptr;
     LightHandle m_handle;
 };

@@ -13,8 +13,6 @@ namespace {
 constexpr int kSegments = 16; // around the y axis
 constexpr int kRings = 10;    // pole to pole on a sphere
 // Parts of a composite are small on screen: fewer facets keep a body's triangles in budget.
-constexpr int kPartSegments = 8;
-constexpr int kPartRings = 6;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // Adds a triangle, flipping it if needed so it winds clockwise seen from the side its normal
@@ -208,12 +206,12 @@ MeshData latheMesh(std::span<const Vec2> profile, int segments) {
 MeshBuilder& MeshBuilder::add(MeshKind kind, Vec3 centre, Vec3 size, Quat rotation) {
     Mat4 placement = glm::translate(Mat4(1), centre) * glm::mat4_cast(rotation);
     const float aspect = kind == MeshKind::Capsule ? capsuleAspectOf(size) : 2.0f;
-    append(buildMesh(kind, aspect, kPartSegments, kPartRings), placement * glm::scale(Mat4(1), size));
+    append(buildMesh(kind, aspect, m_segments, m_rings), placement * glm::scale(Mat4(1), size));
     return *this;
 }
 
 MeshBuilder& MeshBuilder::lathe(std::span<const Vec2> profile, Vec3 base, Vec3 scale, Quat rotation, int segments) {
-    append(latheMesh(profile, segments), glm::translate(Mat4(1), base) * glm::mat4_cast(rotation) * glm::scale(Mat4(1), scale));
+    append(latheMesh(profile, std::min(segments, m_latheSegments)), glm::translate(Mat4(1), base) * glm::mat4_cast(rotation) * glm::scale(Mat4(1), scale));
     return *this;
 }
 
@@ -239,11 +237,11 @@ void MeshBuilder::append(const MeshData& part, const Mat4& placement) {
     }
 }
 
-MeshData MeshBuilder::build() const {
+MeshData MeshBuilder::build(Vec3 lo, Vec3 hi) const {
     MeshData m = m_mesh;
     if (m.vertices.empty()) return m;
-    const Vec3 centre = (m_min + m_max) * 0.5f;
-    const Vec3 extent = glm::max(m_max - m_min, Vec3(1e-5f));
+    const Vec3 centre = (lo + hi) * 0.5f;
+    const Vec3 extent = glm::max(hi - lo, Vec3(1e-5f));
     // Fitting scales each axis on its own: normals follow the inverse scale.
     for (MeshVertex& v : m.vertices) {
         v.position = (v.position - centre) / extent;

@@ -43,6 +43,10 @@ float capsuleAspectOf(Vec3 size);
 // bounding box). One composite is one draw call however many parts it has.
 class MeshBuilder {
 public:
+    MeshBuilder() = default;
+    // Round parts with `segments` around and `rings` pole to pole instead of 8 and 6 (a coarse
+    // copy for shadow maps, where the facets never show).
+    MeshBuilder(int segments, int rings) : m_segments(segments), m_rings(rings), m_latheSegments(segments) {}
     // A unit shape stretched to `size` (its bounding box), turned by `rotation` and centred at `centre`.
     MeshBuilder& add(MeshKind kind, Vec3 centre, Vec3 size, Quat rotation = Quat(1, 0, 0, 0));
     // A surface of revolution around the local y axis: `profile` is (radius, height) from the
@@ -53,12 +57,16 @@ public:
     Vec3 boundsMin() const { return m_min; }
     Vec3 boundsMax() const { return m_max; }
     // Everything fitted into -0.5..0.5 on each axis, centred.
-    MeshData build() const;
+    MeshData build() const { return build(m_min, m_max); }
+    // Fitted as if its bounds were lo..hi (a coarse copy placed like its detailed original).
+    MeshData build(Vec3 lo, Vec3 hi) const;
 
 private:
     void append(const MeshData& part, const Mat4& placement);
     MeshData m_mesh;
     Vec3 m_min{1e9f}, m_max{-1e9f};
+    int m_segments = 8, m_rings = 6;
+    int m_latheSegments = 1 << 20; // at most this many around a lathe
 };
 
 } // namespace engine

@@ -90,6 +90,9 @@ constexpr Recipe kRecipes[] = {{"pistol_frame", pistolFrame}, {"pistol_slide", p
                                {"mutant_torso", mutantTorso}, {"mutant_head", mutantHead},
                                {"mutant_arm", mutantArm},     {"mutant_leg", mutantLeg}};
 
+// Round parts of the shadow copies: a silhouette in a shadow map a few texels across.
+constexpr int kShadowSegments = 5, kShadowRings = 4;
+
 std::mutex g_modelsMutex;
 std::map<std::uint8_t, Model> g_models;
 
@@ -116,8 +119,11 @@ const Model* modelByNumber(std::uint8_t number) {
     if (auto it = g_models.find(number); it != g_models.end()) return &it->second;
     MeshBuilder b;
     kRecipes[number - 1].build(b);
+    MeshBuilder coarse(kShadowSegments, kShadowRings);
+    kRecipes[number - 1].build(coarse);
     Model m;
     m.mesh = std::make_shared<MeshData>(b.build());
+    m.shadowMesh = std::make_shared<MeshData>(coarse.build(b.boundsMin(), b.boundsMax()));
     m.centre = (b.boundsMin() + b.boundsMax()) * 0.5f;
     m.size = b.boundsMax() - b.boundsMin();
     return &g_models.emplace(number, std::move(m)).first->second;

@@ -25,6 +25,9 @@ namespace engine {
 
 struct Model {
     std::shared_ptr<const MeshData> mesh; // fitted into the unit box
+    // The same with coarse round parts, fitted like `mesh`: what shadow maps draw, at some
+    // 40 % of the triangles.
+    std::shared_ptr<const MeshData> shadowMesh;
     Vec3 centre{0};                       // of the model's bounding box, metres from its origin
     Vec3 size{1};                         // of the bounding box, metres
 };

@@ -323,6 +323,7 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
     p.culled = 0;
     p.environment = environment();
     p.screenEffects = m_screenEffects;
+    p.renderScale = m_renderScale;
     const EnvironmentDesc& env = p.environment;
     const CameraEntry* camera = mainCamera();
     p.hasCamera = camera != nullptr && width > 0 && height > 0 && !viewCovered(width, height);
@@ -487,7 +488,7 @@ void RenderScene::selectLights(double time) {
             const float half = glm::radians(std::clamp(d.spotAngle, 1.0f, 170.0f)) * 0.5f;
             const float inner = half * (1 - std::clamp(d.spotSoftness, 0.0f, 1.0f));
             r.directionCone = Vec4(glm::normalize(l.transform->forward()), std::cos(half));
-            r.coneInner = Vec4(std::max(std::cos(inner), std::cos(half) + 1e-4f), -1, 0, 0);
+            r.coneInner = Vec4(std::max(std::cos(inner), std::cos(half) + 1e-4f), -1, d.beam ? 1 : 0, 0);
         } else {
             r.directionCone = Vec4(0, 0, 1, -2);
             r.coneInner = Vec4(-1, -1, 0, 0);
@@ -524,6 +525,10 @@ void RenderScene::attachDevice(GlRenderer* device, const RenderTarget& target) {
 }
 
 void RenderScene::setTarget(const RenderTarget& target) { m_target = target; }
+
+void RenderScene::setRenderScale(float scale) {
+    m_renderScale = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
 
 void RenderScene::buildStatsOverlay() {
     m_statsList.clear();

@@ -65,6 +65,10 @@ public:
 
     // --- whole-picture effects the game sets each frame it wants them (hurt, low health)
     void setScreenEffects(const ScreenEffects& effects) { m_screenEffects = effects; }
+    // --- the share of the target's size the 3D view is drawn at (clamped to 0.5..1); the pass
+    // over the view brings it up to the full size under the 2D layer, which stays sharp
+    void setRenderScale(float scale);
+    float renderScale() const { return m_renderScale; }
     const ScreenEffects& screenEffects() const { return m_screenEffects; }
 
     // --- decals: marks on surfaces, kept until kMaxDecals newer ones push them out or their
@@ -195,6 +199,7 @@ private:
     std::map<BucketKey, std::uint32_t> m_bucketOf;
     std::map<int, const DrawList2D*> m_overlays;
     ScreenEffects m_screenEffects;
+    float m_renderScale = 1;
 
     FramePacket m_packet;
     struct Blended {

@@ -51,10 +51,16 @@ struct LightDesc {
     float flicker = 0;       // 0 steady .. 1 drops to black at its dips
     float flickerRate = 8;   // dips per second, roughly
     bool castShadows = false; // the nearest few such lights to the camera get a shadow map
+    // A spot's flashlight beam instead of its plain cone: a hot centre, a soft wide spill and a
+    // faint ring, and a gentler rise up close so what is held to it never burns to white.
+    bool beam = false;
 };
 
 // The pass over the finished 3D view, before the 2D layer. Everything off (the default) draws
 // the view straight to the screen, as it always was.
+// The smallest share of the target's size the 3D view is drawn at.
+inline constexpr float kMinRenderScale = 0.5f;
+
 struct PostDesc {
     bool toneMapping = false; // filmic curve instead of clipping bright light at white
     float exposure = 1;       // multiplies the light before the curve [Limit: > 0]
@@ -131,6 +137,7 @@ struct FrameStats {
     int instances = 0;     // meshes drawn after culling
     int lights = 0;        // lights used this frame
     double cpuMs = 0;      // building and submitting the frame on the CPU
+    double postMs = -1;    // the pass over the view, waited for (only with GlRenderer::setTimePost)
 };
 
 // A handle into one of the renderer's tables; components keep it between onEnable and

@@ -79,6 +79,8 @@ TEST(CommandLine, AcceptsWhatTheHelpLists) {
              EXPECT_TRUE(o.devices->showsTouch() && o.devices->showsKeyboard());
          }},
         {{"--trace"}, [](const AppOptions& o) { EXPECT_FALSE(o.devices) << "the platform says, unless told"; }},
+        {{"--render-scale", "0.75"}, [](const AppOptions& o) { EXPECT_FLOAT_EQ(o.renderScale, 0.75f); }},
+        {{"--render-scale", "0.5", "--render-scale", "auto"}, [](const AppOptions& o) { EXPECT_LT(o.renderScale, 0); }},
         {{"--help"}, [](const AppOptions& o) { EXPECT_TRUE(o.help); }},
         {{"-h"}, [](const AppOptions& o) { EXPECT_TRUE(o.help); }},
     };
@@ -122,6 +124,10 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
         {{"--screenshot"}, "--screenshot needs"},
         {{"--seed", "-3"}, "--seed needs"},
         {{"--seed", "x"}, "--seed needs"},
+        {{"--render-scale"}, "--render-scale needs"},
+        {{"--render-scale", "0.4"}, "from 0.5 to 1"},
+        {{"--render-scale", "1.5"}, "from 0.5 to 1"},
+        {{"--render-scale", "half"}, "from 0.5 to 1"},
         {{"--input"}, "--input needs"},
         {{"--content"}, "--content needs"},
         {{"--device"}, "--device needs touch, keyboard or both"},
@@ -145,7 +151,7 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
 TEST(CommandLine, HelpNamesEveryOption) {
     const std::string help = commandLineHelp();
     for (const char* option : {"--windowed", "--fullscreen", "--size", "--headless", "--seconds", "--trace", "--input",
-                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--audio-out", "--device",
+                               "--screenshot", "--seed", "--autoplay", "--stats", "--content", "--audio-out", "--device", "--render-scale",
                                "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

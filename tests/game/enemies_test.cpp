@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "game/enemies/arma_enemigo.h"
+#include "game/enemies/falling_body.h"
 #include "game/enemies/mutant.h"
 #include "game/enemies/mutant_parts.h"
 #include "game/enemies/weapon_melee.h"
@@ -15,6 +16,7 @@
 #include "platform/anim/animator.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
+#include "platform/render/mesh_renderer.h"
 #include "tests/game/combat_world.h"
 
 using namespace engine;
@@ -89,6 +91,45 @@ TEST(MutantDeath, TheEffectAppearsAtItsPointAndRemovesItselfAfterThreeSeconds) {
     EXPECT_EQ(w.objectsNamed("MutantDeath(Clone)"), 1u);
     w.t.run().seconds(0.2);
     EXPECT_EQ(w.objectsNamed("MutantDeath(Clone)"), 0u);
+}
+
+TEST(MutantDeath, TheBodyFallsFadesAndGoesWhileTheMutantIsGoneAtOnce) {
+    for (const char* kind : {"Mutant", "Boss"}) {
+        SCOPED_TRACE(kind);
+        CombatWorld w({"Range"});
+        GameObject& m = w.spawn(kind, {4, 0, 10});
+        w.t.run().frames(1);
+        const Vec3 feet = m.transform().position();
+        const Vec3 headBefore = m.transform().find("Head")->position();
+        const std::string name = m.name();
+        m.getComponent<Mutant>().TakeDamage(5000);
+        w.t.run().frames(1);
+        EXPECT_EQ(w.objectsNamed(name), 0u) << "the mutant itself is removed at its death";
+        GameObject* body = w.t.world().findByName(name + " body");
+        ASSERT_TRUE(body);
+        ASSERT_TRUE(body->tryGetComponent<FallingBody>());
+        EXPECT_FALSE(body->tryGetComponentInChildren<Mutant>(true));
+        Transform* head = body->transform().find("Head");
+        ASSERT_TRUE(head);
+        for (const Collider* c : head->gameObject().getComponentsInChildren<Collider>(true))
+            EXPECT_FALSE(c->isRegistered()) << "nothing of the body is solid";
+        EXPECT_LT(glm::length(head->position() - headBefore), 0.1f) << "it starts where the mutant stood";
+        // Down on the floor, lying.
+        w.t.run().seconds(FallingBody::kFall + 0.3f);
+        EXPECT_LT(head->position().y, feet.y + 0.6f) << "the head is down by the floor";
+        EXPECT_GT(glm::length(Vec2(head->position().x - feet.x, head->position().z - feet.z)), 1.0f);
+        // Still there a moment, then fading, then gone.
+        w.t.run().seconds(FallingBody::kLie - 0.5f);
+        ASSERT_TRUE(w.t.world().findByName(name + " body"));
+        const MeshRenderer* torso = body->tryGetComponentInChildren<MeshRenderer>();
+        ASSERT_TRUE(torso);
+        EXPECT_FLOAT_EQ(torso->color().a, 1.0f);
+        w.t.run().seconds(0.5f + FallingBody::kFade * 0.5f);
+        EXPECT_LT(torso->color().a, 0.8f) << "fading";
+        EXPECT_GT(torso->color().a, 0.2f);
+        w.t.run().seconds(FallingBody::kFade * 0.5f + 0.1f);
+        EXPECT_FALSE(w.t.world().findByName(name + " body")) << "gone after its fade";
+    }
 }
 
 TEST(BossDeath, TwoKillingHitsInOneFrameReportOnce) {

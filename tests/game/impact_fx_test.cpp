@@ -15,6 +15,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/light.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/render_scene.h"
 #include "tests/game/combat_world.h"
 
 using namespace engine;
@@ -109,6 +110,35 @@ TEST_F(Impacts, AMutantBleedsAndFlinchesAndTheChaseGoesOn) {
     shoot(); // the head
     EXPECT_EQ(ws.headHits(), 1);
     EXPECT_EQ(w.count("fx.impact", "flesh Head"), 1u);
+}
+
+TEST_F(Impacts, BloodSplashesTheWallBehindAndTheFloorAndStays) {
+    RenderScene& renderer = *RenderScene::of(w.t.world());
+    GameObject& floor = w.t.world().createObject("TestFloor");
+    floor.transform().setPosition({0, -0.1f, 5});
+    floor.addComponent<BoxCollider>().size = {10, 0.2f, 10};
+    const struct {
+        const char* what;
+        float wallAt; // z of a wall behind the mutant at z = 5; 0: none
+        std::size_t splashes;
+    } cases[] = {{"a wall within reach: wall and floor", 6.5f, 2}, {"the wall too far: the floor only", 9.5f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer.clearDecals();
+        GameObject& wall = box("TestWall", {0, 1, c.wallAt}, false);
+        GameObject& m = w.spawn("Mutant", {0, 0, 5});
+        w.t.run().frames(1);
+        shoot();
+        EXPECT_EQ(w.count("fx.impact", "flesh Mutant(Clone)"), 1u);
+        EXPECT_EQ(renderer.decalCount(), c.splashes);
+        // The mutant goes; its blood stays for the rest of the level.
+        m.destroy();
+        w.t.run().seconds(20);
+        EXPECT_EQ(renderer.decalCount(), c.splashes);
+        wall.destroy();
+        w.t.run().frames(1);
+        w.trace.clear();
+    }
 }
 
 TEST(BlastFeel, TheShakeWeakensWithDistanceAndReachesNothingPastEighteenMetres) {

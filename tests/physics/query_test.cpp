@@ -1,5 +1,6 @@
 // Ray and sphere casts: first hit, masks, the trigger setting, the rigid-body object rule,
 // starting inside a collider, moving colliders, bad arguments.
+#include "platform/physics/rigidbody.h"
 #include "tests/physics/physics_fixture.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,67 @@ TEST_F(QueryTest, LayerMasksPickWhatTheRaySees) {
             ASSERT_TRUE(hit);
             EXPECT_EQ(hit->object->name(), c.expected);
         }
+    }
+}
+
+TEST_F(QueryTest, FixedRaysPassLooseBodiesButStopAtWhatStaysPut) {
+    // Along +z: a loose crate, a kinematic leaf, a wall; a trigger in front of all of them.
+    boxObject("Volume", {0, 0, 2}, {4, 4, 1}, true);
+    GameObject& crate = boxObject("Crate", {0, 0, 4}, {1, 1, 1});
+    crate.addComponent<Rigidbody>().useGravity = false;
+    GameObject& leaf = boxObject("Leaf", {0, 0, 6}, {4, 4, 0.1f});
+    leaf.addComponent<Rigidbody>().isKinematic = true;
+    boxObject("Wall", {0, 0, 8}, {4, 4, 0.1f});
+    frames(1);
+    struct Case {
+        const char* what;
+        bool fixed;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"every collider", false, "Crate"}, Case{"what stays put", true, "Leaf"}}) {
+        SCOPED_TRACE(c.what);
+        auto hit = c.fixed ? physics::raycastFixed({0, 0, 0}, {0, 0, 1}, 20)
+                           : physics::raycast({0, 0, 0}, {0, 0, 1}, 20, physics::kAllLayers, QueryTriggers::Ignore);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->object->name(), c.expected);
+    }
+    leaf.setActive(false);
+    frames(1);
+    auto wall = physics::raycastFixed({0, 0, 0}, {0, 0, 1}, 20, ~(1u << 3));
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->object->name(), "Wall");
+    EXPECT_FALSE(physics::raycastFixed({0, 0, 0}, {0, 0, 1}, 20, 1u << 3)) << "the mask still counts";
+}
+
+TEST_F(QueryTest, CollidersSwitchedOffOnAndMovedAreFoundWhereTheyAreNow) {
+    // A row of posts the rays know, then strike-volume-like switching, moves and newcomers
+    // between queries: every answer is where the colliders are now.
+    std::vector<GameObject*> posts;
+    for (int i = 0; i < 40; ++i)
+        posts.push_back(&boxObject("Post" + std::to_string(i), {float(i) * 2, 0, 5}, {0.5f, 2, 0.5f}));
+    frames(1);
+    auto first = [&](float x) {
+        auto hit = physics::raycast({x, 0, 0}, {0, 0, 1}, 20);
+        return hit ? hit->object->name() : std::string("nothing");
+    };
+    ASSERT_EQ(first(10), "Post5");
+    for (int round = 0; round < 30; ++round) {
+        GameObject& post = *posts[std::size_t(round % 40)];
+        BoxCollider& box = post.getComponent<BoxCollider>();
+        box.setEnabled(false);
+        EXPECT_EQ(first(post.transform().position().x), "nothing") << "round " << round;
+        box.setEnabled(true);
+        EXPECT_EQ(first(post.transform().position().x), post.name()) << "round " << round;
+        // Moved while off, then back on at its new place.
+        box.setEnabled(false);
+        post.transform().setPosition(post.transform().position() + Vec3(0, 0, 3));
+        box.setEnabled(true);
+        auto hit = physics::raycast({post.transform().position().x, 0, 0}, {0, 0, 1}, 20);
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->distance, 7.75f, 1e-3f) << "round " << round;
+        GameObject& newcomer = boxObject("New" + std::to_string(round), {float(round) * 2 + 1, 0, 4}, {0.5f, 2, 0.5f});
+        (void)newcomer;
+        EXPECT_EQ(first(float(round) * 2 + 1), "New" + std::to_string(round));
     }
 }
 

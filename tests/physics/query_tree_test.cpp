@@ -210,6 +210,7 @@ protected:
     bool bruteForce(Cast&& cast, QueryHit& best) {
         bool found = false;
         for (const QueryItem& item : tree.items()) {
+            if (!item.proxy) continue; // left the tree
             QueryTree one;
             one.items().push_back(item);
             ColliderProxy* owner = item.proxy;
@@ -279,6 +280,73 @@ TEST_F(QueryTreeTest, StaysRightWhenItemsMove) {
         }
         compareCasts(25, rng);
     }
+}
+
+TEST_F(QueryTreeTest, StaysRightWhenItemsComeAndGoInPlace) {
+    // Strike volumes switched off and on, colliders that leave for good, newcomers: all in place,
+    // without a build, and each query as if every item still in were tried alone.
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (QueryItem& item : tree.items())
+        item.owner = item.proxy;
+    std::vector<ColliderProxy> newcomers(12);
+    std::vector<QueryItem> away;
+    for (int round = 0; round < 3; ++round) {
+        away.clear();
+        for (int i = round; i < 300; i += 11) {
+            away.push_back(tree.items()[proxies[i].item]);
+            tree.retire(proxies[i].item);
+            proxies[i].item = -1;
+        }
+        compareCasts(15, rng);
+        // Half come back, moved a little: into the places they left.
+        const std::size_t settled = tree.items().size();
+        for (std::size_t k = 0; k < away.size(); k += 2) {
+            QueryItem item = away[k];
+            const Vec3 shift = Vec3(u(rng), 0, u(rng));
+            item.center += shift;
+            item.a += shift;
+            item.b += shift;
+            tree.insert(item);
+        }
+        EXPECT_EQ(tree.items().size(), settled) << "a collider coming back takes its old place";
+        for (int k = 0; k < 4; ++k) {
+            QueryItem item;
+            ColliderProxy& proxy = newcomers[std::size_t(round * 4 + k)];
+            item.proxy = &proxy;
+            item.owner = &proxy;
+            item.shape = QueryItem::Shape::Sphere;
+            item.radius = 0.8f;
+            item.center = Vec3(u(rng) * 15, 0, u(rng) * 15);
+            tree.insert(item);
+            EXPECT_EQ(proxy.item, int(tree.items().size()) - 1) << "a newcomer has no place of its own yet";
+            EXPECT_EQ(tree.item(proxy.item).proxy, &proxy);
+        }
+        compareCasts(15, rng);
+        // Overlaps report only what is in.
+        for (int i = 0; i < 20; ++i) {
+            const Vec3 c(u(rng) * 20, u(rng) * 4, u(rng) * 20);
+            const Aabb box{c - Vec3(3), c + Vec3(3)};
+            std::vector<int> found;
+            tree.overlapping(box, found);
+            std::vector<int> expected;
+            for (int k = 0; k < int(tree.items().size()); ++k) {
+                const QueryItem& item = tree.items()[k];
+                if (item.proxy && glm::all(glm::lessThanEqual(item.box.lo, box.hi)) &&
+                    glm::all(glm::lessThanEqual(box.lo, item.box.hi)))
+                    expected.push_back(k);
+            }
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected);
+        }
+    }
+    // A build drops what left and keeps every proxy pointing at its own item.
+    tree.build();
+    for (int k = 0; k < int(tree.items().size()); ++k) {
+        ASSERT_NE(tree.items()[k].proxy, nullptr);
+        EXPECT_EQ(tree.items()[k].proxy->item, k);
+    }
+    compareCasts(15, rng);
 }
 
 TEST_F(QueryTreeTest, OverlapFindsEveryBoxThatTouches) {

@@ -1,6 +1,7 @@
 // Trigger entries: once per collider that starts overlapping, colliders already inside a volume
 // that appears or is switched on, several colliders of one object, disabled and inactive
 // colliders, the order of several entries in one step.
+#include "platform/physics/rigidbody.h"
 #include "platform/scene/component_class.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/support/captures.h"
@@ -54,6 +55,39 @@ TEST_F(TriggerTest, ASceneThatLoadsReportsEverythingAlreadyInsideInLoadOrder) {
     frames(1);
     EXPECT_EQ(g_probeLog, (std::vector<std::string>{"Volume <- Switched:SphereCollider",
                                                     "Volume <- Asleep:SphereCollider"}));
+}
+
+TEST_F(TriggerTest, AVolumeWithLayersReportsOnlyColliderOnThem) {
+    GameObject& volume = boxObject("Volume", {0, 0, 0}, {2, 2, 2}, true);
+    BoxCollider& box = volume.getComponent<BoxCollider>();
+    box.triggerLayers = {8};
+    recorder(volume);
+    recorder(boxObject("Crate", {0.3f, 0, 0}, {0.5f, 0.5f, 0.5f})); // layer 0
+    GameObject& runner = boxObject("Runner", {-5, 0, 0}, {0.5f, 0.5f, 0.5f});
+    runner.setLayer(8);
+    recorder(runner);
+    GameObject& body = boxObject("Body", {0, 0.4f, 0}, {0.3f, 0.3f, 0.3f});
+    body.addComponent<Rigidbody>().useGravity = false;
+    recorder(body);
+    frames(1);
+    EXPECT_TRUE(log.empty()) << "neither the crate nor the body is on layer 8";
+    runner.transform().setPosition({0, 0, 0});
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Volume <- Runner", "Runner <- Volume"}));
+    // Out-of-range numbers are said and add nothing; an empty list is every layer again.
+    log.clear();
+    testing_support::LogCapture capture;
+    box.triggerLayers = {40};
+    box.setEnabled(false);
+    box.setEnabled(true);
+    frames(1);
+    EXPECT_TRUE(log.empty()) << "layer 40 is no layer";
+    EXPECT_NE(capture.joined().find("triggerLayers: 40"), std::string::npos) << capture.joined();
+    box.triggerLayers.clear();
+    box.setEnabled(false);
+    box.setEnabled(true);
+    frames(1);
+    EXPECT_EQ(log.size(), 6u) << "crate, runner and body enter, each seen from both sides";
 }
 
 TEST_F(TriggerTest, EntersOnceAndAgainAfterLeaving) {

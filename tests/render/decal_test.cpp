@@ -44,6 +44,38 @@ TEST(Decals, AHitPointAndNormalMarkTheWallThereAndNowhereElse) {
     EXPECT_NEAR(after.around(away).brightness(), before.around(away).brightness(), 1.5f) << "and only there";
 }
 
+TEST(Decals, BloodOnTheWallAndFloorIsStillThereLater) {
+    SceneBuilder s;
+    EnvironmentDesc env;
+    env.ambient = {0.6f, 0.6f, 0.6f, 1};
+    s.environment(env);
+    s.camera({0, 1, 0}, {20, 0, 0}, 60);
+    s.mesh("Wall", MeshKind::Box, {0, 1, 4.1f}, {20, 8, 0.2f}, {0.8f, 0.8f, 0.8f, 1});
+    s.mesh("Floor", MeshKind::Box, {0, -0.1f, 3}, {20, 0.2f, 8}, {0.7f, 0.7f, 0.7f, 1});
+    GameObject& passer = s.mesh("Passer", MeshKind::Box, {-3, 0.5f, 2}, {0.5f, 1, 0.5f}, {0.2f, 0.3f, 0.8f, 1});
+    s.testWorld().run().frames(1);
+    RenderScene& r = s.renderer();
+    const Frame clean = drawFrame(r);
+    const Vec3 onWall{0.8f, 0.6f, 4.0f}, onFloor{-0.6f, 0.0f, 2.5f};
+    r.addDecal({onWall, {0, 0, -1}, 0.5f, DecalKind::Blood, 40});
+    r.addDecal({onFloor, {0, 1, 0}, 0.45f, DecalKind::Blood, 200});
+    // Half a minute of frames later, with something walking about in front of the wall.
+    for (int i = 0; i < 30; ++i) {
+        passer.transform().setPosition({-3 + 0.2f * float(i), 0.5f, 2});
+        s.testWorld().run().seconds(1);
+    }
+    passer.setActive(false);
+    s.testWorld().run().frames(1);
+    const Frame later = drawFrame(r);
+    for (const Vec3& p : {onWall, onFloor}) {
+        const Vec2 at = project(r, p);
+        const Rgb mark = later.around(at, 1), bare = clean.around(at, 1);
+        EXPECT_LT(mark.g, bare.g * 0.5f) << "the mark at " << p.x << " " << p.z << " is still there";
+        EXPECT_GT(mark.r, mark.g * 2) << "in blood red";
+    }
+    EXPECT_EQ(r.decalCount(), 2u);
+}
+
 TEST(Decals, TheNewestAreKeptUpToTheCapAndBadRequestsAreLeftOut) {
     SceneBuilder s;
     s.camera({0, 0, -10});

@@ -2,6 +2,7 @@
 // out, and their triangles wind the way the renderer culls (clockwise seen from outside).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -198,6 +199,24 @@ TEST(ModelLibrary, EveryModelIsBuiltOnceWithFacesOutwardAndWithinATriangleBudget
         // 300k triangles: a body part stays well under a thousand.
         EXPECT_LT(model->mesh->triangleCount(), 1000u) << name;
         EXPECT_GT(model->size.x * model->size.y * model->size.z, 0) << name;
+        // The shadow copy: fewer triangles where the model has round parts, faces outward, and
+        // in the same place (its box within the detailed one's, nearly filling it).
+        ASSERT_TRUE(model->shadowMesh) << name;
+        EXPECT_LE(model->shadowMesh->triangleCount(), model->mesh->triangleCount()) << name;
+        EXPECT_EQ(inwardTriangles(*model->shadowMesh), 0) << name;
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const MeshVertex& v : model->shadowMesh->vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+        }
+        EXPECT_TRUE(glm::all(glm::greaterThanEqual(lo, Vec3(-0.5f - 1e-4f)))) << name;
+        EXPECT_TRUE(glm::all(glm::lessThanEqual(hi, Vec3(0.5f + 1e-4f)))) << name;
+        const Vec3 extent = hi - lo;
+        EXPECT_GT(std::min({extent.x, extent.y, extent.z}), 0.8f) << name << ": placed like the detailed mesh, not shrunk";
+    }
+    for (const char* round : {"mutant_torso", "mutant_head", "mutant_arm"}) {
+        const Model* model = modelByNumber(modelNumber(round));
+        EXPECT_LT(model->shadowMesh->triangleCount(), model->mesh->triangleCount() * 6 / 10) << round;
     }
     EXPECT_EQ(modelNumber("robot"), 0);
     EXPECT_EQ(modelByNumber(0), nullptr);

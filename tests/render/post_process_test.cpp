@@ -4,6 +4,9 @@
 
 #include "platform/render/camera.h"
 #include "platform/render/render_scene.h"
+#include "platform/ui/draw_list_2d.h"
+
+#include <cmath>
 #include "tests/render/render_fixture.h"
 
 using namespace engine;
@@ -101,6 +104,48 @@ TEST_F(PostScene, BloomBleedsOnlyFromWhatGlows) {
     EXPECT_GT(on.around(beside).g, off.around(beside).g + 6) << "glow spills onto the wall beside the sign";
     EXPECT_NEAR(on.around(wallPx).brightness(), off.around(wallPx).brightness(), 3) << "a lit wall far from it does not glow";
     EXPECT_NEAR(on.around(centre).r, off.around(centre).r, 3) << "a bright but unlit-by-itself surface does not glow";
+}
+
+TEST_F(PostScene, ARenderScaleDrawsTheViewSmallerAndLeavesThe2DLayerSharp) {
+    // A green bar of the 2D layer across the wall, its left edge on a pixel boundary.
+    DrawList2D list;
+    Quad2D bar;
+    bar.min = {101, 40};
+    bar.max = {301, 60};
+    bar.color = {0, 1, 0, 1};
+    list.quads.push_back(bar);
+    s.renderer().setOverlay(0, &list);
+    const Frame full = draw({});
+    s.renderer().setRenderScale(0.5f);
+    const Frame half = draw({});
+    s.renderer().setRenderScale(1);
+    s.renderer().setOverlay(0, nullptr);
+    EXPECT_FALSE(full.stats.postProcessed);
+    EXPECT_TRUE(half.stats.postProcessed) << "a scaled view goes through the pass";
+    // The same picture where it is plain...
+    EXPECT_NEAR(half.around(wallPx).brightness(), full.around(wallPx).brightness(), 3);
+    EXPECT_NEAR(half.around(centre).r, full.around(centre).r, 3);
+    // ...softer along the red box's edges, drawn at half the pixels...
+    int differing = 0;
+    for (int x = 0; x < kWidth; ++x)
+        if (std::abs(half.at(x, kHeight / 2).r - full.at(x, kHeight / 2).r) > 12) ++differing;
+    EXPECT_GT(differing, 0) << "the box's edges are drawn at half the size";
+    // ...and the 2D layer as sharp as ever: full green on one side of its edge, none on the other.
+    EXPECT_GT(half.at(101, 50).g, 250);
+    EXPECT_LT(half.at(100, 50).g, full.at(100, 50).g + 3);
+    EXPECT_EQ(half.at(101, 50).g, full.at(101, 50).g);
+}
+
+TEST(RenderScaleSetting, KeepsWithinItsRange) {
+    SceneBuilder s;
+    const struct {
+        float asked, kept;
+    } cases[] = {{0.75f, 0.75f}, {0.2f, kMinRenderScale}, {3, 1}, {std::nanf(""), 1}};
+    for (const auto& c : cases) {
+        s.renderer().setRenderScale(c.asked);
+        EXPECT_FLOAT_EQ(s.renderer().renderScale(), c.kept) << c.asked;
+        EXPECT_FLOAT_EQ(s.renderer().buildPacket(kWidth, kHeight, 0).renderScale, c.kept) << c.asked;
+    }
 }
 
 TEST_F(PostScene, GrainFollowsGameTimeTheSameOnEveryReplay) {

@@ -1,5 +1,5 @@
 // Particle sprites read back: a quad turned to the camera from whichever side it is seen, round
-// and soft at the edge rather than a square.
+// and soft at the edge rather than a square, and fading where it nears a wall behind it.
 #include <gtest/gtest.h>
 
 #include "platform/render/camera.h"
@@ -49,6 +49,31 @@ TEST(SpriteRender, FacesTheCameraFromAnySideWithASoftRoundEdge) {
         EXPECT_GT(halfway, 40) << c.name;
         EXPECT_LT(corner, 8) << c.name << ": the corners of the quad stay empty (round, not square)";
     }
+}
+
+TEST(SpriteRender, SmokeFadesWhereItMeetsAWallInsteadOfBeingCutAlongIt) {
+    // A wall 4 m ahead and a puff of smoke: well in front of it, or its middle 0.1 m from it.
+    // Through the pass over the view (the game's), where the view's depth can be read.
+    auto puff = [](float z, bool withPuff) {
+        SceneBuilder s;
+        EnvironmentDesc env;
+        env.ambient = {0.3f, 0.3f, 0.3f, 1};
+        s.environment(env);
+        GameObject& cam = s.camera({0, 0, 0}, {0, 0, 0}, 60);
+        CameraDesc d = cam.getComponent<Camera>().settings();
+        d.post.toneMapping = true;
+        cam.getComponent<Camera>().setSettings(d);
+        s.mesh("Wall", MeshKind::Box, {0, 0, 4.1f}, {20, 10, 0.2f}, {0.3f, 0.3f, 0.3f, 1});
+        if (withPuff) s.mesh("Smoke", MeshKind::Sprite, {0, 0, z}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.9f, 0.9f, 0.8f}, {0.6f, 0.6f, 0.6f, 1});
+        s.testWorld().run().frames(1);
+        const Frame f = drawFrame(s.renderer());
+        return f.around(project(s.renderer(), {0, 0, z}), 2).brightness();
+    };
+    const float wall = puff(3.9f, false);
+    const float open = puff(2.5f, true) - wall, touching = puff(3.9f, true) - wall;
+    EXPECT_GT(open, 40) << "smoke in the open shows";
+    EXPECT_LT(touching, open * 0.4f) << "smoke against the wall fades out there";
+    EXPECT_GE(touching, 0);
 }
 
 } // namespace
