@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/core/class_info.h"
 #include "platform/core/world.h"
@@ -399,8 +400,19 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
     };
     if (!libraries->isArray()) return fail(*libraries, "\"templateLibraries\" is a list of library names");
     bool ok = true;
+    // A library named again is read once and said once, however often it is repeated.
+    std::unordered_map<std::string, bool> named; // name -> already reported as repeated
     for (const JsonNode& name : libraries->items) {
         if (!name.isString() || name.string.empty()) return fail(name, "a template library is named by a string");
+        if (auto [it, first] = named.emplace(name.string, false); !first) {
+            if (!it->second)
+                errors.push_back(LoadError::inFile(file->m_fileName, name.line,
+                                                   "the template library \"" + name.string +
+                                                       "\" is named more than once"));
+            it->second = true;
+            ok = false;
+            continue;
+        }
         const std::filesystem::path path = libraryDir / (name.string + ".templates.json");
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -420,16 +432,14 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
     }
     if (!ok) return nullptr;
     // One name, one template: a name written twice would make a copy depend on file order.
-    std::vector<std::pair<std::string, TemplateEntry>> seen;
+    std::unordered_map<std::string, TemplateEntry> seen;
     for (const auto& [name, entry] : file->allTemplates()) {
-        for (const auto& [other, first] : seen)
-            if (other == name) {
-                errors.push_back(LoadError::inFile(entry.file->fileName(), entry.node->line,
-                                                   "the template \"" + name + "\" is also written in " +
-                                                       first.file->fileName()));
-                ok = false;
-            }
-        seen.emplace_back(name, entry);
+        const auto [first, isNew] = seen.emplace(name, entry);
+        if (isNew) continue;
+        errors.push_back(LoadError::inFile(entry.file->fileName(), entry.node->line,
+                                           "the template \"" + name + "\" is also written in " +
+                                               first->second.file->fileName()));
+        ok = false;
     }
     return ok ? file : nullptr;
 }

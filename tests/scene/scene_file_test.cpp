@@ -272,3 +272,36 @@ TEST(TemplateLibraryTest, ProblemsNameTheFileTheyAreWrittenIn) {
 }
 
 } // namespace
+
+namespace {
+
+// A list naming libraries again and again: each is read once and each repeated name is one
+// line, not one line per pair of copies.
+TEST(TemplateLibraryTest, ALibraryNamedManyTimesIsReadOnceAndSaidOnce) {
+    const std::filesystem::path dir = testing_support::fixturePath("scene/libraries/templates");
+    struct Case {
+        const char* name;
+        std::vector<std::string> libraries;
+        std::size_t errors;
+        int firstLine; // of the first repetition
+    } cases[] = {
+        {"twice", {"props", "props"}, 1, 3},
+        {"a thousand times", std::vector<std::string>(1000, "props"), 1, 3},
+        {"two libraries each repeated", {"props", "broken", "props", "broken", "props"}, 2, 4},
+    };
+    for (const Case& c : cases) {
+        std::string text = "{\"templateLibraries\": [\n";
+        for (std::size_t i = 0; i < c.libraries.size(); ++i) text += (i ? ",\n\"" : "\"") + c.libraries[i] + "\"";
+        text += "],\n\"objects\": []}";
+        std::vector<LoadError> errors;
+        EXPECT_FALSE(SceneFile::parse("many.scene.json", text, errors, dir)) << c.name;
+        ASSERT_EQ(errors.size(), c.errors) << c.name << ": " << joinErrors(errors);
+        for (const LoadError& e : errors) {
+            EXPECT_EQ(e.file, "many.scene.json") << c.name;
+            EXPECT_NE(e.text().find("is named more than once"), std::string::npos) << e.text();
+        }
+        EXPECT_EQ(errors[0].line, c.firstLine) << c.name;
+    }
+}
+
+} // namespace
