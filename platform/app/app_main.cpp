@@ -192,6 +192,7 @@ struct AppRun {
             renderer->attachDevice(nullptr, {});
         }
         app::setUrlOpener({});
+        std::fflush(stdout); // before the teardown, however long that takes
         world.reset();
         if (windowed) windowed->window->makeCurrent();
         std::fflush(stdout);
@@ -260,6 +261,11 @@ int runApp(int argc, const char* const* argv) {
         trace::setSink([](std::string_view line) {
             std::fwrite(line.data(), 1, line.size(), stdout);
             std::fputc('\n', stdout);
+            // A run that hangs or is killed keeps its trace up to its last scene change or
+            // ending step: stdout into a pipe or file is otherwise flushed only at exit.
+            const std::size_t event = line.find(' ') + 1;
+            if (event != 0 && (line.substr(event).starts_with("scene.") || line.substr(event).starts_with("app.")))
+                std::fflush(stdout);
         });
     app::clearQuit();
 
