@@ -46,6 +46,7 @@ public:
     std::uint32_t hooks = 0;
     std::vector<FieldInfo> fields;   // in declared order
     std::vector<MethodInfo> methods;
+    bool single = false; // at most one per object in scene data
 
     const FieldInfo* findField(std::string_view fieldName) const;
     const MethodInfo* findMethod(std::string_view methodName) const;

@@ -57,6 +57,14 @@ public:
         return *this;
     }
 
+    // An object reference the loader accepts only for an object with the component `need` names.
+    template <class B>
+    FieldList& field(std::string name, Ref<GameObject> B::*member, ObjectWith need) {
+        field(std::move(name), member);
+        m_fields.back().codec = std::make_shared<ObjectWithCodec>(need);
+        return *this;
+    }
+
 protected:
     std::vector<FieldInfo>& m_fields;
 };
@@ -98,6 +106,17 @@ public:
     template <class M, class B>
     ClassBuilder& field(std::string name, M B::*member, Required) {
         FieldList<T>::field(std::move(name), member, required);
+        return *this;
+    }
+
+    template <class B>
+    ClassBuilder& field(std::string name, Ref<GameObject> B::*member, ObjectWith need) {
+        FieldList<T>::field(std::move(name), member, need);
+        return *this;
+    }
+    // One per object: the loader refuses a second on the same object.
+    ClassBuilder& single() {
+        m_info.single = true;
         return *this;
     }
 

@@ -137,7 +137,15 @@ private:
         if (!id) return;
         if (!id->isString() || id->string.empty()) return error(*id, "an id is a non-empty string");
         if (!scope.emplace(id->string, &object).second)
-            error(*id, "the id \"" + id->string + "\" is used by two objects");
+            return error(*id, "the id \"" + id->string + "\" is used by two objects");
+        // Objects added under a placement belong to its copy and to the file around it alike.
+        Scope* within = &scope;
+        for (auto it = m_added.rbegin(); it != m_added.rend(); ++it) {
+            if (it->first != within) continue;
+            within = it->second;
+            if (!within->emplace(id->string, &object).second)
+                return error(*id, "the id \"" + id->string + "\" is used by two objects");
+        }
     }
 
     GameObject* makeObject(const JsonNode& node, Transform* parent, const std::string& fallbackName) {
@@ -208,6 +216,13 @@ private:
         if (!info->create) return error(*type, "\"" + type->string + "\" cannot be placed in a scene");
         const std::string savedComponent = m_ctx.component;
         m_ctx.component = info->name;
+        if (info->single)
+            for (const auto& other : object.components())
+                if (other->classInfo() == info) {
+                    error(*type, "a second " + info->name + " on one object; it takes one at most");
+                    m_ctx.component = savedComponent;
+                    return;
+                }
         std::unique_ptr<Component> component = info->create();
         for (const auto& [key, value] : node.members) {
             if (key == "type") continue;
@@ -281,7 +296,9 @@ private:
             applyOverrides(*set, *root);
             m_ctx.overriding = false;
         }
+        m_added.emplace_back(&local, &scope);
         buildChildren(node, *root, local);
+        m_added.pop_back();
         resolve(begin, local);
         registerId(node, *root, scope);
         leaveObject(savedObject);
@@ -335,6 +352,7 @@ private:
     ReadContext m_ctx;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<std::string> m_templateStack;
+    std::vector<std::pair<Scope*, Scope*>> m_added; // placements adding children: copy's scope, outer scope
 };
 
 } // namespace scene_file_detail

@@ -48,6 +48,13 @@ LAB_COMPONENT(Hinge);
 struct Marker : Component {};
 LAB_COMPONENT(Marker);
 
+// One per object; its `keeper` must name an object with a Marker.
+struct Knob : Component {
+    Ref<GameObject> keeper;
+    static void describe(ClassBuilder<Knob>& c) { c.single().field("keeper", &Knob::keeper, objectWith<Marker>()); }
+};
+LAB_COMPONENT(Knob);
+
 std::optional<BuiltScene> build(const std::string& text, std::vector<LoadError>& errors,
                                 std::function<std::string(const std::string&)> foreign = {}) {
     auto file = SceneFile::parse("test.scene.json", text, errors);
@@ -147,6 +154,18 @@ TEST(SceneFileTest, RuntimeCopiesAreNamedCloneAndKeepTheirInnerReferences) {
     EXPECT_EQ(world.findByName("Crate(Clone)"), &copy);
 }
 
+TEST(SceneFileTest, ASingleComponentAndAReferenceOfTheRightKindLoad) {
+    std::vector<LoadError> errors;
+    auto built = build("{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Knob\", \"keeper\": \"@m\"}]},"
+                       " {\"id\": \"m\", \"name\": \"M\", \"components\": [{\"type\": \"Marker\"}, {\"type\": \"Marker\"}]},"
+                       " {\"template\": \"Box\", \"children\": [{\"id\": \"inner\", \"name\": \"Inner\"}]}],"
+                       " \"templates\": {\"Box\": {\"name\": \"Box\", \"children\": [{\"id\": \"m\", \"name\": \"OwnM\"}]}}}",
+                       errors);
+    ASSERT_TRUE(built) << joinErrors(errors);
+    EXPECT_EQ(named(*built, "A")->getComponent<Knob>().keeper.get(), named(*built, "M"));
+    EXPECT_EQ(built->ids->ids.at("inner").get(), named(*built, "Inner")) << "an added child's id is the file's too";
+}
+
 struct BadCase {
     const char* what;
     const char* text;
@@ -215,6 +234,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "true}}]}]}",
                 "test.scene.json:1: object \"A\" component \"Hinge\" field \"settings.speed\": expected a number, got "
                 "true"},
+        BadCase{"scene id reused under a placement",
+                "{\"objects\": [{\"id\": \"Spawn00\", \"name\": \"Spawn00\"},\n {\"template\": \"Box\", \"children\": [\n"
+                " {\"id\": \"Spawn00\", \"name\": \"Spawn00\"}]}], \"templates\": {\"Box\": {\"name\": \"Box\"}}}",
+                "test.scene.json:3: object \"Spawn00\": the id \"Spawn00\" is used by two objects"},
+        BadCase{"placement's child id reused by a later object",
+                "{\"objects\": [{\"template\": \"Box\", \"children\": [{\"id\": \"s\", \"name\": \"S\"}]},\n"
+                " {\"template\": \"Box\", \"children\": [{\"name\": \"Inner\", \"children\": [\n {\"id\": \"s\", \"name\": \"T\"}]}]}],"
+                " \"templates\": {\"Box\": {\"name\": \"Box\"}}}",
+                "test.scene.json:3: object \"T\" (id \"s\"): the id \"s\" is used by two objects"},
+        BadCase{"second single component",
+                "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Knob\"},\n {\"type\": \"Marker\"},\n"
+                " {\"type\": \"Knob\"}]}]}",
+                "test.scene.json:3: object \"A\" component \"Knob\": a second Knob on one object; it takes one at most"},
+        BadCase{"reference to an object of the wrong kind",
+                "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Knob\",\n \"keeper\": \"@box\"}]},\n"
+                " {\"id\": \"box\", \"name\": \"SettingsBox\", \"components\": [{\"type\": \"Hinge\"}]}]}",
+                "test.scene.json:2: object \"A\" component \"Knob\" field \"keeper\": expected a reference to an object "
+                "with the right component: object \"SettingsBox\" has no Marker component"},
         BadCase{"no objects list", "{\"templates\": {}}", "test.scene.json:1: a scene file needs a list \"objects\""}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.what;
