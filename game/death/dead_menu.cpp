@@ -22,6 +22,7 @@ void Dead_Menu::AddExtraLife() {
 void Dead_Menu::RestartGame() { on<Events>(gm).RestartGame(); }
 
 void Dead_Menu::describe(engine::ClassBuilder<Dead_Menu>& c) {
+    c.single();
     c.field("gm", &Dead_Menu::gm)
         .method("AddExtraLife", &Dead_Menu::AddExtraLife)
         .method("RestartGame", &Dead_Menu::RestartGame)

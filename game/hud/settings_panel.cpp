@@ -29,6 +29,7 @@ float stepped(float value, float step) { return std::round((value + step) * 100)
 } // namespace
 
 void SettingsPanel::describe(engine::ClassBuilder<SettingsPanel>& c) {
+    c.single();
     c.field("menu", &SettingsPanel::menu)
         .field("settings", &SettingsPanel::settings)
         .field("lookValue", &SettingsPanel::lookValue)

@@ -151,6 +151,7 @@ engine::Routine Doors::KillEnemies(int sec) {
 }
 
 void Doors::describe(engine::ClassBuilder<Doors>& c) {
+    c.single();
     c.field("id", &Doors::id)
         .field("relatedObject", &Doors::relatedObject)
         .field("isOpen", &Doors::isOpen)

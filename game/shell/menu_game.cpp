@@ -48,6 +48,7 @@ void Menu_Game::Exit() { engine::app::quit(); }
 void Menu_Game::ATCPlayer(bool val) { on<FPSPlayer>(gm).ATCPlayer(val); }
 
 void Menu_Game::describe(engine::ClassBuilder<Menu_Game>& c) {
+    c.single();
     c.field("canvas", &Menu_Game::canvas)
         .field("Menu_Active", &Menu_Game::Menu_Active)
         .field("gm", &Menu_Game::gm)

@@ -55,6 +55,7 @@ std::shared_ptr<const FieldCodec> FieldTraits<Value, void>::codec() {
 // --- the button
 
 void Button::describe(ClassBuilder<Button>& c) {
+    c.single();
     c.field("target", &Button::m_target)
         .field("component", &Button::m_component)
         .field("method", &Button::m_method)
