@@ -152,7 +152,7 @@ engine::Routine Doors::KillEnemies(int sec) {
 
 void Doors::describe(engine::ClassBuilder<Doors>& c) {
     c.single();
-    c.field("id", &Doors::id)
+    c.field("id", &Doors::id, engine::within(0, 14), engine::uniqueInScene)
         .field("relatedObject", &Doors::relatedObject)
         .field("isOpen", &Doors::isOpen)
         .field("unlock", &Doors::unlock)

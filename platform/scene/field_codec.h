@@ -174,6 +174,10 @@ private:
 struct Required {};
 inline constexpr Required required{};
 
+// A whole number no two components of the class may share within one scene (a door's id).
+struct UniqueInScene {};
+inline constexpr UniqueInScene uniqueInScene{};
+
 // --- references
 
 std::string componentDisplayName(const std::type_info& type);

@@ -1,8 +1,10 @@
 #include "platform/scene/scene_file.h"
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/core/class_info.h"
@@ -245,6 +247,9 @@ private:
                     m_ctx.field = savedField;
                 }
             }
+        if (info->onePerWorld)
+            m_onePerWorld.emplace_back(component.get(), LoadError{m_ctx.file, type->line, m_ctx.object,
+                                                                  m_ctx.objectId, m_ctx.component, {}, {}});
         object.adoptComponent(std::move(component));
         m_ctx.component = savedComponent;
     }
@@ -253,12 +258,43 @@ private:
         const FieldInfo* field = info.findField(key);
         const std::string savedField = m_ctx.field;
         m_ctx.field = key;
-        if (!field)
+        if (!field) {
             error(value, "unknown field");
-        else
+        } else {
+            const std::size_t before = m_ctx.errors->size();
             field->codec->read(value, field->address(component), m_ctx);
+            if (field->uniqueKey) noteUniqueWrite(value, *field, component, m_ctx.errors->size() == before);
+        }
         m_ctx.field = savedField;
     }
+
+    // The last write of each unique field of each component, and where it was written.
+    void noteUniqueWrite(const JsonNode& value, const FieldInfo& field, Component* component, bool read) {
+        const auto [it, isNew] = m_uniqueWrites.try_emplace({component, &field}, m_uniqueOrder.size());
+        if (isNew) m_uniqueOrder.push_back({component, &field, {}, true});
+        m_uniqueOrder[it->second].read = read; // a value refused is reported already, not compared
+        m_uniqueOrder[it->second].where = {m_ctx.file,      value.line, m_ctx.object, m_ctx.objectId,
+                                           m_ctx.component, m_ctx.field, {}};
+    }
+
+public:
+    // Two components of one class that share a value of a unique field: the later is the error.
+    void checkUniqueFields() {
+        std::map<std::tuple<const FieldInfo*, std::string>, const UniqueWrite*> seen;
+        for (const UniqueWrite& w : m_uniqueOrder) {
+            if (!w.read) continue;
+            const auto [it, isNew] = seen.try_emplace({w.field, w.field->uniqueKey(w.component)}, &w);
+            if (isNew) continue;
+            LoadError e = w.where;
+            const LoadError& first = it->second->where;
+            e.message = "the " + w.field->name + " " + std::get<1>(it->first) + " is also that of object \"" +
+                        first.object + "\" (" + first.file + ":" + std::to_string(first.line) +
+                        "); no two in a scene share one";
+            m_ctx.errors->push_back(std::move(e));
+        }
+    }
+
+private:
 
     GameObject* buildInstance(const JsonNode& node, const JsonNode& tplName, Transform* parent, Scope& scope) {
         checkKeysFor(node, kInstanceKeys);
@@ -353,6 +389,17 @@ private:
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<std::string> m_templateStack;
     std::vector<std::pair<Scope*, Scope*>> m_added; // placements adding children: copy's scope, outer scope
+    struct UniqueWrite {
+        Component* component;
+        const FieldInfo* field;
+        LoadError where;
+        bool read;
+    };
+    std::map<std::pair<const Component*, const FieldInfo*>, std::size_t> m_uniqueWrites; // -> m_uniqueOrder
+    std::vector<UniqueWrite> m_uniqueOrder;                                              // in build order
+
+public:
+    std::vector<std::pair<const Component*, LoadError>> m_onePerWorld; // in build order
 };
 
 } // namespace scene_file_detail
@@ -533,12 +580,41 @@ std::optional<BuiltScene> SceneBuild::finish() {
     }
     m->builder.resolve(0, m->scope);
     m->builder.reportUnresolved();
+    m->builder.checkUniqueFields();
+    std::vector<std::pair<const Component*, LoadError>>& single = m->builder.m_onePerWorld;
+    for (std::size_t i = 0; i < single.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (single[j].first->classInfo() == single[i].first->classInfo()) {
+                LoadError e = single[i].second;
+                const LoadError& first = single[j].second;
+                e.message = "a second " + e.component + " in the scene (the first is on object \"" + first.object +
+                            "\", " + first.file + ":" + std::to_string(first.line) + "); there is one at most";
+                m->errors.push_back(std::move(e));
+                break;
+            }
     if (m->errors.size() != m->errorsBefore) return std::nullopt;
     for (const auto& [id, object] : m->scope) m->ids->ids.emplace(id, Ref<GameObject>(*object));
     BuiltScene built;
     built.objects = std::move(m->builder.objects());
     built.ids = m->ids;
+    built.onePerWorld = std::move(single);
     return built;
+}
+
+void checkOnePerWorld(const BuiltScene& scene, const World& world, std::vector<LoadError>& errors) {
+    for (const auto& [component, where] : scene.onePerWorld)
+        for (const auto& object : world.objects()) {
+            if (object->destroyPending()) continue;
+            const Component* other = nullptr;
+            for (const auto& c : object->components())
+                if (c->classInfo() == component->classInfo()) other = c.get();
+            if (!other) continue;
+            LoadError e = where;
+            e.message = "a second " + where.component + ": object \"" + object->path() + "\" of scene \"" +
+                        (object->scene() ? object->scene()->name() : std::string()) + "\" has one already";
+            errors.push_back(std::move(e));
+            break;
+        }
 }
 
 std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& file, const BuildOptions& options,

@@ -48,12 +48,23 @@ LAB_COMPONENT(Hinge);
 struct Marker : Component {};
 LAB_COMPONENT(Marker);
 
-// One per object; its `keeper` must name an object with a Marker.
+// One per object; its `keeper` must name an object with a Marker; no two share a number.
 struct Knob : Component {
     Ref<GameObject> keeper;
-    static void describe(ClassBuilder<Knob>& c) { c.single().field("keeper", &Knob::keeper, objectWith<Marker>()); }
+    int number = 0;
+    static void describe(ClassBuilder<Knob>& c) {
+        c.single()
+            .field("keeper", &Knob::keeper, objectWith<Marker>())
+            .field("number", &Knob::number, within(0, 14), uniqueInScene);
+    }
 };
 LAB_COMPONENT(Knob);
+
+// One in the world.
+struct Hero : Component {
+    static void describe(ClassBuilder<Hero>& c) { c.onePerWorld(); }
+};
+LAB_COMPONENT(Hero);
 
 std::optional<BuiltScene> build(const std::string& text, std::vector<LoadError>& errors,
                                 std::function<std::string(const std::string&)> foreign = {}) {
@@ -166,6 +177,24 @@ TEST(SceneFileTest, ASingleComponentAndAReferenceOfTheRightKindLoad) {
     EXPECT_EQ(built->ids->ids.at("inner").get(), named(*built, "Inner")) << "an added child's id is the file's too";
 }
 
+TEST(SceneFileTest, AOnePerWorldClassIsRefusedWhenTheWorldHoldsOneAlready) {
+    std::vector<LoadError> errors;
+    auto built = build("{\"objects\": [{\"name\": \"Other\"},\n {\"name\": \"Twin\", \"components\": [{\"type\": "
+                       "\"Hero\"}]}]}",
+                       errors);
+    ASSERT_TRUE(built) << joinErrors(errors);
+    World world;
+    Scene& boot = world.createScene("Boot", 0);
+    checkOnePerWorld(*built, world, errors);
+    EXPECT_TRUE(errors.empty()) << "none in the world yet";
+    world.createObject("Hero", &boot).addComponent<Hero>();
+    checkOnePerWorld(*built, world, errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text(),
+              "test.scene.json:2: object \"Twin\" component \"Hero\": a second Hero: object \"Hero\" of scene \"Boot\" "
+              "has one already");
+}
+
 struct BadCase {
     const char* what;
     const char* text;
@@ -252,6 +281,21 @@ INSTANTIATE_TEST_SUITE_P(
                 " {\"id\": \"box\", \"name\": \"SettingsBox\", \"components\": [{\"type\": \"Hinge\"}]}]}",
                 "test.scene.json:2: object \"A\" component \"Knob\" field \"keeper\": expected a reference to an object "
                 "with the right component: object \"SettingsBox\" has no Marker component"},
+        BadCase{"unique number twice",
+                "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Knob\", \"number\": 3}]},\n"
+                " {\"name\": \"B\", \"components\": [{\"type\": \"Knob\",\n \"number\": 3}]}]}",
+                "test.scene.json:3: object \"B\" component \"Knob\" field \"number\": the number 3 is also that of "
+                "object \"A\" (test.scene.json:1); no two in a scene share one"},
+        BadCase{"unique number twice through a template's own value",
+                "{\"objects\": [{\"template\": \"K\", \"name\": \"A\"},\n {\"template\": \"K\", \"name\": \"B\"}],\n"
+                " \"templates\": {\"K\": {\"components\": [{\"type\": \"Knob\",\n \"number\": 5}]}}}",
+                "test.scene.json:4: object \"GameObject\" component \"Knob\" field \"number\": the number 5 is also "
+                "that of object \"GameObject\" (test.scene.json:4); no two in a scene share one"},
+        BadCase{"two of a class the world holds one of",
+                "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Hero\"}]},\n"
+                " {\"name\": \"B\", \"components\": [{\"type\": \"Hero\"}]}]}",
+                "test.scene.json:2: object \"B\" component \"Hero\": a second Hero in the scene (the first is on object "
+                "\"A\", test.scene.json:1); there is one at most"},
         BadCase{"no objects list", "{\"templates\": {}}", "test.scene.json:1: a scene file needs a list \"objects\""}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.what;
