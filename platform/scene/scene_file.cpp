@@ -96,6 +96,25 @@ public:
         m_ctx.deferred.clear();
     }
 
+    // Two components of one class that share a value of a unique field: the later is the error.
+    void checkUniqueFields() {
+        std::map<std::tuple<const FieldInfo*, std::string>, const UniqueWrite*> seen;
+        for (const UniqueWrite& w : m_uniqueOrder) {
+            if (!w.read) continue;
+            const auto [it, isNew] = seen.try_emplace({w.field, w.field->uniqueKey(w.component)}, &w);
+            if (isNew) continue;
+            LoadError e = w.where;
+            const LoadError& first = it->second->where;
+            e.message = "the " + w.field->name + " " + std::get<1>(it->first) + " is also that of object \"" +
+                        first.object + "\" (" + first.file + ":" + std::to_string(first.line) +
+                        "); no two in a scene share one";
+            m_ctx.errors->push_back(std::move(e));
+        }
+    }
+
+    // Components of one-per-world classes, one of each class (a second is an error already).
+    std::vector<std::pair<const Component*, LoadError>>& onePerWorld() { return m_onePerWorld; }
+
 private:
     void error(const JsonNode& at, std::string message) { m_ctx.error(at, std::move(message)); }
 
@@ -247,9 +266,17 @@ private:
                     m_ctx.field = savedField;
                 }
             }
-        if (info->onePerWorld)
-            m_onePerWorld.emplace_back(component.get(), LoadError{m_ctx.file, type->line, m_ctx.object,
-                                                                  m_ctx.objectId, m_ctx.component, {}, {}});
+        if (info->onePerWorld) {
+            LoadError where{m_ctx.file, type->line, m_ctx.object, m_ctx.objectId, m_ctx.component, {}, {}};
+            if (auto [first, isNew] = m_onePerWorldFirst.try_emplace(info, where); !isNew) {
+                where.message = "a second " + info->name + " in the scene (the first is on object \"" +
+                                first->second.object + "\", " + first->second.file + ":" +
+                                std::to_string(first->second.line) + "); there is one at most";
+                m_ctx.errors->push_back(std::move(where));
+            } else {
+                m_onePerWorld.emplace_back(component.get(), std::move(where));
+            }
+        }
         object.adoptComponent(std::move(component));
         m_ctx.component = savedComponent;
     }
@@ -276,25 +303,6 @@ private:
         m_uniqueOrder[it->second].where = {m_ctx.file,      value.line, m_ctx.object, m_ctx.objectId,
                                            m_ctx.component, m_ctx.field, {}};
     }
-
-public:
-    // Two components of one class that share a value of a unique field: the later is the error.
-    void checkUniqueFields() {
-        std::map<std::tuple<const FieldInfo*, std::string>, const UniqueWrite*> seen;
-        for (const UniqueWrite& w : m_uniqueOrder) {
-            if (!w.read) continue;
-            const auto [it, isNew] = seen.try_emplace({w.field, w.field->uniqueKey(w.component)}, &w);
-            if (isNew) continue;
-            LoadError e = w.where;
-            const LoadError& first = it->second->where;
-            e.message = "the " + w.field->name + " " + std::get<1>(it->first) + " is also that of object \"" +
-                        first.object + "\" (" + first.file + ":" + std::to_string(first.line) +
-                        "); no two in a scene share one";
-            m_ctx.errors->push_back(std::move(e));
-        }
-    }
-
-private:
 
     GameObject* buildInstance(const JsonNode& node, const JsonNode& tplName, Transform* parent, Scope& scope) {
         checkKeysFor(node, kInstanceKeys);
@@ -397,9 +405,8 @@ private:
     };
     std::map<std::pair<const Component*, const FieldInfo*>, std::size_t> m_uniqueWrites; // -> m_uniqueOrder
     std::vector<UniqueWrite> m_uniqueOrder;                                              // in build order
-
-public:
-    std::vector<std::pair<const Component*, LoadError>> m_onePerWorld; // in build order
+    std::vector<std::pair<const Component*, LoadError>> m_onePerWorld;
+    std::unordered_map<const ClassInfo*, LoadError> m_onePerWorldFirst; // where each class's first stands
 };
 
 } // namespace scene_file_detail
@@ -581,23 +588,12 @@ std::optional<BuiltScene> SceneBuild::finish() {
     m->builder.resolve(0, m->scope);
     m->builder.reportUnresolved();
     m->builder.checkUniqueFields();
-    std::vector<std::pair<const Component*, LoadError>>& single = m->builder.m_onePerWorld;
-    for (std::size_t i = 0; i < single.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (single[j].first->classInfo() == single[i].first->classInfo()) {
-                LoadError e = single[i].second;
-                const LoadError& first = single[j].second;
-                e.message = "a second " + e.component + " in the scene (the first is on object \"" + first.object +
-                            "\", " + first.file + ":" + std::to_string(first.line) + "); there is one at most";
-                m->errors.push_back(std::move(e));
-                break;
-            }
     if (m->errors.size() != m->errorsBefore) return std::nullopt;
     for (const auto& [id, object] : m->scope) m->ids->ids.emplace(id, Ref<GameObject>(*object));
     BuiltScene built;
     built.objects = std::move(m->builder.objects());
     built.ids = m->ids;
-    built.onePerWorld = std::move(single);
+    built.onePerWorld = std::move(m->builder.onePerWorld());
     return built;
 }
 
