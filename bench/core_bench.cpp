@@ -78,7 +78,8 @@ void BM_TeardownOfChildren(benchmark::State& state) {
         auto world = std::make_unique<World>();
         Scene& scene = world->createScene("Bench", 0);
         GameObject& parent = world->createObject("Parent", &scene);
-        for (int i = 0; i < n; ++i) world->createObject("Child", &scene).transform().setParent(&parent.transform(), false);
+        for (int i = 0; i < n; ++i)
+            world->createObject("Child", &scene).transform().setParent(&parent.transform(), false);
         world->runFrame(1.0f / 60);
         state.ResumeTiming();
         world.reset();

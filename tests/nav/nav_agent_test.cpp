@@ -327,7 +327,8 @@ TEST_F(NavAgentTest, FarOffMeshTargetsCostBoundedWork) {
         const NavMesh& mesh = *system.navMesh();
         const NavSearchStats& stats = mesh.searchStats();
         const Vec3 meshSize = mesh.boundsMax() - mesh.boundsMin();
-        EXPECT_LE(stats.widestBox, std::max({meshSize.x, meshSize.y, meshSize.z}) / 2 + 1.5f) << c.name << ": boxes stay within the mesh";
+        EXPECT_LE(stats.widestBox, std::max({meshSize.x, meshSize.y, meshSize.z}) / 2 + 1.5f)
+            << c.name << ": boxes stay within the mesh";
         EXPECT_LE(stats.boxes, stats.wideSearches * 4) << c.name;
         EXPECT_LE(stats.polygonsExamined, stats.boxes * std::uint64_t(mesh.polygonCount())) << c.name;
         if (c.step == Vec3(0))
@@ -342,7 +343,8 @@ TEST_F(NavAgentTest, FarOffMeshTargetsCostBoundedWork) {
         EXPECT_LT(glm::distance(Vec2(goal->position.x, goal->position.z), Vec2(c.expected.x, c.expected.z)), 1.0f)
             << c.name << ": the mesh's nearest point is " << goal->position.x << ", " << goal->position.z;
         float closest = std::numeric_limits<float>::infinity();
-        for (NavMeshAgent* a : chasers) closest = std::min(closest, flatDistance(a->transform().position(), goal->position));
+        for (NavMeshAgent* a : chasers)
+            closest = std::min(closest, flatDistance(a->transform().position(), goal->position));
         EXPECT_LT(closest, 1.0f) << c.name;
     }
 }
