@@ -278,6 +278,7 @@ int runApp(int argc, const char* const* argv) {
     config.contentDir = options.contentDir.empty() ? defaultContentDir() : std::filesystem::path(options.contentDir);
     config.generatedDir = defaultGeneratedDir();
     config.headless = !windowed;
+    config.recordAudio = false;
     config.options = options;
     random::seed(options.seed);
 
