@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "platform/core/world.h"
@@ -68,5 +69,24 @@ void BM_SequenceWaits(benchmark::State& state) {
         benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SequenceWaits)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A world torn down with N children under one object (a hostile scene's huge child list).
+void BM_TeardownOfChildren(benchmark::State& state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>();
+        Scene& scene = world->createScene("Bench", 0);
+        GameObject& parent = world->createObject("Parent", &scene);
+        for (int i = 0; i < n; ++i)
+            world->createObject("Child", &scene).transform().setParent(&parent.transform(), false);
+        world->runFrame(1.0f / 60);
+        state.ResumeTiming();
+        world.reset();
+    }
+    state.counters["ns_per_child"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TeardownOfChildren)->Arg(100000)->Arg(200000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -125,4 +125,35 @@ void BM_CrowdUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// One frame of 12 agents on a Lab-sized level chasing a target N metres off the mesh (a player
+// thrown far away), given every frame as a chaser does.
+void BM_FarTargetChase(benchmark::State& state) {
+    const float distance = float(state.range(0));
+    NavMeshBuildResult built = buildNavMesh(labSizedLevel(), NavMeshSettings{});
+    if (!built.mesh) {
+        state.SkipWithError(built.error.c_str());
+        return;
+    }
+    World world;
+    world.addSystem<NavigationSystem>();
+    Scene& scene = world.createScene("Bench", 0);
+    world.createObject("Level", &scene).addComponent<NavMeshSurface>().setMesh(built.mesh);
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 12; ++i) {
+        GameObject& o = world.createObject("Agent", &scene);
+        o.transform().setPosition({7.5f + 15.0f * float(i % 4), 0, 7.5f + 15.0f * float(i / 4)});
+        agents.push_back(&o.addComponent<NavMeshAgent>());
+    }
+    float t = 0;
+    auto frame = [&] {
+        t += 1.0f / 60;
+        const Vec3 target(30 + 5 * std::cos(t), 1, distance);
+        for (NavMeshAgent* agent : agents) agent->setDestination(target);
+        world.runFrame(1.0f / 60);
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    for (auto _ : state) frame();
+}
+BENCHMARK(BM_FarTargetChase)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 } // namespace

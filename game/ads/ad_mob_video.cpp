@@ -104,6 +104,7 @@ void AdMobVideo::HandleRewardBasedVideoClosed() {
 }
 
 void AdMobVideo::describe(engine::ClassBuilder<AdMobVideo>& c) {
+    c.single();
     c.field("adID", &AdMobVideo::adID)
         .field("gm", &AdMobVideo::gm)
         .method("ShowAD", &AdMobVideo::ShowAD)

@@ -67,6 +67,7 @@ engine::Routine Admob::ShowAd() {
 }
 
 void Admob::describe(engine::ClassBuilder<Admob>& c) {
+    c.single();
     c.field("appID", &Admob::appID)
         .field("adID", &Admob::adID)
         .method("ShowAD", &Admob::ShowAD)

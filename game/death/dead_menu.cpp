@@ -33,6 +33,7 @@ void Dead_Menu::onFrame() {
 void Dead_Menu::RestartGame() { on<Events>(gm).RestartGame(); }
 
 void Dead_Menu::describe(engine::ClassBuilder<Dead_Menu>& c) {
+    c.single();
     c.field("gm", &Dead_Menu::gm)
         .field("note", &Dead_Menu::note)
         .method("AddExtraLife", &Dead_Menu::AddExtraLife)

@@ -105,9 +105,10 @@ engine::Routine Death_Script::GiveControlBack(float sec) {
 }
 
 void Death_Script::describe(engine::ClassBuilder<Death_Script>& c) {
+    c.single();
     c.field("gm", &Death_Script::gm)
-        .field("mc", &Death_Script::mc)
-        .field("ch", &Death_Script::ch)
+        .field("mc", &Death_Script::mc, engine::objectWith<Menu_Game>())
+        .field("ch", &Death_Script::ch, engine::objectWith<Camera_FPS>())
         .field("dm", &Death_Script::dm)
         .field("ui", &Death_Script::ui)
         .field("lifes", &Death_Script::lifes)

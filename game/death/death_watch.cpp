@@ -34,7 +34,9 @@ void Death_Watch::onFrame() {
     on<Death_Script>(gm).Death_Event();
 }
 
-void Death_Watch::describe(engine::ClassBuilder<Death_Watch>& c) { c.field("gm", &Death_Watch::gm); }
+void Death_Watch::describe(engine::ClassBuilder<Death_Watch>& c) {
+    c.single().field("gm", &Death_Watch::gm, engine::objectWith<Death_Script>());
+}
 
 LAB_COMPONENT(Death_Watch);
 

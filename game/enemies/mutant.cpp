@@ -16,6 +16,7 @@
 namespace game {
 
 void Mutant::describe(engine::ClassBuilder<Mutant>& c) {
+    c.single();
     c.field("speedWalk", &Mutant::speedWalk)
         .field("speedRun", &Mutant::speedRun)
         .field("hp", &Mutant::hp)

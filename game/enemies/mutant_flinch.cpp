@@ -9,7 +9,9 @@
 
 namespace game {
 
-void MutantFlinch::describe(engine::ClassBuilder<MutantFlinch>& c) { c.method("Flinch", &MutantFlinch::Flinch); }
+void MutantFlinch::describe(engine::ClassBuilder<MutantFlinch>& c) {
+    c.single().method("Flinch", &MutantFlinch::Flinch);
+}
 LAB_COMPONENT(MutantFlinch);
 
 void MutantFlinch::Flinch() {

@@ -5,6 +5,7 @@
 namespace game {
 
 void Mutant_Parts::describe(engine::ClassBuilder<Mutant_Parts>& c) {
+    c.single();
     c.field("mt", &Mutant_Parts::mt).method("TakeDamage", &Mutant_Parts::TakeDamage);
 }
 LAB_COMPONENT(Mutant_Parts);

@@ -23,7 +23,8 @@ constexpr engine::Color kDim{0.92f, 0.9f, 0.86f, 0.35f};
 } // namespace
 
 void AmmoCounter::describe(engine::ClassBuilder<AmmoCounter>& c) {
-    c.field("weapon", &AmmoCounter::weapon)
+    c.single();
+    c.field("weapon", &AmmoCounter::weapon, engine::objectWith<WeaponScript>())
         .field("count", &AmmoCounter::count)
         .field("reserve", &AmmoCounter::reserve)
         .field("reloadBar", &AmmoCounter::reloadBar)

@@ -13,7 +13,9 @@ bool living(const Mutant& m) { return m.hp > 0 && !m.isDead; }
 
 } // namespace
 
-void BossBar::describe(engine::ClassBuilder<BossBar>& c) { c.field("frame", &BossBar::frame).field("fill", &BossBar::fill); }
+void BossBar::describe(engine::ClassBuilder<BossBar>& c) {
+    c.single().field("frame", &BossBar::frame).field("fill", &BossBar::fill);
+}
 LAB_COMPONENT(BossBar);
 
 Mutant* BossBar::findBoss() {

@@ -12,8 +12,9 @@
 namespace game {
 
 void Crosshair::describe(engine::ClassBuilder<Crosshair>& c) {
-    c.field("player", &Crosshair::player)
-        .field("weapon", &Crosshair::weapon)
+    c.single();
+    c.field("player", &Crosshair::player, engine::objectWith<FirstPersonController>())
+        .field("weapon", &Crosshair::weapon, engine::objectWith<WeaponScript>())
         .field("mark", &Crosshair::mark)
         .field("hitSound", &Crosshair::hitSound)
         .field("headSound", &Crosshair::headSound)

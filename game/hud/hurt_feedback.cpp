@@ -20,7 +20,8 @@ constexpr float kLowRate = 2.5f;
 } // namespace
 
 void HurtFeedback::describe(engine::ClassBuilder<HurtFeedback>& c) {
-    c.field("player", &HurtFeedback::player)
+    c.single();
+    c.field("player", &HurtFeedback::player, engine::objectWith<Player>())
         .field("vignette", &HurtFeedback::vignette)
         .field("shade", &HurtFeedback::shade)
         .field("hurtSounds", &HurtFeedback::hurtSounds)

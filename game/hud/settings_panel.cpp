@@ -44,6 +44,7 @@ void allow(const engine::Ref<engine::Button>& button, bool can) {
 } // namespace
 
 void SettingsPanel::describe(engine::ClassBuilder<SettingsPanel>& c) {
+    c.single();
     c.field("menu", &SettingsPanel::menu)
         .field("settings", &SettingsPanel::settings)
         .field("lookValue", &SettingsPanel::lookValue)

@@ -151,7 +151,8 @@ engine::Routine Doors::KillEnemies(int sec) {
 }
 
 void Doors::describe(engine::ClassBuilder<Doors>& c) {
-    c.field("id", &Doors::id)
+    c.single();
+    c.field("id", &Doors::id, engine::within(0, 14), engine::uniqueInScene)
         .field("relatedObject", &Doors::relatedObject)
         .field("isOpen", &Doors::isOpen)
         .field("unlock", &Doors::unlock)

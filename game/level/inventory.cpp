@@ -61,6 +61,7 @@ engine::Routine Inventory::PlaySound(int val, float sec) {
 }
 
 void Inventory::describe(engine::ClassBuilder<Inventory>& c) {
+    c.single();
     c.field("items", &Inventory::items)
         .field("itemsStock", &Inventory::itemsStock)
         .field("gm", &Inventory::gm)

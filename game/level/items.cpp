@@ -22,6 +22,7 @@ void Items::onTriggerEnter(engine::Collider& other) {
 }
 
 void Items::describe(engine::ClassBuilder<Items>& c) {
+    c.single();
     c.field("itemID", &Items::itemID)
         .field("amount", &Items::amount)
         .field("stockable", &Items::stockable)

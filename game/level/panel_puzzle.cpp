@@ -64,6 +64,7 @@ void Panel_Puzzle::CompareCodes() {
 }
 
 void Panel_Puzzle::describe(engine::ClassBuilder<Panel_Puzzle>& c) {
+    c.single();
     c.field("code_panel", &Panel_Puzzle::code_panel)
         .field("code_user", &Panel_Puzzle::code_user)
         .field("panelActive", &Panel_Puzzle::panelActive)

@@ -28,6 +28,7 @@ void Camera_FPS::ResetRotation() {
 }
 
 void Camera_FPS::describe(engine::ClassBuilder<Camera_FPS>& c) {
+    c.single();
     c.field("fpc", &Camera_FPS::fpc)
         .method("DeathAnimation", &Camera_FPS::DeathAnimation)
         .method("ResetCameraPosition", &Camera_FPS::ResetCameraPosition)

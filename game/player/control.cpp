@@ -15,6 +15,7 @@ void Control::onFrame() {
 }
 
 void Control::describe(engine::ClassBuilder<Control>& c) {
+    c.single();
     c.field("joystick", &Control::joystick).field("touch", &Control::touch).field("player", &Control::player);
 }
 

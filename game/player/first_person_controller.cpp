@@ -218,6 +218,7 @@ void FirstPersonController::UpdateCameraPosition(float speed) {
 }
 
 void FirstPersonController::describe(engine::ClassBuilder<FirstPersonController>& c) {
+    c.single();
     c.field("m_IsWalking", &FirstPersonController::m_IsWalking)
         .field("m_WalkSpeed", &FirstPersonController::m_WalkSpeed)
         .field("m_RunSpeed", &FirstPersonController::m_RunSpeed)

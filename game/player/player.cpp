@@ -34,6 +34,7 @@ engine::Routine Player::SetImmunity() {
 }
 
 void Player::describe(engine::ClassBuilder<Player>& c) {
+    c.onePerWorld();
     c.field("hp", &Player::hp)
         .field("alive", &Player::alive)
         .method("TakeDamage", &Player::TakeDamage)

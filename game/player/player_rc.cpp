@@ -45,6 +45,7 @@ void PlayerRC::Crouch() {
 void PlayerRC::Menu() { on<Menu_Game>(menuController).Pause(); }
 
 void PlayerRC::describe(engine::ClassBuilder<PlayerRC>& c) {
+    c.single();
     c.field("fpsCam", &PlayerRC::fpsCam)
         .field("hitLayer", &PlayerRC::hitLayer)
         .field("player", &PlayerRC::player)

@@ -92,6 +92,7 @@ engine::Routine Subtitles::DelaySub(int val, float sec) {
 }
 
 void Subtitles::describe(engine::ClassBuilder<Subtitles>& c) {
+    c.single();
     c.field("subtitle", &Subtitles::subtitle)
         .field("gm", &Subtitles::gm)
         .field("mc", &Subtitles::mc)

@@ -4,6 +4,7 @@
 #include "game/hub.h"
 #include "game/level/events.h"
 #include "game/level/inventory.h"
+#include "game/level/trigger_event.h"
 #include "game/presentation/fade.h"
 #include "game/presentation/music.h"
 #include "platform/core/trace.h"
@@ -40,10 +41,11 @@ engine::Routine Load_Scene::FirstActions(float sec) {
 }
 
 void Load_Scene::describe(engine::ClassBuilder<Load_Scene>& c) {
+    c.single();
     c.field("respawnPos", &Load_Scene::respawnPos)
         .field("doorLab2", &Load_Scene::doorLab2)
-        .field("triggerLab", &Load_Scene::triggerLab)
-        .field("triggerFade", &Load_Scene::triggerFade)
+        .field("triggerLab", &Load_Scene::triggerLab, engine::objectWith<TriggerEvent>())
+        .field("triggerFade", &Load_Scene::triggerFade, engine::objectWith<TriggerEvent>())
         .field("doorLab_01", &Load_Scene::doorLab_01)
         .field("res_01", &Load_Scene::res_01)
         .field("res_02", &Load_Scene::res_02)

@@ -62,6 +62,7 @@ void Menu_Game::showExitBox(bool show) {
 void Menu_Game::ATCPlayer(bool val) { on<FPSPlayer>(gm).ATCPlayer(val); }
 
 void Menu_Game::describe(engine::ClassBuilder<Menu_Game>& c) {
+    c.single();
     c.field("canvas", &Menu_Game::canvas)
         .field("Menu_Active", &Menu_Game::Menu_Active)
         .field("gm", &Menu_Game::gm)

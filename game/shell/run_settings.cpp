@@ -82,6 +82,7 @@ void RunSettings::applyVolumes() {
 }
 
 void RunSettings::describe(engine::ClassBuilder<RunSettings>& c) {
+    c.single();
     c.field("lookSensitivity", &RunSettings::lookSensitivity)
         .field("invertLook", &RunSettings::invertLook)
         .field("leftHanded", &RunSettings::leftHanded)

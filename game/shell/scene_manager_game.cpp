@@ -75,6 +75,7 @@ engine::Routine SceneManagerGame::LoadScene(std::string scene) {
 void SceneManagerGame::DownloadScene(std::string scene) { SceneManager::of(world()).unloadInBackground(scene); }
 
 void SceneManagerGame::describe(engine::ClassBuilder<SceneManagerGame>& c) {
+    c.single();
     c.method("Load", &SceneManagerGame::Load)
         .method("AddScene", &SceneManagerGame::AddScene)
         .method("LoadScene", &SceneManagerGame::LoadScene)

@@ -189,6 +189,7 @@ void Screen_Title_Menu::CancelExit() {
 }
 
 void Screen_Title_Menu::describe(engine::ClassBuilder<Screen_Title_Menu>& c) {
+    c.single();
     using S = Screen_Title_Menu;
     c.field("logo", &S::logo)
         .field("background", &S::background)

@@ -11,6 +11,7 @@
 namespace game {
 
 void WeaponControl::describe(engine::ClassBuilder<WeaponControl>& c) {
+    c.single();
     c.field("weapons", &WeaponControl::weapons)
         .field("items", &WeaponControl::items)
         .field("cur", &WeaponControl::cur)

@@ -30,6 +30,7 @@ Vec4 valueOf(const Transform& t, Kind kind) {
 } // namespace
 
 void Animator::describe(ClassBuilder<Animator>& c) {
+    c.single();
     c.field("controller", &Animator::m_controller).field("speed", &Animator::m_speed);
 }
 LAB_COMPONENT(Animator);

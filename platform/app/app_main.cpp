@@ -193,6 +193,7 @@ struct AppRun {
             renderer->attachDevice(nullptr, {});
         }
         app::setUrlOpener({});
+        std::fflush(stdout); // before the teardown, however long that takes
         world.reset();
         if (std::string why; !recorder.close(why)) {
             std::fprintf(stderr, "lab: %s\n", why.c_str());
@@ -265,6 +266,11 @@ int runApp(int argc, const char* const* argv) {
         trace::setSink([](std::string_view line) {
             std::fwrite(line.data(), 1, line.size(), stdout);
             std::fputc('\n', stdout);
+            // A run that hangs or is killed keeps its trace up to its last scene change or
+            // ending step: stdout into a pipe or file is otherwise flushed only at exit.
+            const std::size_t event = line.find(' ') + 1;
+            if (event != 0 && (line.substr(event).starts_with("scene.") || line.substr(event).starts_with("app.")))
+                std::fflush(stdout);
         });
     app::clearQuit();
 
@@ -277,6 +283,7 @@ int runApp(int argc, const char* const* argv) {
     config.contentDir = options.contentDir.empty() ? defaultContentDir() : std::filesystem::path(options.contentDir);
     config.generatedDir = defaultGeneratedDir();
     config.headless = !windowed;
+    config.recordAudio = false;
     config.options = options;
     random::seed(options.seed);
 

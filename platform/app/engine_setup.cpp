@@ -86,7 +86,9 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     ui.textures().addFolder(config.contentDir / "textures");
     scenes.addBuildStep(checkButtonBindings);
     AudioSettings audio;
-    audio.output = config.headless ? AudioOutput::Recording : AudioOutput::OpenAl;
+    audio.output = !config.headless ? AudioOutput::OpenAl
+                   : config.recordAudio ? AudioOutput::Recording
+                                        : AudioOutput::Silent;
     audio.clipFolders = {config.contentDir / "sounds", config.generatedDir / "sounds"};
     if (config.headless) audio.mixFile = config.options.audioOut;
     scenes.assets().provide(&world.addSystem<AudioSystem>(world, std::move(audio)).library());

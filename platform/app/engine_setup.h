@@ -18,6 +18,9 @@ struct EngineConfig {
     std::filesystem::path contentDir;   // scenes.json and the scene files
     std::filesystem::path generatedDir; // content made by the build (sounds, textures)
     bool headless = true;               // no window, no sound card
+    // Headless: keep a record of what would have played (the last 100,000 events, about
+    // 12 MB once full), for tests to read; the program itself reads none.
+    bool recordAudio = true;
     AppOptions options;                 // the command line, for the services that read it
 };
 

@@ -28,6 +28,8 @@ struct FieldInfo {
     std::function<void*(void*)> address;
     // Scene data must give it a value (not null): the component cannot work without one.
     bool required = false;
+    // For a field no two components of the class may share within one scene: its value as text.
+    std::function<std::string(void*)> uniqueKey;
 };
 
 struct MethodInfo {
@@ -46,6 +48,8 @@ public:
     std::uint32_t hooks = 0;
     std::vector<FieldInfo> fields;   // in declared order
     std::vector<MethodInfo> methods;
+    bool single = false;      // at most one per object in scene data
+    bool onePerWorld = false; // at most one in all the scenes loaded at once (the player)
 
     const FieldInfo* findField(std::string_view fieldName) const;
     const MethodInfo* findMethod(std::string_view methodName) const;

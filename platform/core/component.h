@@ -80,6 +80,7 @@ private:
     std::uint32_t m_hooks = 0;
     std::uint32_t m_firstRoutine = 0xffffffffu;
     std::int32_t m_frameSlot = -1;
+    std::size_t m_startSlot = 0; // in the world's pending starts, while m_startQueued
     std::int32_t m_physicsSlot = -1;
     bool m_enabled = true;
     bool m_created = false;

@@ -3,6 +3,7 @@
 // components. Objects may be built away from any world (the background loader does that) and
 // join a world when their scene is activated.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,8 @@ private:
     Scene* m_scene = nullptr;
     World* m_world = nullptr;
     std::size_t m_worldIndex = 0;
+    std::uint64_t m_tagKey = 0;  // its place in the world's lists by tag and by name
+    std::uint64_t m_nameKey = 0;
     std::shared_ptr<LifeToken> m_life = std::make_shared<LifeToken>();
 };
 

@@ -8,11 +8,6 @@
 namespace engine {
 namespace {
 World* g_current = nullptr;
-
-void eraseFirst(std::vector<GameObject*>& list, GameObject* object) {
-    auto it = std::find(list.begin(), list.end(), object);
-    if (it != list.end()) list.erase(it);
-}
 } // namespace
 
 World::World(WorldSettings settings) : m_settings(settings) {
@@ -105,13 +100,17 @@ void World::removeObject(GameObject& object) {
     unindex(object);
     object.m_life->alive = false;
     if (Transform* parent = object.transform().parent()) {
+        // Children leave last first, so the one leaving is almost always at the end.
         auto& siblings = parent->m_children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform()), siblings.end());
+        if (!siblings.empty() && siblings.back() == &object.transform())
+            siblings.pop_back();
+        else
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform()), siblings.end());
         object.transform().m_parent = nullptr;
     }
     for (auto& c : object.m_components)
-        if (c->m_startQueued)
-            std::replace(m_pendingStarts.begin(), m_pendingStarts.end(), c.get(), static_cast<Component*>(nullptr));
+        if (c->m_startQueued && c->m_startSlot < m_pendingStarts.size() && m_pendingStarts[c->m_startSlot] == c.get())
+            m_pendingStarts[c->m_startSlot] = nullptr;
     const std::size_t i = object.m_worldIndex;
     if (i != m_objects.size() - 1) {
         std::swap(m_objects[i], m_objects.back());
@@ -120,29 +119,41 @@ void World::removeObject(GameObject& object) {
     m_objects.pop_back(); // frees the object and its components
 }
 
+void World::addToIndex(Index& index, const std::string& key, GameObject& object, std::uint64_t& slot) {
+    slot = m_nextIndexKey++;
+    index[key].emplace(slot, &object);
+}
+
+void World::removeFromIndex(Index& index, const std::string& key, std::uint64_t slot) {
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    it->second.erase(slot);
+    if (it->second.empty()) index.erase(it);
+}
+
 void World::index(GameObject& object) {
-    m_byTag[object.tag()].push_back(&object);
-    m_byName[object.name()].push_back(&object);
+    addToIndex(m_byTag, object.tag(), object, object.m_tagKey);
+    addToIndex(m_byName, object.name(), object, object.m_nameKey);
 }
 
 void World::unindex(GameObject& object) {
-    if (auto it = m_byTag.find(object.tag()); it != m_byTag.end()) eraseFirst(it->second, &object);
-    if (auto it = m_byName.find(object.name()); it != m_byName.end()) eraseFirst(it->second, &object);
+    removeFromIndex(m_byTag, object.tag(), object.m_tagKey);
+    removeFromIndex(m_byName, object.name(), object.m_nameKey);
 }
 
 void World::tagChanged(GameObject& object, const std::string& oldTag) {
-    if (auto it = m_byTag.find(oldTag); it != m_byTag.end()) eraseFirst(it->second, &object);
-    m_byTag[object.tag()].push_back(&object);
+    removeFromIndex(m_byTag, oldTag, object.m_tagKey);
+    addToIndex(m_byTag, object.tag(), object, object.m_tagKey);
 }
 
 void World::nameChanged(GameObject& object, const std::string& oldName) {
-    if (auto it = m_byName.find(oldName); it != m_byName.end()) eraseFirst(it->second, &object);
-    m_byName[object.name()].push_back(&object);
+    removeFromIndex(m_byName, oldName, object.m_nameKey);
+    addToIndex(m_byName, object.name(), object, object.m_nameKey);
 }
 
 GameObject* World::findWithTag(std::string_view tag) const {
     if (auto it = m_byTag.find(tag); it != m_byTag.end())
-        for (GameObject* o : it->second)
+        for (const auto& [key, o] : it->second)
             if (o->activeInHierarchy() && !o->destroyPending()) return o;
     return nullptr;
 }
@@ -155,14 +166,14 @@ GameObject& World::requireWithTag(std::string_view tag) const {
 std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     if (auto it = m_byTag.find(tag); it != m_byTag.end())
-        for (GameObject* o : it->second)
+        for (const auto& [key, o] : it->second)
             if (o->activeInHierarchy() && !o->destroyPending()) out.push_back(o);
     return out;
 }
 
 GameObject* World::findByName(std::string_view name) const {
     if (auto it = m_byName.find(name); it != m_byName.end())
-        for (GameObject* o : it->second)
+        for (const auto& [key, o] : it->second)
             if (o->activeInHierarchy() && !o->destroyPending()) return o;
     return nullptr;
 }
@@ -189,6 +200,7 @@ void World::componentCreated(Component& c) {
 void World::queueStart(Component& c) {
     if (c.m_startQueued || c.m_started) return;
     c.m_startQueued = true;
+    c.m_startSlot = m_pendingStarts.size();
     m_pendingStarts.push_back(&c);
 }
 

@@ -2,6 +2,7 @@
 // World: the objects, scenes, time, routines and systems of one run, and the main loop's frame.
 // Everything here runs on the main thread.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,7 +111,10 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    using Index = std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>;
+    // Objects by tag or name in the order they joined the list; keyed so leaving it costs no scan.
+    using Index = std::unordered_map<std::string, std::map<std::uint64_t, GameObject*>, StringHash, std::equal_to<>>;
+    void addToIndex(Index& index, const std::string& key, GameObject& object, std::uint64_t& slot);
+    static void removeFromIndex(Index& index, const std::string& key, std::uint64_t slot);
 
     WorldSettings m_settings;
     Time m_time;
@@ -122,6 +126,7 @@ private:
     std::uint32_t m_nextSceneHandle = 1;
     Index m_byTag;
     Index m_byName;
+    std::uint64_t m_nextIndexKey = 1;
     std::vector<Component*> m_frameList;
     std::vector<Component*> m_physicsList;
     bool m_dispatchHoles = false;

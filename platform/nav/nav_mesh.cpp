@@ -4,6 +4,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/log.h"
 
@@ -76,12 +77,68 @@ std::optional<Vec3> NavMesh::nearestPoint(Vec3 point, Vec3 halfExtents) const {
     return std::nullopt;
 }
 
+namespace {
+
+// Keeps the polygon whose closest point is nearest the asked point; the measure is Detour's
+// own (over a polygon only the height beyond the climb counts).
+class NearestToPoint : public dtPolyQuery {
+public:
+    NearestToPoint(const dtNavMeshQuery& query, Vec3 point) : m_query(query), m_point(point) {}
+    void process(const dtMeshTile* tile, dtPoly**, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            float closest[3];
+            bool over = false;
+            m_query.closestPointOnPoly(refs[i], &m_point.x, closest, &over);
+            const Vec3 c(closest[0], closest[1], closest[2]);
+            // Doubles: squared distances of a far point lose whole metres in a float.
+            double d = 0;
+            if (over) {
+                const double above = std::abs(double(m_point.y) - c.y) - tile->header->walkableClimb;
+                d = above > 0 ? above * above : 0.0;
+            } else {
+                const glm::dvec3 diff = glm::dvec3(m_point) - glm::dvec3(c);
+                d = glm::dot(diff, diff);
+            }
+            if (!m_found || d < m_best) {
+                m_found = NavPoint{c, refs[i]};
+                m_best = d;
+            }
+        }
+        m_examined += count;
+    }
+    std::optional<NavPoint> m_found;
+    int m_examined = 0;
+
+private:
+    const dtNavMeshQuery& m_query;
+    Vec3 m_point;
+    double m_best = 0;
+};
+
+} // namespace
+
 std::optional<NavPoint> NavMesh::nearestAnywhere(Vec3 point) const {
     if (!usable(point, "a nearest-point search")) return std::nullopt;
-    const Vec3 reach = glm::max(glm::abs(point - m_min), glm::abs(point - m_max)) + 1.0f;
-    for (Vec3 extents(2, 4, 2);; extents *= 4.0f) {
-        if (auto p = nearest(point, extents)) return p;
-        if (extents.x > reach.x && extents.y > reach.y && extents.z > reach.z) return std::nullopt;
+    if (auto p = nearest(point)) return p;
+    ++m_stats.wideSearches;
+    // A point beyond the mesh's bounds is brought to them first, so the work is the mesh's
+    // size and never the distance (Detour walks every tile cell a box covers, mesh or not);
+    // from far away every point of the near edge is as near to a float's precision, and the
+    // one straight towards the point is the one meant.
+    const Vec3 lo = m_min - 1.0f, hi = m_max + 1.0f;
+    const Vec3 from = glm::clamp(point, lo, hi);
+    const Vec3 reach = glm::max(from - lo, hi - from);
+    dtQueryFilter filter;
+    for (Vec3 extents(8, 16, 8);; extents *= 4.0f) {
+        const Vec3 boxLo = glm::max(from - extents, lo), boxHi = glm::min(from + extents, hi);
+        const Vec3 centre = (boxLo + boxHi) * 0.5f, half = (boxHi - boxLo) * 0.5f;
+        NearestToPoint nearestTo(*m_query, from);
+        ++m_stats.boxes;
+        m_query->queryPolygons(&centre.x, &half.x, &filter, &nearestTo);
+        m_stats.polygonsExamined += std::uint64_t(nearestTo.m_examined);
+        m_stats.widestBox = std::max(m_stats.widestBox, std::max({half.x, half.y, half.z}));
+        if (nearestTo.m_found) return nearestTo.m_found;
+        if (glm::all(glm::greaterThan(extents, reach))) return std::nullopt;
     }
 }
 

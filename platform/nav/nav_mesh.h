@@ -21,6 +21,14 @@ struct NavPoint {
     std::uint64_t polygon = 0;
 };
 
+// What the wide searches of nearestAnywhere have cost (tests and benchmarks).
+struct NavSearchStats {
+    std::uint64_t wideSearches = 0;     // calls the small box around the point did not answer
+    std::uint64_t boxes = 0;            // Detour polygon queries they made
+    std::uint64_t polygonsExamined = 0; // polygons those queries measured
+    float widestBox = 0;                // metres: the largest half extent any box had
+};
+
 // Polygon flags. Every walkable polygon has kWalkableFlag; the crowd leaves out polygons that
 // also have kBlockedFlag (under an obstacle in place), while direct queries take them.
 constexpr unsigned short kWalkableFlag = 1;
@@ -48,8 +56,10 @@ public:
     // The point of the mesh nearest to `point` within `halfExtents` (metres per axis), or none.
     std::optional<Vec3> nearestPoint(Vec3 point, Vec3 halfExtents = {2, 4, 2}) const;
     std::optional<NavPoint> nearest(Vec3 point, Vec3 halfExtents = {2, 4, 2}) const;
-    // Like nearest, searching ever wider boxes until the whole mesh is covered.
+    // Like nearest, searching ever wider boxes until the whole mesh is covered. However far the
+    // point, a search costs at most a few queries of the mesh's own bounds.
     std::optional<NavPoint> nearestAnywhere(Vec3 point) const;
+    const NavSearchStats& searchStats() const { return m_stats; }
     // Corner points of the shortest walkable path (start and end included); empty when either
     // end is off the mesh. When `to` cannot be reached the path ends at the nearest reachable
     // point.
@@ -74,6 +84,7 @@ private:
     std::vector<std::vector<std::uint64_t>> m_areaPolygons; // by area: Detour polygon references
     Vec3 m_min{0}, m_max{0};
     mutable bool m_reportedWildPoint = false;
+    mutable NavSearchStats m_stats;
 };
 
 } // namespace engine

@@ -12,6 +12,7 @@
 namespace engine {
 
 void NavMeshAgent::describe(ClassBuilder<NavMeshAgent>& c) {
+    c.single();
     c.field("speed", &NavMeshAgent::m_speed, engine::atLeast(0))
         .field("acceleration", &NavMeshAgent::m_acceleration)
         .field("angularSpeed", &NavMeshAgent::m_angularSpeed)

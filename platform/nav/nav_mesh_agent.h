@@ -5,9 +5,11 @@
 // by hand warps the agent there.
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/nav/nav_mesh.h"
 
 namespace engine {
 
@@ -88,6 +90,12 @@ private:
     std::uint64_t m_triedMesh = 0;
     Vec3 m_velocity{0};
     float m_remaining = 0;
+    // The last wide search for an off-mesh destination, kept (found or not) until the
+    // destination or the mesh changes.
+    Vec3 m_searchedFor{0};
+    double m_searchedAt = -1;
+    std::uint64_t m_searchedMesh = 0;
+    std::optional<NavPoint> m_searchFound;
 };
 
 } // namespace engine

@@ -8,6 +8,7 @@
 namespace engine {
 
 void NavMeshObstacle::describe(ClassBuilder<NavMeshObstacle>& c) {
+    c.single();
     c.field("center", &NavMeshObstacle::center).field("size", &NavMeshObstacle::size, engine::above(0));
 }
 LAB_COMPONENT(NavMeshObstacle);

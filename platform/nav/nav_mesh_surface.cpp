@@ -15,6 +15,7 @@ struct EnumNames<NavMeshSurface::Collect> {
 };
 
 void NavMeshSurface::describe(ClassBuilder<NavMeshSurface>& c) {
+    c.single();
     c.field("agentRadius", &NavMeshSurface::m_agentRadius, engine::atLeast(0))
         .field("agentHeight", &NavMeshSurface::m_agentHeight, engine::above(0))
         .field("maxClimb", &NavMeshSurface::m_maxClimb, engine::atLeast(0))

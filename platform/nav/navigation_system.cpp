@@ -26,6 +26,9 @@ constexpr float kSlideTarget = 1.0f;      // metres: a target this close slides 
 constexpr double kReplanInterval = 0.25;  // seconds between full path requests of one agent
 constexpr float kMovedByHand = 1e-3f;     // metres between write-back and the next frame
 constexpr Vec3 kPlacementReach{1.0f, 2.0f, 1.0f}; // metres around an agent's feet
+// Destinations off the mesh need a wide search: a few a frame in all, and one an agent each
+// replan interval; the others wait for a later frame.
+constexpr int kWideSearchesPerFrame = 4;
 
 float horizontalLength(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
@@ -233,7 +236,25 @@ void NavigationSystem::applyDestination(NavMeshAgent& agent) {
         agent.m_arrived = false;
         return;
     }
-    std::optional<NavPoint> target = m_mesh->nearestAnywhere(agent.m_destination);
+    std::optional<NavPoint> target = m_mesh->nearest(agent.m_destination);
+    if (!target) {
+        const bool known = agent.m_searchedMesh == m_meshSerial &&
+                           glm::distance(agent.m_searchedFor, agent.m_destination) < kSameTarget;
+        if (known) {
+            target = agent.m_searchFound;
+        } else if (m_wideSearchesLeft <= 0 ||
+                   (agent.m_searchedAt >= 0 && m_clock - agent.m_searchedAt < kReplanInterval)) {
+            agent.m_destinationDirty = true; // the agent keeps its course until its turn
+            return;
+        } else {
+            --m_wideSearchesLeft;
+            target = m_mesh->nearestAnywhere(agent.m_destination);
+            agent.m_searchedMesh = m_meshSerial;
+            agent.m_searchedFor = agent.m_destination;
+            agent.m_searchedAt = m_clock;
+            agent.m_searchFound = target;
+        }
+    }
     if (!target) {
         m_crowd->resetMoveTarget(index);
         return;
@@ -368,6 +389,7 @@ void NavigationSystem::updateObstacles() {
 
 void NavigationSystem::animate(float frameTime) {
     m_clock += frameTime;
+    m_wideSearchesLeft = kWideSearchesPerFrame;
     updateObstacles();
     // No game code runs in this loop, so the agent list stands still while it runs.
     for (NavMeshAgent* agent : m_agents) {

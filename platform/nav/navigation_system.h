@@ -68,6 +68,7 @@ private:
     std::vector<NavMeshAgent*> m_slots; // crowd index -> agent
     std::vector<NavMeshObstacle*> m_obstacles;
     double m_clock = 0;                 // seconds of game time this system has run
+    int m_wideSearchesLeft = 0;         // this frame's off-mesh destination searches
 };
 
 // The build step: finds the scene's NavMeshSurface among freshly built objects, gathers the

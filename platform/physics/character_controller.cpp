@@ -37,6 +37,7 @@ void CharacterController::setHeight(float newHeight) {
 }
 
 void CharacterController::describe(ClassBuilder<CharacterController>& c) {
+    c.single();
     describeCollider(c);
     c.field("height", &CharacterController::height, engine::above(0))
         .field("radius", &CharacterController::radius, engine::above(0))

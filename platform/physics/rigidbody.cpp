@@ -12,6 +12,7 @@ namespace {
 } // namespace
 
 void Rigidbody::describe(ClassBuilder<Rigidbody>& c) {
+    c.single();
     c.field("mass", &Rigidbody::mass, engine::above(0))
         .field("drag", &Rigidbody::drag, engine::atLeast(0))
         .field("angularDrag", &Rigidbody::angularDrag, engine::atLeast(0))

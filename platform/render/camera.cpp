@@ -10,6 +10,7 @@
 namespace engine {
 
 void Camera::describe(ClassBuilder<Camera>& c) {
+    c.single();
     c.field("fieldOfView", &Camera::m_fieldOfView, engine::within(1, 179))
         .field("nearClip", &Camera::m_nearClip, engine::above(0))
         .field("farClip", &Camera::m_farClip, engine::above(0))

@@ -9,6 +9,7 @@
 namespace engine {
 
 void Light::describe(ClassBuilder<Light>& c) {
+    c.single();
     c.field("kind", &Light::m_kind)
         .field("color", &Light::m_color)
         .field("intensity", &Light::m_intensity, engine::atLeast(0))

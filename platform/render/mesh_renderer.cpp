@@ -9,6 +9,7 @@
 namespace engine {
 
 void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
+    c.single();
     c.field("mesh", &MeshRenderer::m_mesh)
         .field("size", &MeshRenderer::m_size, engine::above(0))
         .field("color", &MeshRenderer::m_color)

@@ -8,6 +8,7 @@
 namespace engine {
 
 void RenderSettings::describe(ClassBuilder<RenderSettings>& c) {
+    c.single();
     c.field("ambient", &RenderSettings::m_ambient)
         .field("ambientIntensity", &RenderSettings::m_ambientIntensity, engine::atLeast(0))
         .field("fog", &RenderSettings::m_fog)

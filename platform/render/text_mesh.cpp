@@ -9,6 +9,7 @@
 namespace engine {
 
 void TextMesh::describe(ClassBuilder<TextMesh>& c) {
+    c.single();
     c.field("text", &TextMesh::m_text)
         .field("fontSize", &TextMesh::m_fontSize, engine::above(0))
         .field("color", &TextMesh::m_color)

@@ -65,6 +65,23 @@ public:
         return *this;
     }
 
+    template <class B>
+    FieldList& field(std::string name, int B::*member, FieldLimit limit, UniqueInScene) {
+        field(std::move(name), member, limit);
+        m_fields.back().uniqueKey = [address = m_fields.back().address](void* object) {
+            return std::to_string(*static_cast<const int*>(address(object)));
+        };
+        return *this;
+    }
+
+    // An object reference the loader accepts only for an object with the component `need` names.
+    template <class B>
+    FieldList& field(std::string name, Ref<GameObject> B::*member, ObjectWith need) {
+        field(std::move(name), member);
+        m_fields.back().codec = std::make_shared<ObjectWithCodec>(need);
+        return *this;
+    }
+
 protected:
     std::vector<FieldInfo>& m_fields;
 };
@@ -111,6 +128,28 @@ public:
     template <class M, class B>
     ClassBuilder& field(std::string name, M B::*member, ContentFile) {
         FieldList<T>::field(std::move(name), member, contentFile);
+        return *this;
+    }
+
+    template <class B>
+    ClassBuilder& field(std::string name, int B::*member, FieldLimit limit, UniqueInScene unique) {
+        FieldList<T>::field(std::move(name), member, limit, unique);
+        return *this;
+    }
+    template <class B>
+    ClassBuilder& field(std::string name, Ref<GameObject> B::*member, ObjectWith need) {
+        FieldList<T>::field(std::move(name), member, need);
+        return *this;
+    }
+    // One per object: the loader refuses a second on the same object.
+    ClassBuilder& single() {
+        m_info.single = true;
+        return *this;
+    }
+    // One in the whole world: a scene holding a second, or loaded while another scene holds
+    // one, is refused.
+    ClassBuilder& onePerWorld() {
+        m_info.single = m_info.onePerWorld = true;
         return *this;
     }
 

@@ -189,6 +189,10 @@ private:
     std::shared_ptr<const FieldCodec> m_inner;
 };
 
+// A whole number no two components of the class may share within one scene (a door's id).
+struct UniqueInScene {};
+inline constexpr UniqueInScene uniqueInScene{};
+
 // --- references
 
 std::string componentDisplayName(const std::type_info& type);
@@ -229,6 +233,44 @@ public:
             return {};
         });
     }
+};
+
+// An object reference that needs a component on the object it names, for a field typed
+// Ref<GameObject> because the game reads more than one component of it:
+// `.field("player", &Crosshair::player, engine::objectWith<FirstPersonController>())`.
+struct ObjectWith {
+    const std::type_info* type;
+    bool (*has)(const GameObject&);
+};
+template <class C>
+ObjectWith objectWith() {
+    return {&typeid(C), [](const GameObject& o) { return o.tryGetComponent<C>() != nullptr; }};
+}
+
+class ObjectWithCodec final : public FieldCodec {
+public:
+    explicit ObjectWithCodec(ObjectWith need) : m_need(need) {}
+    std::string expected() const override {
+        return "a reference (\"@id\") to an object with " + componentDisplayName(*m_need.type);
+    }
+    void read(const JsonNode& value, void* field, ReadContext& ctx) const override {
+        auto* ref = static_cast<Ref<GameObject>*>(field);
+        if (value.isNull()) {
+            *ref = nullptr;
+            return;
+        }
+        std::string id;
+        if (!parseReference(value, id)) return ctx.expected(value, *this);
+        ctx.deferReference(value, id, ref, [ref, need = m_need](GameObject& object) -> std::string {
+            if (!need.has(object))
+                return "object \"" + object.name() + "\" has no " + componentDisplayName(*need.type) + " component";
+            *ref = Ref<GameObject>(object);
+            return {};
+        });
+    }
+
+private:
+    ObjectWith m_need;
 };
 
 template <class T>

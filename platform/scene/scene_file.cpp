@@ -1,6 +1,10 @@
 #include "platform/scene/scene_file.h"
 
+#include <map>
 #include <set>
+#include <sstream>
+#include <tuple>
+#include <unordered_map>
 
 #include "platform/core/class_info.h"
 #include "platform/core/files.h"
@@ -92,6 +96,25 @@ public:
         m_ctx.deferred.clear();
     }
 
+    // Two components of one class that share a value of a unique field: the later is the error.
+    void checkUniqueFields() {
+        std::map<std::tuple<const FieldInfo*, std::string>, const UniqueWrite*> seen;
+        for (const UniqueWrite& w : m_uniqueOrder) {
+            if (!w.read) continue;
+            const auto [it, isNew] = seen.try_emplace({w.field, w.field->uniqueKey(w.component)}, &w);
+            if (isNew) continue;
+            LoadError e = w.where;
+            const LoadError& first = it->second->where;
+            e.message = "the " + w.field->name + " " + std::get<1>(it->first) + " is also that of object \"" +
+                        first.object + "\" (" + first.file + ":" + std::to_string(first.line) +
+                        "); no two in a scene share one";
+            m_ctx.errors->push_back(std::move(e));
+        }
+    }
+
+    // Components of one-per-world classes, one of each class (a second is an error already).
+    std::vector<std::pair<const Component*, LoadError>>& onePerWorld() { return m_onePerWorld; }
+
 private:
     void error(const JsonNode& at, std::string message) { m_ctx.error(at, std::move(message)); }
 
@@ -135,7 +158,15 @@ private:
         if (!id) return;
         if (!id->isString() || id->string.empty()) return error(*id, "an id is a non-empty string");
         if (!scope.emplace(id->string, &object).second)
-            error(*id, "the id \"" + id->string + "\" is used by two objects");
+            return error(*id, "the id \"" + id->string + "\" is used by two objects");
+        // Objects added under a placement belong to its copy and to the file around it alike.
+        Scope* within = &scope;
+        for (auto it = m_added.rbegin(); it != m_added.rend(); ++it) {
+            if (it->first != within) continue;
+            within = it->second;
+            if (!within->emplace(id->string, &object).second)
+                return error(*id, "the id \"" + id->string + "\" is used by two objects");
+        }
     }
 
     GameObject* makeObject(const JsonNode& node, Transform* parent, const std::string& fallbackName) {
@@ -206,6 +237,13 @@ private:
         if (!info->create) return error(*type, "\"" + type->string + "\" cannot be placed in a scene");
         const std::string savedComponent = m_ctx.component;
         m_ctx.component = info->name;
+        if (info->single)
+            for (const auto& other : object.components())
+                if (other->classInfo() == info) {
+                    error(*type, "a second " + info->name + " on one object; it takes one at most");
+                    m_ctx.component = savedComponent;
+                    return;
+                }
         std::unique_ptr<Component> component = info->create();
         for (const auto& [key, value] : node.members) {
             if (key == "type") continue;
@@ -228,6 +266,17 @@ private:
                     m_ctx.field = savedField;
                 }
             }
+        if (info->onePerWorld) {
+            LoadError where{m_ctx.file, type->line, m_ctx.object, m_ctx.objectId, m_ctx.component, {}, {}};
+            if (auto [first, isNew] = m_onePerWorldFirst.try_emplace(info, where); !isNew) {
+                where.message = "a second " + info->name + " in the scene (the first is on object \"" +
+                                first->second.object + "\", " + first->second.file + ":" +
+                                std::to_string(first->second.line) + "); there is one at most";
+                m_ctx.errors->push_back(std::move(where));
+            } else {
+                m_onePerWorld.emplace_back(component.get(), std::move(where));
+            }
+        }
         object.adoptComponent(std::move(component));
         m_ctx.component = savedComponent;
     }
@@ -236,11 +285,23 @@ private:
         const FieldInfo* field = info.findField(key);
         const std::string savedField = m_ctx.field;
         m_ctx.field = key;
-        if (!field)
+        if (!field) {
             error(value, "unknown field");
-        else
+        } else {
+            const std::size_t before = m_ctx.errors->size();
             field->codec->read(value, field->address(component), m_ctx);
+            if (field->uniqueKey) noteUniqueWrite(value, *field, component, m_ctx.errors->size() == before);
+        }
         m_ctx.field = savedField;
+    }
+
+    // The last write of each unique field of each component, and where it was written.
+    void noteUniqueWrite(const JsonNode& value, const FieldInfo& field, Component* component, bool read) {
+        const auto [it, isNew] = m_uniqueWrites.try_emplace({component, &field}, m_uniqueOrder.size());
+        if (isNew) m_uniqueOrder.push_back({component, &field, {}, true});
+        m_uniqueOrder[it->second].read = read; // a value refused is reported already, not compared
+        m_uniqueOrder[it->second].where = {m_ctx.file,      value.line, m_ctx.object, m_ctx.objectId,
+                                           m_ctx.component, m_ctx.field, {}};
     }
 
     GameObject* buildInstance(const JsonNode& node, const JsonNode& tplName, Transform* parent, Scope& scope) {
@@ -279,7 +340,9 @@ private:
             applyOverrides(*set, *root);
             m_ctx.overriding = false;
         }
+        m_added.emplace_back(&local, &scope);
         buildChildren(node, *root, local);
+        m_added.pop_back();
         resolve(begin, local);
         registerId(node, *root, scope);
         leaveObject(savedObject);
@@ -333,6 +396,17 @@ private:
     ReadContext m_ctx;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<std::string> m_templateStack;
+    std::vector<std::pair<Scope*, Scope*>> m_added; // placements adding children: copy's scope, outer scope
+    struct UniqueWrite {
+        Component* component;
+        const FieldInfo* field;
+        LoadError where;
+        bool read;
+    };
+    std::map<std::pair<const Component*, const FieldInfo*>, std::size_t> m_uniqueWrites; // -> m_uniqueOrder
+    std::vector<UniqueWrite> m_uniqueOrder;                                              // in build order
+    std::vector<std::pair<const Component*, LoadError>> m_onePerWorld;
+    std::unordered_map<const ClassInfo*, LoadError> m_onePerWorldFirst; // where each class's first stands
 };
 
 } // namespace scene_file_detail
@@ -396,8 +470,19 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
     };
     if (!libraries->isArray()) return fail(*libraries, "\"templateLibraries\" is a list of library names");
     bool ok = true;
+    // A library named again is read once and said once, however often it is repeated.
+    std::unordered_map<std::string, bool> named; // name -> already reported as repeated
     for (const JsonNode& name : libraries->items) {
         if (!name.isString() || name.string.empty()) return fail(name, "a template library is named by a string");
+        if (auto [it, first] = named.emplace(name.string, false); !first) {
+            if (!it->second)
+                errors.push_back(LoadError::inFile(file->m_fileName, name.line,
+                                                   "the template library \"" + name.string +
+                                                       "\" is named more than once"));
+            it->second = true;
+            ok = false;
+            continue;
+        }
         std::string why;
         const auto path = resolveContentName(libraryDir, name.string, ".templates.json", why);
         const auto contents = path ? readTextFile(*path, FileKind::TemplateLibrary, why) : std::nullopt;
@@ -417,16 +502,14 @@ std::shared_ptr<const SceneFile> SceneFile::parse(std::string fileName, std::str
     }
     if (!ok) return nullptr;
     // One name, one template: a name written twice would make a copy depend on file order.
-    std::vector<std::pair<std::string, TemplateEntry>> seen;
+    std::unordered_map<std::string, TemplateEntry> seen;
     for (const auto& [name, entry] : file->allTemplates()) {
-        for (const auto& [other, first] : seen)
-            if (other == name) {
-                errors.push_back(LoadError::inFile(entry.file->fileName(), entry.node->line,
-                                                   "the template \"" + name + "\" is also written in " +
-                                                       first.file->fileName()));
-                ok = false;
-            }
-        seen.emplace_back(name, entry);
+        const auto [first, isNew] = seen.emplace(name, entry);
+        if (isNew) continue;
+        errors.push_back(LoadError::inFile(entry.file->fileName(), entry.node->line,
+                                           "the template \"" + name + "\" is also written in " +
+                                               first->second.file->fileName()));
+        ok = false;
     }
     return ok ? file : nullptr;
 }
@@ -502,12 +585,30 @@ std::optional<BuiltScene> SceneBuild::finish() {
     }
     m->builder.resolve(0, m->scope);
     m->builder.reportUnresolved();
+    m->builder.checkUniqueFields();
     if (m->errors.size() != m->errorsBefore) return std::nullopt;
     for (const auto& [id, object] : m->scope) m->ids->ids.emplace(id, Ref<GameObject>(*object));
     BuiltScene built;
     built.objects = std::move(m->builder.objects());
     built.ids = m->ids;
+    built.onePerWorld = std::move(m->builder.onePerWorld());
     return built;
+}
+
+void checkOnePerWorld(const BuiltScene& scene, const World& world, std::vector<LoadError>& errors) {
+    for (const auto& [component, where] : scene.onePerWorld)
+        for (const auto& object : world.objects()) {
+            if (object->destroyPending()) continue;
+            const Component* other = nullptr;
+            for (const auto& c : object->components())
+                if (c->classInfo() == component->classInfo()) other = c.get();
+            if (!other) continue;
+            LoadError e = where;
+            e.message = "a second " + where.component + ": object \"" + object->path() + "\" of scene \"" +
+                        (object->scene() ? object->scene()->name() : std::string()) + "\" has one already";
+            errors.push_back(std::move(e));
+            break;
+        }
 }
 
 std::optional<BuiltScene> buildScene(const std::shared_ptr<const SceneFile>& file, const BuildOptions& options,

@@ -73,7 +73,13 @@ struct BuildOptions {
 struct BuiltScene {
     std::vector<std::unique_ptr<GameObject>> objects; // parents before children
     std::shared_ptr<IdDirectory> ids;
+    // Components of the classes the world holds one of, and where each is written.
+    std::vector<std::pair<const Component*, LoadError>> onePerWorld;
 };
+
+// A built scene's components of one-per-world classes that the world already holds: the
+// errors say where they are written and which object holds the other.
+void checkOnePerWorld(const BuiltScene& scene, const World& world, std::vector<LoadError>& errors);
 
 // A build of a scene file in steps, for loads sliced across frames: each step makes one of the
 // file's top-level objects (and what it holds); finish() makes the rest, checks the templates

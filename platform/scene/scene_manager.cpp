@@ -110,7 +110,14 @@ std::optional<BuiltScene> SceneManager::build(std::string_view name, std::vector
     return built;
 }
 
-void SceneManager::activate(const std::string& name, int buildIndex, BuiltScene built) {
+bool SceneManager::activate(const std::string& name, int buildIndex, BuiltScene built) {
+    // Checked as it joins: only here, on the main thread, is the world's content known.
+    std::vector<LoadError> errors;
+    checkOnePerWorld(built, world(), errors);
+    if (!errors.empty()) {
+        log::error("cannot load scene \"", name, "\":\n", joinErrors(errors));
+        return false;
+    }
     Scene& scene = world().createScene(name, buildIndex);
     {
         std::lock_guard lock(m_idsMutex);
@@ -118,14 +125,14 @@ void SceneManager::activate(const std::string& name, int buildIndex, BuiltScene 
     }
     trace::emit("scene.loaded", name);
     world().attach(std::move(built.objects), scene);
+    return true;
 }
 
 bool SceneManager::loadBootScene(std::vector<LoadError>& errors) {
     if (m_buildList.empty() && !readBuildList(errors)) return false;
     std::optional<BuiltScene> built = build(m_buildList.front(), errors);
     if (!built) return false;
-    activate(m_buildList.front(), 0, std::move(*built));
-    return true;
+    return activate(m_buildList.front(), 0, std::move(*built));
 }
 
 bool SceneManager::loadImmediate(std::string_view name) {
@@ -346,7 +353,10 @@ void SceneManager::endOfFrame() {
             job->op->m_done = true;
             continue;
         }
-        activate(job->name, job->buildIndex, std::move(*job->result));
+        if (!activate(job->name, job->buildIndex, std::move(*job->result))) {
+            job->op->m_done = true;
+            continue;
+        }
         job->op->m_progress = 1;
         job->op->m_succeeded = true;
         job->op->m_done = true;

@@ -129,7 +129,8 @@ private:
     void workerLoop();
     void runSlices();
     bool slice(Job& job); // one slice; true once the job is finished
-    void activate(const std::string& name, int buildIndex, BuiltScene built);
+    // False, with the reasons logged, when the scene cannot join the world as it stands.
+    bool activate(const std::string& name, int buildIndex, BuiltScene built);
     std::string sceneOfForeignId(const std::string& id) const;
 
     std::filesystem::path m_contentDir;

@@ -1,6 +1,7 @@
 #include "platform/ui/button.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "platform/core/class_info.h"
 #include "platform/core/game_object.h"
@@ -33,10 +34,20 @@ public:
         auto* v = static_cast<Value*>(field);
         if (value.isNull()) *v = std::monostate{};
         else if (value.isBool()) *v = value.boolean;
+        else if (value.isNumber() && !value.isSaneNumber()) outOfRange(value, ctx);
         else if (value.isNumber() && value.integral) *v = int(value.number);
         else if (value.isNumber()) *v = float(value.number);
         else if (value.isString()) *v = value.string;
         else ctx.expected(value, *this);
+    }
+
+private:
+    // An argument is a content number like any other: ±2^31 would not even fit its int.
+    static void outOfRange(const JsonNode& value, ReadContext& ctx) {
+        std::ostringstream text;
+        text << "the number " << value.number << " is out of range: content numbers lie from -" << kMaxContentNumber
+             << " to " << kMaxContentNumber;
+        ctx.error(value, text.str());
     }
 };
 
@@ -55,6 +66,7 @@ std::shared_ptr<const FieldCodec> FieldTraits<Value, void>::codec() {
 // --- the button
 
 void Button::describe(ClassBuilder<Button>& c) {
+    c.single();
     c.field("target", &Button::m_target)
         .field("component", &Button::m_component)
         .field("method", &Button::m_method)

@@ -11,6 +11,7 @@
 namespace engine {
 
 void Canvas::describe(ClassBuilder<Canvas>& c) {
+    c.single();
     c.field("referenceResolution", &Canvas::referenceResolution)
         .field("match", &Canvas::match)
         .field("sortingOrder", &Canvas::sortingOrder);

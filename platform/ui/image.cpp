@@ -8,6 +8,7 @@
 namespace engine {
 
 void Image::describe(ClassBuilder<Image>& c) {
+    c.single();
     c.field("color", &Image::m_color).field("texture", &Image::m_texture, contentFile).field("raycastTarget", &Image::m_raycastTarget);
 }
 LAB_COMPONENT(Image);

@@ -23,6 +23,7 @@ struct EnumNames<JoystickMode> {
 };
 
 void OnScreenJoystick::describe(ClassBuilder<OnScreenJoystick>& c) {
+    c.single();
     c.field("mode", &OnScreenJoystick::mode)
         .field("deadZone", &OnScreenJoystick::deadZone)
         .field("radius", &OnScreenJoystick::radius)

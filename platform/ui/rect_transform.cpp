@@ -5,6 +5,7 @@
 namespace engine {
 
 void RectTransform::describe(ClassBuilder<RectTransform>& c) {
+    c.single();
     c.field("anchorMin", &RectTransform::anchorMin)
         .field("anchorMax", &RectTransform::anchorMax)
         .field("pivot", &RectTransform::pivot)

@@ -9,6 +9,7 @@
 namespace engine {
 
 void Text::describe(ClassBuilder<Text>& c) {
+    c.single();
     c.field("text", &Text::m_text)
         .field("fontSize", &Text::m_fontSize)
         .field("color", &Text::m_color)
@@ -24,6 +25,7 @@ void Text::describe(ClassBuilder<Text>& c) {
 LAB_COMPONENT(Text);
 
 void RichText::describe(ClassBuilder<RichText>& c) {
+    c.single();
     c.field("text", &RichText::m_text)
         .field("fontSize", &RichText::m_fontSize)
         .field("color", &RichText::m_color)

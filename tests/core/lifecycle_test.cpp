@@ -168,6 +168,35 @@ TEST_F(LifecycleTest, LookupsByTagAndName) {
     EXPECT_THROW(a.getComponent<Recorder>(), SceneDataError);
 }
 
+// Objects leave the lookups and their parent's children in any order (in constant time, so a
+// huge child list goes in linear time) and the others keep the order they joined in.
+TEST_F(LifecycleTest, LookupsKeepTheirOrderAsObjectsLeaveInAnyOrder) {
+    GameObject& parent = world.createObject("Parent", scene);
+    std::vector<GameObject*> children;
+    for (int i = 0; i < 8; ++i) {
+        children.push_back(&world.createObject("Child", scene));
+        children.back()->setTag("Mutante");
+        children.back()->transform().setParent(&parent.transform());
+        recorder(*children.back(), "child" + std::to_string(i));
+    }
+    for (int i : {0, 5, 7}) world.destroy(*children[std::size_t(i)]);
+    world.runFrame(1.0f / 60);
+    EXPECT_EQ(world.findByName("Child"), children[1]);
+    const std::vector<GameObject*> left = world.findAllWithTag("Mutante");
+    EXPECT_EQ(left, (std::vector<GameObject*>{children[1], children[2], children[3], children[4], children[6]}));
+    EXPECT_EQ(parent.transform().children().size(), 5u);
+    children[1]->setTag("Mutante"); // the same tag: nothing moves
+    children[2]->setTag("Player");
+    children[2]->setTag("Mutante"); // back again: it joins last
+    EXPECT_EQ(world.findAllWithTag("Mutante"),
+              (std::vector<GameObject*>{children[1], children[3], children[4], children[6], children[2]}));
+    world.destroy(parent);
+    world.runFrame(1.0f / 60);
+    EXPECT_EQ(world.findByName("Child"), nullptr);
+    EXPECT_TRUE(world.findAllWithTag("Mutante").empty());
+    EXPECT_EQ(world.objectCount(), 0u);
+}
+
 TEST_F(LifecycleTest, ComponentsOnChildrenAreFoundDepthFirst) {
     GameObject& root = world.createObject("Root", scene);
     GameObject& child = world.createObject("Child", scene);

@@ -280,8 +280,11 @@ TEST_F(DoorTest, ShuttingADoorThatNeverOpenedDoesNothing) {
     EXPECT_EQ(use("Door1"), kUnlocking);
 }
 
+// Scene data cannot give such ids (the loader refuses them); code can.
 TEST_F(DoorTest, IdsOutsideTheTableIgnoreEveryUse) {
-    for (const char* name : {"DoorMinus1", "Door15"}) {
+    door("Door13").id = -1;
+    door("Door14").id = 15;
+    for (const char* name : {"Door13", "Door14"}) {
         EXPECT_EQ(use(name), "");
         EXPECT_EQ(use(name), "");
         EXPECT_FALSE(door(name).isOpen);

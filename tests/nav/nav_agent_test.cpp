@@ -2,6 +2,7 @@
 // mesh under them, avoidance, speed 0, chasing a moving target, moving an agent by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -333,6 +334,62 @@ TEST_F(NavAgentTest, ManyAgentsGrowTheCrowd) {
     int east = 0;
     for (NavMeshAgent* a : agents) east += a->transform().position().x > 0 ? 1 : 0;
     EXPECT_GT(east, 50) << "most of them got through the doorway";
+}
+
+// A target far off the mesh (a player thrown 100 km away) costs searches of the mesh's own
+// size, a few a frame in all, and none while it stands still.
+TEST_F(NavAgentTest, FarOffMeshTargetsCostBoundedWork) {
+    struct Case {
+        const char* name;
+        Vec3 target;
+        Vec3 step; // metres the target moves each frame
+        Vec3 expected;
+    } cases[] = {
+        {"10 km north, still", {-5, 1, 10000}, {0, 0, 0}, {-5, 0, 4.6f}},
+        {"100 km north, walking away", {-5, 1, 100000}, {0, 0, 0.07f}, {-5, 0, 4.6f}},
+        {"1000 km east, walking back and forth", {1e6f, 1, -3}, {0, 0, 0.07f}, {9.6f, 0, -3}},
+    };
+    constexpr int kAgents = 12, kFrames = 60 * 10;
+    for (const Case& c : cases) {
+        World w;
+        auto& system = w.addSystem<NavigationSystem>();
+        Scene& s = w.createScene("Case", 0);
+        ASSERT_TRUE(w.createObject("Level", &s).addComponent<NavMeshSurface>().build(nav_fixtures::twoRooms()));
+        std::vector<NavMeshAgent*> chasers;
+        for (int i = 0; i < kAgents; ++i) {
+            GameObject& o = w.createObject("Chaser", &s);
+            o.transform().setPosition({-8.0f + float(i % 4), 0, -4.0f + float(i / 4) * 2});
+            chasers.push_back(&o.addComponent<NavMeshAgent>());
+        }
+        Vec3 target = c.target;
+        for (int f = 0; f < kFrames; ++f) {
+            target += (f / 60) % 2 ? -c.step : c.step;
+            for (NavMeshAgent* a : chasers) a->setDestination(target);
+            w.runFrame(kFrame);
+        }
+        const NavMesh& mesh = *system.navMesh();
+        const NavSearchStats& stats = mesh.searchStats();
+        const Vec3 meshSize = mesh.boundsMax() - mesh.boundsMin();
+        EXPECT_LE(stats.widestBox, std::max({meshSize.x, meshSize.y, meshSize.z}) / 2 + 1.5f)
+            << c.name << ": boxes stay within the mesh";
+        EXPECT_LE(stats.boxes, stats.wideSearches * 4) << c.name;
+        EXPECT_LE(stats.polygonsExamined, stats.boxes * std::uint64_t(mesh.polygonCount())) << c.name;
+        if (c.step == Vec3(0))
+            EXPECT_EQ(stats.wideSearches, std::uint64_t(kAgents)) << c.name << ": one search each, then remembered";
+        else
+            EXPECT_LE(stats.wideSearches, std::uint64_t(kAgents * (kFrames / 15 + 1))) << c.name
+                                                                                    << ": four a second each";
+        EXPECT_LE(stats.wideSearches, std::uint64_t(kFrames * 4)) << c.name << ": four a frame in all";
+        // They still head for the mesh's nearest point to the target.
+        const std::optional<NavPoint> goal = mesh.nearestAnywhere(target);
+        ASSERT_TRUE(goal) << c.name;
+        EXPECT_LT(glm::distance(Vec2(goal->position.x, goal->position.z), Vec2(c.expected.x, c.expected.z)), 1.0f)
+            << c.name << ": the mesh's nearest point is " << goal->position.x << ", " << goal->position.z;
+        float closest = std::numeric_limits<float>::infinity();
+        for (NavMeshAgent* a : chasers)
+            closest = std::min(closest, flatDistance(a->transform().position(), goal->position));
+        EXPECT_LT(closest, 1.0f) << c.name;
+    }
 }
 
 } // namespace

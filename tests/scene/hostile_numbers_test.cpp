@@ -38,6 +38,8 @@ TEST(HostileNumbers, EachIsRefusedWithItsFileLineObjectComponentAndField) {
         {"AudioSource", "spatialBlend", "1e12", "out of range"},
         {"Light", "range", "-2", "must be above 0"},
         {"Rigidbody", "mass", "-2147483649", "out of range"},
+        {"Button", "argument", "1e308", "out of range"},
+        {"Button", "argument", "2147483648", "out of range"},
     };
     for (const BadNumber& c : cases) {
         const std::string component =

@@ -48,6 +48,24 @@ LAB_COMPONENT(Hinge);
 struct Marker : Component {};
 LAB_COMPONENT(Marker);
 
+// One per object; its `keeper` must name an object with a Marker; no two share a number.
+struct Knob : Component {
+    Ref<GameObject> keeper;
+    int number = 0;
+    static void describe(ClassBuilder<Knob>& c) {
+        c.single()
+            .field("keeper", &Knob::keeper, objectWith<Marker>())
+            .field("number", &Knob::number, within(0, 14), uniqueInScene);
+    }
+};
+LAB_COMPONENT(Knob);
+
+// One in the world.
+struct Hero : Component {
+    static void describe(ClassBuilder<Hero>& c) { c.onePerWorld(); }
+};
+LAB_COMPONENT(Hero);
+
 std::optional<BuiltScene> build(const std::string& text, std::vector<LoadError>& errors,
                                 std::function<std::string(const std::string&)> foreign = {}) {
     auto file = SceneFile::parse("test.scene.json", text, errors);
@@ -147,6 +165,36 @@ TEST(SceneFileTest, RuntimeCopiesAreNamedCloneAndKeepTheirInnerReferences) {
     EXPECT_EQ(world.findByName("Crate(Clone)"), &copy);
 }
 
+TEST(SceneFileTest, ASingleComponentAndAReferenceOfTheRightKindLoad) {
+    std::vector<LoadError> errors;
+    auto built = build("{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Knob\", \"keeper\": \"@m\"}]},"
+                       " {\"id\": \"m\", \"name\": \"M\", \"components\": [{\"type\": \"Marker\"}, {\"type\": \"Marker\"}]},"
+                       " {\"template\": \"Box\", \"children\": [{\"id\": \"inner\", \"name\": \"Inner\"}]}],"
+                       " \"templates\": {\"Box\": {\"name\": \"Box\", \"children\": [{\"id\": \"m\", \"name\": \"OwnM\"}]}}}",
+                       errors);
+    ASSERT_TRUE(built) << joinErrors(errors);
+    EXPECT_EQ(named(*built, "A")->getComponent<Knob>().keeper.get(), named(*built, "M"));
+    EXPECT_EQ(built->ids->ids.at("inner").get(), named(*built, "Inner")) << "an added child's id is the file's too";
+}
+
+TEST(SceneFileTest, AOnePerWorldClassIsRefusedWhenTheWorldHoldsOneAlready) {
+    std::vector<LoadError> errors;
+    auto built = build("{\"objects\": [{\"name\": \"Other\"},\n {\"name\": \"Twin\", \"components\": [{\"type\": "
+                       "\"Hero\"}]}]}",
+                       errors);
+    ASSERT_TRUE(built) << joinErrors(errors);
+    World world;
+    Scene& boot = world.createScene("Boot", 0);
+    checkOnePerWorld(*built, world, errors);
+    EXPECT_TRUE(errors.empty()) << "none in the world yet";
+    world.createObject("Hero", &boot).addComponent<Hero>();
+    checkOnePerWorld(*built, world, errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text(),
+              "test.scene.json:2: object \"Twin\" component \"Hero\": a second Hero: object \"Hero\" of scene \"Boot\" "
+              "has one already");
+}
+
 struct BadCase {
     const char* what;
     const char* text;
@@ -215,6 +263,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "true}}]}]}",
                 "test.scene.json:1: object \"A\" component \"Hinge\" field \"settings.speed\": expected a number, got "
                 "true"},
+        BadCase{"scene id reused under a placement",
+                "{\"objects\": [{\"id\": \"Spawn00\", \"name\": \"Spawn00\"},\n {\"template\": \"Box\", \"children\": [\n"
+                " {\"id\": \"Spawn00\", \"name\": \"Spawn00\"}]}], \"templates\": {\"Box\": {\"name\": \"Box\"}}}",
+                "test.scene.json:3: object \"Spawn00\": the id \"Spawn00\" is used by two objects"},
+        BadCase{"placement's child id reused by a later object",
+                "{\"objects\": [{\"template\": \"Box\", \"children\": [{\"id\": \"s\", \"name\": \"S\"}]},\n"
+                " {\"template\": \"Box\", \"children\": [{\"name\": \"Inner\", \"children\": [\n {\"id\": \"s\", \"name\": \"T\"}]}]}],"
+                " \"templates\": {\"Box\": {\"name\": \"Box\"}}}",
+                "test.scene.json:3: object \"T\" (id \"s\"): the id \"s\" is used by two objects"},
+        BadCase{"second single component",
+                "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Knob\"},\n {\"type\": \"Marker\"},\n"
+                " {\"type\": \"Knob\"}]}]}",
+                "test.scene.json:3: object \"A\" component \"Knob\": a second Knob on one object; it takes one at most"},
+        BadCase{"reference to an object of the wrong kind",
+                "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Knob\",\n \"keeper\": \"@box\"}]},\n"
+                " {\"id\": \"box\", \"name\": \"SettingsBox\", \"components\": [{\"type\": \"Hinge\"}]}]}",
+                "test.scene.json:2: object \"A\" component \"Knob\" field \"keeper\": expected a reference to an object "
+                "with the right component: object \"SettingsBox\" has no Marker component"},
+        BadCase{"unique number twice",
+                "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Knob\", \"number\": 3}]},\n"
+                " {\"name\": \"B\", \"components\": [{\"type\": \"Knob\",\n \"number\": 3}]}]}",
+                "test.scene.json:3: object \"B\" component \"Knob\" field \"number\": the number 3 is also that of "
+                "object \"A\" (test.scene.json:1); no two in a scene share one"},
+        BadCase{"unique number twice through a template's own value",
+                "{\"objects\": [{\"template\": \"K\", \"name\": \"A\"},\n {\"template\": \"K\", \"name\": \"B\"}],\n"
+                " \"templates\": {\"K\": {\"components\": [{\"type\": \"Knob\",\n \"number\": 5}]}}}",
+                "test.scene.json:4: object \"GameObject\" component \"Knob\" field \"number\": the number 5 is also "
+                "that of object \"GameObject\" (test.scene.json:4); no two in a scene share one"},
+        BadCase{"two of a class the world holds one of",
+                "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Hero\"}]},\n"
+                " {\"name\": \"B\", \"components\": [{\"type\": \"Hero\"}]}]}",
+                "test.scene.json:2: object \"B\" component \"Hero\": a second Hero in the scene (the first is on object "
+                "\"A\", test.scene.json:1); there is one at most"},
         BadCase{"no objects list", "{\"templates\": {}}", "test.scene.json:1: a scene file needs a list \"objects\""}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.what;
@@ -269,6 +350,39 @@ TEST(TemplateLibraryTest, ProblemsNameTheFileTheyAreWrittenIn) {
         EXPECT_NE(errors[0].file.find(c.file), std::string::npos) << errors[0].text();
         EXPECT_EQ(errors[0].line, c.line) << errors[0].text();
         EXPECT_NE(errors[0].text().find(c.words), std::string::npos) << errors[0].text();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A list naming libraries again and again: each is read once and each repeated name is one
+// line, not one line per pair of copies.
+TEST(TemplateLibraryTest, ALibraryNamedManyTimesIsReadOnceAndSaidOnce) {
+    const std::filesystem::path dir = testing_support::fixturePath("scene/libraries/templates");
+    struct Case {
+        const char* name;
+        std::vector<std::string> libraries;
+        std::size_t errors;
+        int firstLine; // of the first repetition
+    } cases[] = {
+        {"twice", {"props", "props"}, 1, 3},
+        {"a thousand times", std::vector<std::string>(1000, "props"), 1, 3},
+        {"two libraries each repeated", {"props", "broken", "props", "broken", "props"}, 2, 4},
+    };
+    for (const Case& c : cases) {
+        std::string text = "{\"templateLibraries\": [\n";
+        for (std::size_t i = 0; i < c.libraries.size(); ++i) text += (i ? ",\n\"" : "\"") + c.libraries[i] + "\"";
+        text += "],\n\"objects\": []}";
+        std::vector<LoadError> errors;
+        EXPECT_FALSE(SceneFile::parse("many.scene.json", text, errors, dir)) << c.name;
+        ASSERT_EQ(errors.size(), c.errors) << c.name << ": " << joinErrors(errors);
+        for (const LoadError& e : errors) {
+            EXPECT_EQ(e.file, "many.scene.json") << c.name;
+            EXPECT_NE(e.text().find("is named more than once"), std::string::npos) << e.text();
+        }
+        EXPECT_EQ(errors[0].line, c.firstLine) << c.name;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/bad_content/load_cost_kinds.h"
+
 namespace bad_content {
 namespace {
 
@@ -128,7 +130,12 @@ Case Generator::make(std::uint64_t seed) const {
         CyclicTemplate, DeepNesting, EmptyComponent, MissingLibrary, RequiredLeftOut, HugeString, HugeList, kKinds
     };
     for (int attempt = 0;; ++attempt) {
-        const Kind kind = attempt > 20 ? Truncate : Kind(pick(kKinds));
+        const std::size_t drawn = pick(kKinds + loadCostKinds().size());
+        if (attempt <= 20 && drawn >= kKinds) {
+            if (!loadCostKinds()[drawn - kKinds](root, rng, c)) continue;
+            break;
+        }
+        const Kind kind = attempt > 20 ? Truncate : Kind(drawn);
         switch (kind) {
         case Truncate: {
             c.kind = "the file cut short";

@@ -4,8 +4,9 @@
 // 3.5e38, 1e308, an overflow), a value of the wrong type, an unknown component or field, a
 // reference to no object, two objects with one id, a template that contains itself, nesting
 // past the limit, a component without its type, a missing template library, a required field
-// left out, and strings and lists far longer than content has. Each case says what the error
-// must name; the few that are not faults (long strings and lists) only must not crash.
+// left out, and strings and lists far longer than content has; and the kinds of
+// load_cost_kinds.h. Each case says what the error must name; the few that are not faults
+// (long strings and lists, huge child lists) only must not crash.
 
 #include <cstdint>
 #include <filesystem>

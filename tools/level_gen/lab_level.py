@@ -3,6 +3,7 @@
 
     tools/level_gen/lab_level.py            # writes the scene next to the other content
     tools/level_gen/lab_level.py --check    # builds it and reports, writes nothing
+    tools/level_gen/lab_level.py --check --scene FILE   # reports on a scene file as it stands
 
 The route runs towards -z, from the Cells at the origin to the Exit. Floors are at y = 0 and
 the player's origin stands 1 m above the floor. Scripted pieces (doors, pickups, triggers,
@@ -765,10 +766,57 @@ def uses_template(objects, name):
     return bool(found)
 
 
+DOOR_IDS = range(0, 15)  # the doors table
+
+
+def library_templates():
+    """Every template of the libraries, by name."""
+    out = {}
+    for lib in sorted((ROOT / "content" / "templates").glob("*.templates.json")):
+        out.update(json.loads(lib.read_text()).get("templates", {}))
+    return out
+
+
+def component_values(o, templates, cls, field):
+    """The values `field` of the `cls` components of object `o` ends with: its own components,
+    or a template copy's, with the copy's `set` over the template's own value."""
+    if "template" in o:
+        t = templates.get(o["template"], {})
+        own = [c.get(field) for c in t.get("components", []) if c.get("type") == cls]
+        override = o.get("set", {}).get(cls, {})
+        return [override.get(field, v) for v in own]
+    return [c.get(field) for c in o.get("components", []) if c.get("type") == cls]
+
+
+def check_doors_and_player(scene):
+    """Door ids within the doors table, each once; no player of the level's own (the boot
+    scene's is the one)."""
+    problems = []
+    templates = library_templates()
+    doors, players = [], []
+
+    def visit(o, path):
+        doors.extend((path, i) for i in component_values(o, templates, "Doors", "id"))
+        players.extend(path for _ in component_values(o, templates, "Player", "type"))
+    walk(scene["objects"], visit)
+    seen = {}
+    for path, door_id in doors:
+        if not isinstance(door_id, int) or isinstance(door_id, bool) or door_id not in DOOR_IDS:
+            problems.append(f"{path}: door id {door_id!r} is not in the doors table (0 to 14)")
+        elif door_id in seen:
+            problems.append(f"{path}: door id {door_id} is also {seen[door_id]}'s")
+        else:
+            seen[door_id] = path
+    for path in players:
+        problems.append(f"{path}: a player in the level; the boot scene's is the only one")
+    return problems
+
+
 def check(scene):
     """Problems the generator can see on its own output: unknown references, doubled ids,
-    respawn points inside trigger volumes, trigger volumes outside their rooms."""
-    problems = []
+    door ids outside the table or twice, a player of the level's own, respawn points inside
+    trigger volumes, trigger volumes outside their rooms."""
+    problems = check_doors_and_player(scene)
     ids = []
     walk(scene["objects"], lambda o, p: ids.append(o["id"]) if "id" in o else None)
     seen = set()
@@ -902,7 +950,13 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--check", action="store_true", help="build and report, write nothing")
     ap.add_argument("--out", default=str(ROOT / "content" / "Lab.scene.json"))
+    ap.add_argument("--scene", help="with --check: check this scene file instead of a fresh build")
     args = ap.parse_args()
+    if args.scene:
+        problems = check(json.loads(pathlib.Path(args.scene).read_text(encoding="utf-8")))
+        for p in problems:
+            print(f"lab_level: {args.scene}: {p}", file=sys.stderr)
+        return 1 if problems else 0
     scene, cat = build()
     drop_dangling(scene)
     problems = check(scene)
