@@ -110,6 +110,48 @@ std::shared_ptr<ImageData> make(std::string_view name) {
             const float c = splat(u, v, 61);
             return Color{0.02f, 0.018f, 0.015f, c * 0.9f};
         });
+    if (name == "skin")
+        return paint(
+            [](float u, float v, int, int) {
+                // Pale, bruised flesh: blotches, veins, darker creases and raw wounds. Alpha is
+                // dryness (opaque surfaces read it as 1 - wetness): creases and wounds glisten.
+                const float blotch = fractalNoise(u, v, 5, 4, 81);
+                const float crease = std::clamp((0.42f - fractalNoise(u, v, 3, 3, 82)) * 4, 0.0f, 1.0f);
+                const float vein = std::clamp(1 - std::abs(fractalNoise(u, v, 6, 3, 83) - 0.5f) * 40, 0.0f, 1.0f) *
+                                   std::clamp((fractalNoise(u, v, 4, 2, 84) - 0.45f) * 6, 0.0f, 1.0f);
+                const float wound = std::clamp((fractalNoise(u, v, 4, 3, 85) - 0.66f) * 14, 0.0f, 1.0f);
+                Color c{0.56f + 0.08f * blotch, 0.55f + 0.06f * blotch, 0.52f + 0.03f * blotch, 1};
+                const float bruise = std::clamp((blotch - 0.55f) * 3, 0.0f, 1.0f);
+                c = {c.r - 0.12f * bruise, c.g - 0.16f * bruise, c.b - 0.06f * bruise, 1};
+                const float dark = 1 - 0.45f * crease;
+                c = {c.r * dark, c.g * dark, c.b * dark, 1};
+                c = {c.r - 0.28f * vein, c.g - 0.24f * vein, c.b - 0.12f * vein, 1};
+                const float rim = std::clamp((fractalNoise(u, v, 4, 3, 85) - 0.6f) * 14, 0.0f, 1.0f) - wound;
+                c = {c.r * (1 - 0.5f * rim), c.g * (1 - 0.6f * rim), c.b * (1 - 0.6f * rim), 1};
+                c = {c.r + (0.55f - c.r) * wound, c.g + (0.05f - c.g) * wound, c.b + (0.05f - c.b) * wound, 1};
+                c.a = std::clamp(0.8f - 0.3f * crease - 0.6f * wound, 0.0f, 1.0f);
+                return c;
+            },
+            256);
+    if (name == "crate")
+        return paint([](float u, float v, int, int) {
+            // Corrugated card: fine flutes, a tape strip, scuffed and darker towards the edges.
+            const float flute = 0.94f + 0.06f * std::sin(u * 6.2831853f * 40);
+            const float edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+            const float wear = 0.8f + 0.25f * fractalNoise(u, v, 6, 4, 91);
+            const float rim = edge < 0.03f ? 0.7f : 1.0f;
+            if (std::abs(v - 0.5f) < 0.07f) return grey(std::min(1.0f, 1.15f * wear * rim)); // tape
+            return grey(0.7f * flute * wear * rim);
+        });
+    if (name == "screen")
+        return paint([](float u, float v, int, int y) {
+            // Rows of readout on a dark glass, scan lines through them.
+            const int row = int(v * 16);
+            const float len = 0.3f + 0.6f * random01(std::uint32_t(row), 0, 95);
+            const bool text = (y % 8) > 2 && u > 0.08f && u < len && valueNoise(u, v, 40, 16, 96) > 0.35f;
+            const float scan = (y % 2) ? 0.85f : 1.0f;
+            return grey((text ? 0.95f : 0.25f) * scan);
+        });
     if (name == "white") return paint([](float, float, int, int) { return grey(1); }, 4);
     if (name == "checker")
         return paint([](float u, float v, int, int) { return grey(((int(u * 8) + int(v * 8)) & 1) ? 0.9f : 0.35f); });
@@ -136,7 +178,7 @@ std::shared_ptr<ImageData> make(std::string_view name) {
     if (name == "tiles")
         return paint([](float u, float v, int, int) {
             const float d = gridDistance(u, v, 4, 4);
-            if (d < 0.008f) return grey(0.18f); // grout
+            if (d < 0.008f) return grey(0.5f + 0.1f * fractalNoise(u, v, 16, 2, 53)); // grout, dirty cement
             const int tile = int(u * 4) + 4 * int(v * 4);
             const float tint = 0.82f + 0.1f * random01(std::uint32_t(tile), 0, 51);
             const float bevel = d < 0.02f ? 0.9f : 1.0f;
@@ -172,7 +214,7 @@ std::map<std::string, std::shared_ptr<const ImageData>, std::less<>> g_cache;
 const std::vector<std::string>& generatedTextureNames() {
     static const std::vector<std::string> names = {"tiles",   "panels", "concrete", "noise", "grime",  "metal",
                                                     "grid",    "stripes", "checker", "white", "blood", "stain",
-                                                    "scorch"};
+                                                    "scorch", "skin",    "crate",   "screen"};
     return names;
 }
 
@@ -200,6 +242,8 @@ float reliefOf(std::string_view name) {
     if (name == "concrete") return 3.0f;
     if (name == "metal") return 1.2f;
     if (name == "grime") return 0.8f;
+    if (name == "skin") return 1.6f;
+    if (name == "crate") return 0.8f;
     return 0;
 }
 
