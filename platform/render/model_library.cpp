@@ -41,7 +41,7 @@ void pistolSlide(MeshBuilder& b) {
 void mutantTorso(MeshBuilder& b) {
     b.add(MeshKind::Sphere, {0, 0.14f, 0.07f}, {0.5f, 0.44f, 0.32f});       // narrow chest, pushed forward
     for (int i = 0; i < 3; ++i)                                             // ribs showing through
-        b.add(MeshKind::Capsule, {0, 0.03f + 0.08f * float(i), 0.18f + 0.01f * float(i)}, {0.04f, 0.3f - 0.03f * float(i), 0.04f},
+        b.add(MeshKind::Capsule, {0, 0.03f + 0.08f * float(i), 0.16f + 0.01f * float(i)}, {0.03f, 0.3f - 0.03f * float(i), 0.03f},
               roll(90));
     b.add(MeshKind::Sphere, {0, 0.3f, -0.08f}, {0.46f, 0.42f, 0.36f});      // the hump
     b.add(MeshKind::Capsule, {0, -0.14f, 0.04f}, {0.32f, 0.5f, 0.26f}, pitch(18)); // sunken belly
@@ -58,7 +58,7 @@ void mutantTorso(MeshBuilder& b) {
 
 void mutantHead(MeshBuilder& b) {
     b.add(MeshKind::Sphere, {0, 0.05f, -0.05f}, {0.24f, 0.24f, 0.42f}, pitch(-22)); // long skull, swept back
-    b.add(MeshKind::Box, {0, 0.06f, 0.12f}, {0.25f, 0.05f, 0.07f}, pitch(-8));      // brow ridge
+    b.add(MeshKind::Box, {0, 0.06f, 0.12f}, {0.25f, 0.05f, 0.07f}, pitch(-20));     // brow ridge
     b.add(MeshKind::Sphere, {0, -0.04f, 0.13f}, {0.19f, 0.1f, 0.2f});               // upper jaw
     b.add(MeshKind::Box, {0, -0.12f, 0.1f}, {0.15f, 0.035f, 0.2f}, pitch(22));      // hanging jaw
     for (float side : {-1.0f, 1.0f}) b.add(MeshKind::Sphere, {side * 0.1f, -0.01f, 0.07f}, {0.08f, 0.08f, 0.1f});
@@ -67,20 +67,17 @@ void mutantHead(MeshBuilder& b) {
         b.lathe(fang, {-0.055f + 0.022f * float(i), -0.075f, 0.2f - 0.01f * std::abs(float(i) - 2.5f)}, Vec3(1), pitch(180), 5);
 }
 
-// Long, bony fingers ending in a hooked nail; one lathe each, so they cost little.
+// Long, bony fingers tapering to a nail; one thin lathe each, as cheap as the claws they replace.
 void fingers(MeshBuilder& b, float y, float z, float width, float length) {
-    const std::array<Vec2, 5> finger = {Vec2(0.013f, 0), Vec2(0.012f, 0.35f), Vec2(0.01f, 0.7f), Vec2(0.005f, 0.88f),
-                                        Vec2(0, 1)};
+    const std::array<Vec2, 3> finger = {Vec2(0.012f, 0), Vec2(0.009f, 0.7f), Vec2(0, 1)};
     for (int i = 0; i < 4; ++i) {
         const float t = float(i) / 3 - 0.5f;
-        b.lathe(finger, {t * width, y, z}, Vec3(1, length, 1), pitch(166 - 6 * std::abs(t)) * roll(t * 16), 5);
+        b.lathe(finger, {t * width, y, z}, Vec3(1, length, 1), pitch(166 - 6 * std::abs(t)) * roll(t * 16), 4);
     }
-    b.lathe(finger, {width * 0.6f, y + 0.03f, z - 0.01f}, Vec3(1, length * 0.6f, 1), pitch(160) * roll(-40), 5); // thumb
 }
 
 void mutantArm(MeshBuilder& b) {
-    b.add(MeshKind::Capsule, {0, 0.26f, 0}, {0.14f, 0.5f, 0.14f});           // upper arm
-    b.add(MeshKind::Sphere, {0, 0.02f, -0.015f}, {0.09f, 0.1f, 0.1f});       // elbow
+    b.add(MeshKind::Capsule, {0, 0.26f, 0}, {0.14f, 0.5f, 0.14f});           // upper arm, no ball of an elbow
     b.add(MeshKind::Capsule, {0, -0.22f, 0.02f}, {0.11f, 0.5f, 0.11f}, pitch(6)); // forearm
     b.add(MeshKind::Box, {0, -0.5f, 0.035f}, {0.09f, 0.1f, 0.045f});         // bony hand
     fingers(b, -0.54f, 0.04f, 0.075f, 0.24f);

@@ -113,23 +113,26 @@ std::shared_ptr<ImageData> make(std::string_view name) {
     if (name == "skin")
         return paint(
             [](float u, float v, int, int) {
-                // Pale, bruised flesh: blotches, veins, darker creases and raw wounds. Alpha is
-                // dryness (opaque surfaces read it as 1 - wetness): creases and wounds glisten.
-                const float blotch = fractalNoise(u, v, 5, 4, 81);
-                const float crease = std::clamp((0.42f - fractalNoise(u, v, 3, 3, 82)) * 4, 0.0f, 1.0f);
-                const float vein = std::clamp(1 - std::abs(fractalNoise(u, v, 6, 3, 83) - 0.5f) * 40, 0.0f, 1.0f) *
-                                   std::clamp((fractalNoise(u, v, 4, 2, 84) - 0.45f) * 6, 0.0f, 1.0f);
-                const float wound = std::clamp((fractalNoise(u, v, 4, 3, 85) - 0.66f) * 14, 0.0f, 1.0f);
-                Color c{0.56f + 0.08f * blotch, 0.55f + 0.06f * blotch, 0.52f + 0.03f * blotch, 1};
-                const float bruise = std::clamp((blotch - 0.55f) * 3, 0.0f, 1.0f);
-                c = {c.r - 0.12f * bruise, c.g - 0.16f * bruise, c.b - 0.06f * bruise, 1};
-                const float dark = 1 - 0.45f * crease;
+                // Pale, bruised flesh: soft blotches, faint veins, darker creases and a few raw
+                // wounds. Alpha is dryness (opaque surfaces read it as 1 - wetness): creases
+                // and wounds glisten.
+                const float blotch = fractalNoise(u, v, 4, 4, 81);
+                const float crease = std::clamp((0.4f - fractalNoise(u, v, 3, 3, 82)) * 3, 0.0f, 1.0f);
+                const float vein = std::clamp(1 - std::abs(fractalNoise(u, v, 7, 2, 83) - 0.5f) * 90, 0.0f, 1.0f) *
+                                   std::clamp((fractalNoise(u, v, 3, 2, 84) - 0.5f) * 5, 0.0f, 1.0f);
+                const float woundNoise = fractalNoise(u, v, 3, 4, 85);
+                const float wound = std::clamp((woundNoise - 0.67f) * 12, 0.0f, 1.0f);
+                const float rim = std::clamp((woundNoise - 0.61f) * 12, 0.0f, 1.0f);
+                const float grain = 0.94f + 0.06f * valueNoise(u, v, 64, 64, 86);
+                Color c{(0.5f + 0.12f * blotch) * grain, (0.49f + 0.1f * blotch) * grain, (0.46f + 0.08f * blotch) * grain, 1};
+                const float bruise = std::clamp((0.45f - blotch) * 3, 0.0f, 1.0f);
+                c = {c.r * (1 - 0.15f * bruise), c.g * (1 - 0.25f * bruise), c.b * (1 - 0.12f * bruise), 1};
+                const float dark = 1 - 0.5f * crease;
                 c = {c.r * dark, c.g * dark, c.b * dark, 1};
-                c = {c.r - 0.28f * vein, c.g - 0.24f * vein, c.b - 0.12f * vein, 1};
-                const float rim = std::clamp((fractalNoise(u, v, 4, 3, 85) - 0.6f) * 14, 0.0f, 1.0f) - wound;
-                c = {c.r * (1 - 0.5f * rim), c.g * (1 - 0.6f * rim), c.b * (1 - 0.6f * rim), 1};
-                c = {c.r + (0.55f - c.r) * wound, c.g + (0.05f - c.g) * wound, c.b + (0.05f - c.b) * wound, 1};
-                c.a = std::clamp(0.8f - 0.3f * crease - 0.6f * wound, 0.0f, 1.0f);
+                c = {c.r * (1 - 0.3f * vein), c.g * (1 - 0.3f * vein), c.b * (1 - 0.15f * vein), 1};
+                c = {c.r * (1 - 0.45f * rim) + 0.05f * rim, c.g * (1 - 0.6f * rim), c.b * (1 - 0.6f * rim), 1};
+                c = {c.r + (0.38f - c.r) * wound, c.g + (0.04f - c.g) * wound, c.b + (0.04f - c.b) * wound, 1};
+                c.a = std::clamp(0.88f - 0.35f * crease - 0.7f * wound, 0.0f, 1.0f);
                 return c;
             },
             256);
@@ -237,12 +240,12 @@ namespace {
 // How deep the relief of each pattern reads: the height is the pattern's brightness (dark
 // grout, pits and seams lie low), scaled by this.
 float reliefOf(std::string_view name) {
-    if (name == "tiles") return 2.5f;
+    if (name == "tiles") return 1.6f;
     if (name == "panels") return 2.0f;
     if (name == "concrete") return 3.0f;
     if (name == "metal") return 1.2f;
     if (name == "grime") return 0.8f;
-    if (name == "skin") return 1.6f;
+    if (name == "skin") return 0.8f;
     if (name == "crate") return 0.8f;
     return 0;
 }

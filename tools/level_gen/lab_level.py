@@ -473,11 +473,15 @@ def furnish():
 
     e = R["Exit"]
     # The way out: a steel door standing open on a grey dawn, its light spilling in over the steps.
-    sky = Mat((0.6, 0.64, 0.66), emission=(0.55, 0.62, 0.68), glow=0.8)
+    sky = Mat((0.4, 0.45, 0.5), emission=(0.3, 0.36, 0.44), glow=0.8)
+    horizon = Mat((0.7, 0.66, 0.6), emission=(0.85, 0.74, 0.6), glow=0.9)
     ground = Mat((0.12, 0.13, 0.12), "concrete", 1, emission=(0.1, 0.11, 0.1), glow=0.5)
+    treeline = Mat((0.03, 0.035, 0.04))
     frame = Mat((0.2, 0.21, 0.22), "metal", 2)
-    e.props += [box("Sky", (0, 1.7, e.z0 + 0.03), (1.6, 1.8, 0.04), sky, solid=False),
-                box("Outside", (0, 0.5, e.z0 + 0.03), (1.6, 0.6, 0.04), ground, solid=False),
+    e.props += [box("Sky", (0, 1.95, e.z0 + 0.03), (1.6, 1.3, 0.04), sky, solid=False),
+                box("Horizon", (0, 1.1, e.z0 + 0.03), (1.6, 0.4, 0.04), horizon, solid=False),
+                box("Treeline", (0, 1.0, e.z0 + 0.05), (1.6, 0.22, 0.02), treeline, solid=False),
+                box("Outside", (0, 0.6, e.z0 + 0.03), (1.6, 0.4, 0.04), ground, solid=False),
                 box("JambW", (-0.9, 1.3, e.z0 + 0.1), (0.2, 2.6, 0.2), frame, solid=False),
                 box("JambE", (0.9, 1.3, e.z0 + 0.1), (0.2, 2.6, 0.2), frame, solid=False),
                 box("Lintel", (0, 2.7, e.z0 + 0.1), (2.0, 0.2, 0.2), frame, solid=False),
