@@ -7,7 +7,8 @@
 
 namespace game {
 
-std::optional<FigurePose> figureInView(engine::Vec3 eye, engine::Vec3 forward, float floorY, float clearAhead) {
+std::optional<FigurePose> figureInView(engine::Vec3 eye, engine::Vec3 forward, float floorY,
+                                       float clearAhead) {
     engine::Vec3 heading(forward.x, 0, forward.z);
     const float length = glm::length(heading);
     if (!(length > 0.2f)) return std::nullopt;

@@ -28,9 +28,9 @@ void standInView(engine::World& world, engine::GameObject& figure) {
     if (!camera) return;
     const engine::Vec3 eye = camera->transform().position();
     const engine::Vec3 forward = camera->transform().forward();
-    const engine::Vec3 level = glm::normalize(engine::Vec3(forward.x, 0, forward.z) + engine::Vec3(1e-6f, 0, 0));
-    const auto wall = engine::physics::raycast(eye, level, kFigureFar + kFigureWallGap, engine::physics::kAllLayers,
-                                               engine::QueryTriggers::Ignore);
+    const engine::Vec3 level = glm::normalize(engine::Vec3(forward.x + 1e-6f, 0, forward.z));
+    const auto wall = engine::physics::raycast(eye, level, kFigureFar + kFigureWallGap,
+                                               engine::physics::kAllLayers, engine::QueryTriggers::Ignore);
     const float clear = wall ? wall->distance : kFigureFar + kFigureWallGap;
     const auto pose = figureInView(eye, forward, figure.transform().position().y, clear);
     if (!pose) return;

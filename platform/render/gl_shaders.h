@@ -144,8 +144,10 @@ float worldGrime(vec3 p) {
     vec3 i = floor(q);
     vec3 f = q - i;
     f = f * f * (3.0 - 2.0 * f);
-    float a = mix(mix(worldHash(i), worldHash(i + vec3(1, 0, 0)), f.x), mix(worldHash(i + vec3(0, 1, 0)), worldHash(i + vec3(1, 1, 0)), f.x), f.y);
-    float b = mix(mix(worldHash(i + vec3(0, 0, 1)), worldHash(i + vec3(1, 0, 1)), f.x), mix(worldHash(i + vec3(0, 1, 1)), worldHash(i + vec3(1, 1, 1)), f.x), f.y);
+    float a = mix(mix(worldHash(i), worldHash(i + vec3(1, 0, 0)), f.x),
+                  mix(worldHash(i + vec3(0, 1, 0)), worldHash(i + vec3(1, 1, 0)), f.x), f.y);
+    float b = mix(mix(worldHash(i + vec3(0, 0, 1)), worldHash(i + vec3(1, 0, 1)), f.x),
+                  mix(worldHash(i + vec3(0, 1, 1)), worldHash(i + vec3(1, 1, 1)), f.x), f.y);
     return 0.72 + 0.36 * mix(a, b, f.z);
 }
 

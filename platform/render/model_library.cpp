@@ -41,8 +41,8 @@ void pistolSlide(MeshBuilder& b) {
 void mutantTorso(MeshBuilder& b) {
     b.add(MeshKind::Sphere, {0, 0.14f, 0.07f}, {0.5f, 0.44f, 0.32f});       // narrow chest, pushed forward
     for (int i = 0; i < 3; ++i)                                             // ribs showing through
-        b.add(MeshKind::Capsule, {0, 0.03f + 0.08f * float(i), 0.16f + 0.01f * float(i)}, {0.03f, 0.3f - 0.03f * float(i), 0.03f},
-              roll(90));
+        b.add(MeshKind::Capsule, {0, 0.03f + 0.08f * float(i), 0.16f + 0.01f * float(i)},
+              {0.03f, 0.3f - 0.03f * float(i), 0.03f}, roll(90));
     b.add(MeshKind::Sphere, {0, 0.3f, -0.08f}, {0.46f, 0.42f, 0.36f});      // the hump
     b.add(MeshKind::Capsule, {0, -0.14f, 0.04f}, {0.32f, 0.5f, 0.26f}, pitch(18)); // sunken belly
     b.add(MeshKind::Sphere, {0, -0.36f, 0}, {0.36f, 0.26f, 0.28f});         // pelvis
@@ -72,7 +72,8 @@ void fingers(MeshBuilder& b, float y, float z, float width, float length) {
     const std::array<Vec2, 3> finger = {Vec2(0.012f, 0), Vec2(0.009f, 0.7f), Vec2(0, 1)};
     for (int i = 0; i < 4; ++i) {
         const float t = float(i) / 3 - 0.5f;
-        b.lathe(finger, {t * width, y, z}, Vec3(1, length, 1), pitch(166 - 6 * std::abs(t)) * roll(t * 16), 4);
+        const Quat turn = pitch(166 - 6 * std::abs(t)) * roll(t * 16);
+        b.lathe(finger, {t * width, y, z}, Vec3(1, length, 1), turn, 4);
     }
 }
 
@@ -97,7 +98,8 @@ void bossTorso(MeshBuilder& b) {
     b.add(MeshKind::Sphere, {0, 0.34f, -0.1f}, {0.66f, 0.46f, 0.48f});      // the hump, heavier
     b.add(MeshKind::Sphere, {0, -0.14f, 0.08f}, {0.58f, 0.5f, 0.46f});      // gut
     b.add(MeshKind::Sphere, {0, -0.38f, 0}, {0.44f, 0.28f, 0.32f});         // pelvis
-    for (float side : {-1.0f, 1.0f}) b.add(MeshKind::Sphere, {side * 0.34f, 0.32f, 0.04f}, {0.3f, 0.28f, 0.3f});
+    for (float side : {-1.0f, 1.0f}) // shoulders like sacks of meat
+        b.add(MeshKind::Sphere, {side * 0.34f, 0.32f, 0.04f}, {0.3f, 0.28f, 0.3f});
     for (int i = 0; i < 5; ++i) {                                           // spine plates
         const float t = float(i) / 4;
         b.add(MeshKind::Box, {0, -0.1f + 0.55f * t, -0.2f - 0.15f * std::sin(t * 3.1f)}, Vec3(0.08f),
@@ -128,7 +130,7 @@ void limb(MeshBuilder& b, Vec3 from, Vec3 to, float thickness) {
 void fpGripHand(MeshBuilder& b) {
     b.add(MeshKind::Box, {0.006f, -0.005f, -0.04f}, {0.056f, 0.1f, 0.028f});          // palm behind the grip
     b.add(MeshKind::Box, {0.027f, -0.005f, -0.008f}, {0.014f, 0.1f, 0.06f});          // heel, right side
-    for (int i = 0; i < 3; ++i) {                                                     // fingers wrapped in front
+    for (int i = 0; i < 3; ++i) { // fingers wrapped in front
         const float y = -0.012f - 0.024f * float(i);
         limb(b, {0.028f, y, 0.02f}, {-0.016f, y - 0.004f, 0.036f}, 0.02f);
         limb(b, {-0.016f, y - 0.004f, 0.036f}, {-0.026f, y - 0.006f, 0.012f}, 0.018f);
@@ -141,7 +143,7 @@ void fpGripHand(MeshBuilder& b) {
 // The other hand, cupping the first from the left and under; its forearm runs to the bottom left.
 void fpSupportHand(MeshBuilder& b) {
     b.add(MeshKind::Box, {-0.038f, -0.03f, -0.005f}, {0.022f, 0.09f, 0.07f});         // palm on the left
-    for (int i = 0; i < 3; ++i) {                                                     // fingers over the others
+    for (int i = 0; i < 3; ++i) { // fingers over the others
         const float y = -0.015f - 0.024f * float(i);
         limb(b, {-0.04f, y, 0.03f}, {0.02f, y - 0.005f, 0.052f}, 0.02f);
     }

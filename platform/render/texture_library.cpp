@@ -91,6 +91,30 @@ float splat(float u, float v, std::uint32_t seed) {
     return cover;
 }
 
+// Pale, bruised flesh: soft blotches, faint veins, darker creases and a few raw wounds. Alpha is
+// dryness (opaque surfaces read it as 1 - wetness): creases and wounds glisten.
+Color skinAt(float u, float v) {
+    const float blotch = fractalNoise(u, v, 4, 4, 81);
+    const float crease = std::clamp((0.4f - fractalNoise(u, v, 3, 3, 82)) * 3, 0.0f, 1.0f);
+    const float vein = std::clamp(1 - std::abs(fractalNoise(u, v, 7, 2, 83) - 0.5f) * 90, 0.0f, 1.0f) *
+                       std::clamp((fractalNoise(u, v, 3, 2, 84) - 0.5f) * 5, 0.0f, 1.0f);
+    const float woundNoise = fractalNoise(u, v, 3, 4, 85);
+    const float wound = std::clamp((woundNoise - 0.67f) * 12, 0.0f, 1.0f);
+    const float rim = std::clamp((woundNoise - 0.61f) * 12, 0.0f, 1.0f);
+    const float grain = 0.94f + 0.06f * valueNoise(u, v, 64, 64, 86);
+    const float bruise = std::clamp((0.45f - blotch) * 3, 0.0f, 1.0f);
+    const float dark = 1 - 0.5f * crease;
+    auto shade = [&](float base, float spread, float bruised, float veined, float rimmed) {
+        return (base + spread * blotch) * grain * (1 - bruised * bruise) * dark * (1 - veined * vein) *
+               (1 - rimmed * rim);
+    };
+    Color c{shade(0.5f, 0.12f, 0.15f, 0.3f, 0.45f) + 0.05f * rim, shade(0.49f, 0.1f, 0.25f, 0.3f, 0.6f),
+            shade(0.46f, 0.08f, 0.12f, 0.15f, 0.6f), 1};
+    c = {c.r + (0.38f - c.r) * wound, c.g + (0.04f - c.g) * wound, c.b + (0.04f - c.b) * wound, 1};
+    c.a = std::clamp(0.88f - 0.35f * crease - 0.7f * wound, 0.0f, 1.0f);
+    return c;
+}
+
 std::shared_ptr<ImageData> make(std::string_view name) {
     if (name == "blood")
         return paint([](float u, float v, int, int) {
@@ -110,32 +134,7 @@ std::shared_ptr<ImageData> make(std::string_view name) {
             const float c = splat(u, v, 61);
             return Color{0.02f, 0.018f, 0.015f, c * 0.9f};
         });
-    if (name == "skin")
-        return paint(
-            [](float u, float v, int, int) {
-                // Pale, bruised flesh: soft blotches, faint veins, darker creases and a few raw
-                // wounds. Alpha is dryness (opaque surfaces read it as 1 - wetness): creases
-                // and wounds glisten.
-                const float blotch = fractalNoise(u, v, 4, 4, 81);
-                const float crease = std::clamp((0.4f - fractalNoise(u, v, 3, 3, 82)) * 3, 0.0f, 1.0f);
-                const float vein = std::clamp(1 - std::abs(fractalNoise(u, v, 7, 2, 83) - 0.5f) * 90, 0.0f, 1.0f) *
-                                   std::clamp((fractalNoise(u, v, 3, 2, 84) - 0.5f) * 5, 0.0f, 1.0f);
-                const float woundNoise = fractalNoise(u, v, 3, 4, 85);
-                const float wound = std::clamp((woundNoise - 0.67f) * 12, 0.0f, 1.0f);
-                const float rim = std::clamp((woundNoise - 0.61f) * 12, 0.0f, 1.0f);
-                const float grain = 0.94f + 0.06f * valueNoise(u, v, 64, 64, 86);
-                Color c{(0.5f + 0.12f * blotch) * grain, (0.49f + 0.1f * blotch) * grain, (0.46f + 0.08f * blotch) * grain, 1};
-                const float bruise = std::clamp((0.45f - blotch) * 3, 0.0f, 1.0f);
-                c = {c.r * (1 - 0.15f * bruise), c.g * (1 - 0.25f * bruise), c.b * (1 - 0.12f * bruise), 1};
-                const float dark = 1 - 0.5f * crease;
-                c = {c.r * dark, c.g * dark, c.b * dark, 1};
-                c = {c.r * (1 - 0.3f * vein), c.g * (1 - 0.3f * vein), c.b * (1 - 0.15f * vein), 1};
-                c = {c.r * (1 - 0.45f * rim) + 0.05f * rim, c.g * (1 - 0.6f * rim), c.b * (1 - 0.6f * rim), 1};
-                c = {c.r + (0.38f - c.r) * wound, c.g + (0.04f - c.g) * wound, c.b + (0.04f - c.b) * wound, 1};
-                c.a = std::clamp(0.88f - 0.35f * crease - 0.7f * wound, 0.0f, 1.0f);
-                return c;
-            },
-            256);
+    if (name == "skin") return paint([](float u, float v, int, int) { return skinAt(u, v); }, 256);
     if (name == "crate")
         return paint([](float u, float v, int, int) {
             // Corrugated card: fine flutes, a tape strip, scuffed and darker towards the edges.

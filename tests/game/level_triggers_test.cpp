@@ -337,8 +337,9 @@ TEST(ScareFigure, StandsAheadOfTheEyeShortOfTheWallFacingIt) {
     const FigureCase cases[] = {
         {"an open room: as far as it goes", {0, 0, -1}, 20, kFigureFar},
         {"a wall at 2.5 m: kept off it", {1, 0, 0}, 2.5f, 2.5f - kFigureWallGap},
-        {"a wall at arm's length: never closer than the near limit", {0, 0, 1}, 0.5f, kFigureNear},
-        {"looking down a little: the heading counts, not the tilt", glm::normalize(Vec3(-1, -0.6f, -1)), 20, kFigureFar},
+        {"a wall at arm's length: never closer than the near limit", {0, 0, 1}, 0.7f, kFigureNear},
+        {"looking down a little: the heading counts, not the tilt", glm::normalize(Vec3(-1, -0.6f, -1)), 20,
+         kFigureFar},
     };
     for (const FigureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,7 +362,8 @@ TEST_F(TriggerTest, TheJumpScaresFigureStandsInTheMiddleOfTheView) {
     w.walkInto(name(11));
     ASSERT_TRUE(w.exists("Demon"));
     const Vec3 eye = camera->transform().position();
-    const Vec3 ahead = glm::normalize(Vec3(camera->transform().forward().x, 0, camera->transform().forward().z));
+    const Vec3 look = camera->transform().forward();
+    const Vec3 ahead = glm::normalize(Vec3(look.x, 0, look.z));
     const Vec3 to = w.object("Demon").transform().position() - eye;
     const Vec3 level = glm::normalize(Vec3(to.x, 0, to.z));
     EXPECT_GT(glm::dot(level, ahead), 0.99f) << "in the middle of the view, not at its edge";

@@ -706,7 +706,7 @@ def scripted(cat):
 
 
 def demon():
-    """The figure trigger 11 shows in Lab 2's far corner: tall, dark, red eyes."""
+    """The figure trigger 11 shows in Lab 2 (standing it where the player looks): tall, dark, red eyes."""
     pos, yaw = DEMON_AT
     skin = Mat((0.06, 0.05, 0.05), "noise")
     eye = Mat((1, 0.1, 0.05), emission=(1, 0.1, 0.05), glow=5)
