@@ -159,11 +159,17 @@ std::shared_ptr<ImageData> make(std::string_view name) {
         return paint([](float u, float v, int, int) { return grey(((int(u * 8) + int(v * 8)) & 1) ? 0.9f : 0.35f); });
     if (name == "noise") return paint([](float u, float v, int, int) { return grey(0.35f + 0.65f * fractalNoise(u, v, 4, 4, 11)); });
     if (name == "concrete")
-        return paint([](float u, float v, int x, int y) {
-            float g = 0.62f + 0.3f * (fractalNoise(u, v, 8, 4, 21) - 0.5f);
-            if (random01(std::uint32_t(x), std::uint32_t(y), 22) > 0.985f) g *= 0.55f; // pits
-            return grey(g);
-        });
+        return paint(
+            [](float u, float v, int x, int y) {
+                // Twice the usual repeat, pits gathered in patches of their own depth, so the
+                // pattern's repeat is hard to find.
+                float g = 0.62f + 0.3f * (fractalNoise(u, v, 16, 4, 21) - 0.5f);
+                const float patch = valueNoise(u, v, 6, 6, 23);
+                const float pit = random01(std::uint32_t(x / 2), std::uint32_t(y / 2), 22);
+                if (pit > 0.995f - 0.03f * patch * patch) g *= 0.45f + 0.3f * random01(std::uint32_t(x), std::uint32_t(y), 24);
+                return grey(g);
+            },
+            256);
     if (name == "grime")
         return paint([](float u, float v, int, int) {
             // Stains stretched down the wall: noise sampled with little vertical variation.

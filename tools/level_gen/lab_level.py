@@ -30,7 +30,7 @@ PANEL_CODE = [3, 8, 5, 2]
 # ---------------------------------------------------------------------------------------------
 # Materials
 
-CONCRETE_FLOOR = Mat((0.34, 0.34, 0.33), "concrete", 0.5)
+CONCRETE_FLOOR = Mat((0.34, 0.34, 0.33), "concrete", 0.25)
 TILE_FLOOR = Mat((0.5, 0.52, 0.52), "tiles", 0.5)
 LAB_FLOOR = Mat((0.62, 0.64, 0.64), "tiles", 0.5)
 GRID_FLOOR = Mat((0.38, 0.4, 0.42), "grid", 0.5)
@@ -40,10 +40,10 @@ TILE_WALL = Mat((0.66, 0.7, 0.68), "tiles", 0.6)
 DIRTY_TILE_WALL = Mat((0.5, 0.5, 0.44), "tiles", 1.0)
 PANEL_WALL = Mat((0.44, 0.47, 0.5), "panels", 0.5)
 WARM_PANEL_WALL = Mat((0.52, 0.46, 0.38), "panels", 0.5)
-CONCRETE_WALL = Mat((0.46, 0.46, 0.44), "concrete", 0.35)
+CONCRETE_WALL = Mat((0.46, 0.46, 0.44), "concrete", 0.175)
 GRIME_WALL = Mat((0.46, 0.44, 0.38), "grime", 0.4)
 COLD_WALL = Mat((0.55, 0.64, 0.7), "metal", 0.5)
-CEILING = Mat((0.28, 0.28, 0.28), "concrete", 0.5)
+CEILING = Mat((0.28, 0.28, 0.28), "concrete", 0.25)
 CEILING_GRID = Mat((0.46, 0.47, 0.47), "grid", 0.5)
 CEILING_PANELS = Mat((0.38, 0.4, 0.42), "panels", 0.5)
 
@@ -475,7 +475,7 @@ def furnish():
     # The way out: a steel door standing open on a grey dawn, its light spilling in over the steps.
     sky = Mat((0.4, 0.45, 0.5), emission=(0.3, 0.36, 0.44), glow=0.8)
     horizon = Mat((0.7, 0.66, 0.6), emission=(0.85, 0.74, 0.6), glow=0.9)
-    ground = Mat((0.12, 0.13, 0.12), "concrete", 1, emission=(0.1, 0.11, 0.1), glow=0.5)
+    ground = Mat((0.12, 0.13, 0.12), "concrete", 0.5, emission=(0.1, 0.11, 0.1), glow=0.5)
     treeline = Mat((0.03, 0.035, 0.04))
     frame = Mat((0.2, 0.21, 0.22), "metal", 2)
     e.props += [box("Sky", (0, 1.95, e.z0 + 0.03), (1.6, 1.3, 0.04), sky, solid=False),
