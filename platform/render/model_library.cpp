@@ -128,8 +128,8 @@ void limb(MeshBuilder& b, Vec3 from, Vec3 to, float thickness) {
 // The player's shooting hand round the pistol's grip (grip-local metres: the grip runs along y,
 // the muzzle along +z), its forearm running back to the bottom right of the view.
 void fpGripHand(MeshBuilder& b) {
-    b.add(MeshKind::Box, {0.006f, -0.005f, -0.04f}, {0.056f, 0.1f, 0.028f});          // palm behind the grip
-    b.add(MeshKind::Box, {0.027f, -0.005f, -0.008f}, {0.014f, 0.1f, 0.06f});          // heel, right side
+    b.add(MeshKind::Box, {0.006f, -0.005f, -0.047f}, {0.058f, 0.1f, 0.03f});          // palm behind the grip
+    b.add(MeshKind::Box, {0.028f, -0.005f, -0.012f}, {0.014f, 0.1f, 0.07f});          // heel, right side
     for (int i = 0; i < 3; ++i) { // fingers wrapped in front
         const float y = -0.012f - 0.024f * float(i);
         limb(b, {0.028f, y, 0.02f}, {-0.016f, y - 0.004f, 0.036f}, 0.02f);
