@@ -5,6 +5,7 @@
 #include "game/level/doors.h"
 #include "game/level/events.h"
 #include "game/level/inventory.h"
+#include "game/level/scare_figure.h"
 #include "game/presentation/fade.h"
 #include "game/presentation/music.h"
 #include "game/presentation/subtitles.h"
@@ -12,6 +13,7 @@
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_query.h"
 
 namespace game {
 
@@ -19,6 +21,22 @@ using engine::Wait::Seconds;
 
 namespace {
 constexpr int kLastId = 18;
+
+// The scare's figure stands where the player is looking, so the flash shows it.
+void standInView(engine::World& world, engine::GameObject& figure) {
+    engine::GameObject* camera = world.findWithTag("MainCamera");
+    if (!camera) return;
+    const engine::Vec3 eye = camera->transform().position();
+    const engine::Vec3 forward = camera->transform().forward();
+    const engine::Vec3 level = glm::normalize(engine::Vec3(forward.x + 1e-6f, 0, forward.z));
+    const auto wall = engine::physics::raycast(eye, level, kFigureFar + kFigureWallGap,
+                                               engine::physics::kAllLayers, engine::QueryTriggers::Ignore);
+    const float clear = wall ? wall->distance : kFigureFar + kFigureWallGap;
+    const auto pose = figureInView(eye, forward, figure.transform().position().y, clear);
+    if (!pose) return;
+    figure.transform().setPositionAndRotation(
+        pose->position, glm::angleAxis(glm::radians(pose->yawDegrees), engine::Vec3(0, 1, 0)));
+}
 
 // Gate of another trigger: its `used`.
 bool related(const engine::Ref<engine::GameObject>& object) { return on<TriggerEvent>(object).used; }
@@ -90,6 +108,7 @@ void TriggerEvent::fire() {
         GetEnemies();
         break;
     case 11:
+        if (objectEvent) standInView(world(), *objectEvent);
         objectEvent->setActive(true);
         on<Fade_JumpsCare>(gm).CustomeFade(false, 5);
         sfx(10);

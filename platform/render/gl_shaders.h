@@ -88,6 +88,7 @@ uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle,
 uniform vec2 uLightConeInner[MAX_LIGHTS]; // cos of the inner half-angle; 1 for a beam
 uniform sampler2D uTexture;
 uniform int uTextured;
+uniform int uMapping;
 uniform int uSprite;
 // Soft sprites: the opaque view's depth, copied before the blended meshes, so smoke and gas
 // fade where they near a wall or the floor instead of being cut along it.
@@ -159,13 +160,34 @@ float shadowFactor(int slot, bool point, vec3 world, vec3 normal, vec3 lightPosi
     return lit / 9.0;
 }
 
+// Slow blotches by world position over box-mapped surfaces, so a repeating pattern never
+// shows the same tile twice across a room.
+float worldHash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
+float worldGrime(vec3 p) {
+    vec3 q = p * 0.9;
+    vec3 i = floor(q);
+    vec3 f = q - i;
+    f = f * f * (3.0 - 2.0 * f);
+    float a = mix(mix(worldHash(i), worldHash(i + vec3(1, 0, 0)), f.x),
+                  mix(worldHash(i + vec3(0, 1, 0)), worldHash(i + vec3(1, 1, 0)), f.x), f.y);
+    float b = mix(mix(worldHash(i + vec3(0, 0, 1)), worldHash(i + vec3(1, 0, 1)), f.x),
+                  mix(worldHash(i + vec3(0, 1, 1)), worldHash(i + vec3(1, 1, 1)), f.x), f.y);
+    return 0.72 + 0.36 * mix(a, b, f.z);
+}
+
 void main() {
     vec3 albedo = vColor.rgb;
     float alpha = vColor.a;
+    float wet = 0.0;
+    vec3 emission = vEmission;
     if (uTextured == 1) {
         vec4 t = texture(uTexture, vUv);
         albedo *= pow(t.rgb, vec3(2.2));
-        alpha *= t.a;
+        // An opaque surface has no use for alpha: there it says how dry it is (skin glistens).
+        if (uBlending == 1) alpha *= t.a;
+        else wet = 1.0 - t.a;
+        if (uBlending == 0) emission *= t.rgb; // screens show their readout
+        if (uMapping == 0) albedo *= worldGrime(vWorld);
     }
     if (uSprite == 1) {
         // A round, soft-edged spot: fully there in the middle, gone at the quad's edge.
@@ -217,9 +239,10 @@ void main() {
             attenuation *= shadowFactor(int(uLightShadow[i] + 0.5), cone.w < -1.5, vWorld, n, uLightPositionRange[i].xyz, ndl);
         vec3 c = uLightColor[i].rgb * attenuation * ndl;
         diffuse += c;
-        specular += c * pow(max(dot(n, normalize(l + v)), 0.0), 24.0);
+        float h = max(dot(n, normalize(l + v)), 0.0);
+        specular += c * mix(pow(h, 24.0) * 0.2, pow(h, 50.0) * 1.2, wet);
     }
-    vec3 color = albedo * diffuse + specular * 0.2 + vEmission;
+    vec3 color = albedo * diffuse + specular + emission;
     float fog = uFog.z * clamp((eyeDistance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     color = mix(color, uFogColor, fog);
     if (uLinearOutput == 1) {

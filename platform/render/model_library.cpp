@@ -41,12 +41,13 @@ void pistolSlide(MeshBuilder& b) {
 void mutantTorso(MeshBuilder& b) {
     b.add(MeshKind::Sphere, {0, 0.14f, 0.07f}, {0.5f, 0.44f, 0.32f});       // narrow chest, pushed forward
     for (int i = 0; i < 3; ++i)                                             // ribs showing through
-        b.add(MeshKind::Capsule, {0, 0.03f + 0.08f * float(i), 0.18f + 0.01f * float(i)}, {0.04f, 0.3f - 0.03f * float(i), 0.04f},
-              roll(90));
+        b.add(MeshKind::Capsule, {0, 0.03f + 0.08f * float(i), 0.16f + 0.01f * float(i)},
+              {0.03f, 0.3f - 0.03f * float(i), 0.03f}, roll(90));
     b.add(MeshKind::Sphere, {0, 0.3f, -0.08f}, {0.46f, 0.42f, 0.36f});      // the hump
     b.add(MeshKind::Capsule, {0, -0.14f, 0.04f}, {0.32f, 0.5f, 0.26f}, pitch(18)); // sunken belly
     b.add(MeshKind::Sphere, {0, -0.36f, 0}, {0.36f, 0.26f, 0.28f});         // pelvis
-    for (float side : {-1.0f, 1.0f}) b.add(MeshKind::Sphere, {side * 0.3f, 0.3f, 0.06f}, {0.2f, 0.18f, 0.2f});
+    for (float side : {-1.0f, 1.0f}) // shoulders: wasted muscle sloping off the collarbone
+        b.add(MeshKind::Sphere, {side * 0.27f, 0.3f, 0.06f}, {0.24f, 0.13f, 0.17f}, roll(side * -25));
     for (int i = 0; i < 6; ++i) {                                           // bony spine ridge
         const float t = float(i) / 5;
         b.add(MeshKind::Box, {0, -0.2f + 0.6f * t, -0.13f - 0.13f * std::sin(t * 3.1f)}, Vec3(0.06f, 0.06f, 0.06f),
@@ -57,7 +58,7 @@ void mutantTorso(MeshBuilder& b) {
 
 void mutantHead(MeshBuilder& b) {
     b.add(MeshKind::Sphere, {0, 0.05f, -0.05f}, {0.24f, 0.24f, 0.42f}, pitch(-22)); // long skull, swept back
-    b.add(MeshKind::Box, {0, 0.06f, 0.12f}, {0.25f, 0.05f, 0.07f}, pitch(-8));      // brow ridge
+    b.add(MeshKind::Box, {0, 0.06f, 0.12f}, {0.25f, 0.05f, 0.07f}, pitch(-20));     // brow ridge
     b.add(MeshKind::Sphere, {0, -0.04f, 0.13f}, {0.19f, 0.1f, 0.2f});               // upper jaw
     b.add(MeshKind::Box, {0, -0.12f, 0.1f}, {0.15f, 0.035f, 0.2f}, pitch(22));      // hanging jaw
     for (float side : {-1.0f, 1.0f}) b.add(MeshKind::Sphere, {side * 0.1f, -0.01f, 0.07f}, {0.08f, 0.08f, 0.1f});
@@ -66,14 +67,45 @@ void mutantHead(MeshBuilder& b) {
         b.lathe(fang, {-0.055f + 0.022f * float(i), -0.075f, 0.2f - 0.01f * std::abs(float(i) - 2.5f)}, Vec3(1), pitch(180), 5);
 }
 
+// Long, bony fingers tapering to a nail; one thin lathe each, as cheap as the claws they replace.
+void fingers(MeshBuilder& b, float y, float z, float width, float length) {
+    const std::array<Vec2, 3> finger = {Vec2(0.012f, 0), Vec2(0.009f, 0.7f), Vec2(0, 1)};
+    for (int i = 0; i < 4; ++i) {
+        const float t = float(i) / 3 - 0.5f;
+        const Quat turn = pitch(166 - 6 * std::abs(t)) * roll(t * 16);
+        b.lathe(finger, {t * width, y, z}, Vec3(1, length, 1), turn, 4);
+    }
+}
+
 void mutantArm(MeshBuilder& b) {
-    b.add(MeshKind::Capsule, {0, 0.26f, 0}, {0.14f, 0.5f, 0.14f});           // upper arm
-    b.add(MeshKind::Sphere, {0, 0.02f, 0}, Vec3(0.11f));                     // elbow
+    b.add(MeshKind::Capsule, {0, 0.26f, 0}, {0.14f, 0.5f, 0.14f});           // upper arm, no ball of an elbow
     b.add(MeshKind::Capsule, {0, -0.22f, 0.02f}, {0.11f, 0.5f, 0.11f}, pitch(6)); // forearm
-    b.add(MeshKind::Box, {0, -0.5f, 0.035f}, {0.1f, 0.08f, 0.06f});          // hand
-    const std::array<Vec2, 3> claw = {Vec2(0.013f, 0), Vec2(0.008f, 0.09f), Vec2(0, 0.17f)};
-    for (int i = 0; i < 3; ++i)
-        b.lathe(claw, {-0.032f + 0.032f * float(i), -0.53f, 0.045f}, Vec3(1), pitch(170) * roll(float(i - 1) * 8), 5);
+    b.add(MeshKind::Box, {0, -0.5f, 0.035f}, {0.09f, 0.1f, 0.045f});         // bony hand
+    fingers(b, -0.54f, 0.04f, 0.075f, 0.24f);
+}
+
+// The boss: the same rig, built heavy: thick arms, a great club of a forearm, a broad hand.
+void bossArm(MeshBuilder& b) {
+    b.add(MeshKind::Capsule, {0, 0.24f, 0}, {0.22f, 0.56f, 0.22f});           // upper arm
+    b.add(MeshKind::Sphere, {0, 0.26f, 0.0f}, {0.26f, 0.22f, 0.24f});        // swollen biceps
+    b.add(MeshKind::Capsule, {0, -0.22f, 0.02f}, {0.2f, 0.52f, 0.2f}, pitch(6)); // forearm
+    b.add(MeshKind::Box, {0, -0.5f, 0.035f}, {0.15f, 0.12f, 0.08f});         // broad hand
+    fingers(b, -0.55f, 0.04f, 0.12f, 0.22f);
+}
+
+void bossTorso(MeshBuilder& b) {
+    b.add(MeshKind::Sphere, {0, 0.16f, 0.08f}, {0.72f, 0.52f, 0.46f});      // barrel chest
+    b.add(MeshKind::Sphere, {0, 0.34f, -0.1f}, {0.66f, 0.46f, 0.48f});      // the hump, heavier
+    b.add(MeshKind::Sphere, {0, -0.14f, 0.08f}, {0.58f, 0.5f, 0.46f});      // gut
+    b.add(MeshKind::Sphere, {0, -0.38f, 0}, {0.44f, 0.28f, 0.32f});         // pelvis
+    for (float side : {-1.0f, 1.0f}) // shoulders like sacks of meat
+        b.add(MeshKind::Sphere, {side * 0.34f, 0.32f, 0.04f}, {0.3f, 0.28f, 0.3f});
+    for (int i = 0; i < 5; ++i) {                                           // spine plates
+        const float t = float(i) / 4;
+        b.add(MeshKind::Box, {0, -0.1f + 0.55f * t, -0.2f - 0.15f * std::sin(t * 3.1f)}, Vec3(0.08f),
+              glm::angleAxis(glm::radians(45.0f), Vec3(0, 0, 1)) * pitch(45));
+    }
+    b.add(MeshKind::Capsule, {0, 0.5f, 0.1f}, {0.22f, 0.3f, 0.22f}, pitch(35)); // bull neck
 }
 
 void mutantLeg(MeshBuilder& b) {
@@ -82,13 +114,52 @@ void mutantLeg(MeshBuilder& b) {
     b.add(MeshKind::Box, {0, -0.4f, 0.06f}, {0.12f, 0.05f, 0.22f});            // foot
 }
 
+// A capsule from `from` to `to`, `thickness` across.
+void limb(MeshBuilder& b, Vec3 from, Vec3 to, float thickness) {
+    const Vec3 d = to - from;
+    const float length = glm::length(d);
+    const Vec3 dir = d / length;
+    const Vec3 axis = glm::cross(Vec3(0, 1, 0), dir);
+    const float s = glm::length(axis);
+    const Quat turn = s < 1e-5f ? Quat(1, 0, 0, 0) : glm::angleAxis(std::atan2(s, dir.y), axis / s);
+    b.add(MeshKind::Capsule, (from + to) * 0.5f, {thickness, length + thickness, thickness}, turn);
+}
+
+// The player's shooting hand round the pistol's grip (grip-local metres: the grip runs along y,
+// the muzzle along +z), its forearm running back to the bottom right of the view.
+void fpGripHand(MeshBuilder& b) {
+    b.add(MeshKind::Box, {0.006f, -0.005f, -0.047f}, {0.058f, 0.1f, 0.03f});          // palm behind the grip
+    b.add(MeshKind::Box, {0.028f, -0.005f, -0.012f}, {0.014f, 0.1f, 0.07f});          // heel, right side
+    for (int i = 0; i < 3; ++i) { // fingers wrapped in front
+        const float y = -0.012f - 0.024f * float(i);
+        limb(b, {0.028f, y, 0.02f}, {-0.016f, y - 0.004f, 0.036f}, 0.02f);
+        limb(b, {-0.016f, y - 0.004f, 0.036f}, {-0.026f, y - 0.006f, 0.012f}, 0.018f);
+    }
+    limb(b, {0.026f, 0.045f, 0.02f}, {0.012f, 0.05f, 0.07f}, 0.019f);                 // index along the frame
+    limb(b, {-0.02f, 0.035f, -0.03f}, {-0.026f, 0.05f, 0.03f}, 0.022f);              // thumb, left side
+    limb(b, {0.01f, -0.02f, -0.06f}, {0.05f, -0.16f, -0.3f}, 0.062f);                 // forearm
+}
+
+// The other hand, cupping the first from the left and under; its forearm runs to the bottom left.
+void fpSupportHand(MeshBuilder& b) {
+    b.add(MeshKind::Box, {-0.038f, -0.03f, -0.005f}, {0.022f, 0.09f, 0.07f});         // palm on the left
+    for (int i = 0; i < 3; ++i) { // fingers over the others
+        const float y = -0.015f - 0.024f * float(i);
+        limb(b, {-0.04f, y, 0.03f}, {0.02f, y - 0.005f, 0.052f}, 0.02f);
+    }
+    limb(b, {-0.035f, 0.03f, -0.01f}, {-0.03f, 0.04f, 0.05f}, 0.022f);                // thumb forward
+    limb(b, {-0.04f, -0.05f, -0.03f}, {-0.16f, -0.18f, -0.26f}, 0.06f);               // forearm
+}
+
 struct Recipe {
     const char* name;
     void (*build)(MeshBuilder&);
 };
 constexpr Recipe kRecipes[] = {{"pistol_frame", pistolFrame}, {"pistol_slide", pistolSlide},
                                {"mutant_torso", mutantTorso}, {"mutant_head", mutantHead},
-                               {"mutant_arm", mutantArm},     {"mutant_leg", mutantLeg}};
+                               {"mutant_arm", mutantArm},     {"mutant_leg", mutantLeg},
+                               {"boss_torso", bossTorso},     {"boss_arm", bossArm},
+                               {"fp_grip_hand", fpGripHand},  {"fp_support_hand", fpSupportHand}};
 
 // Round parts of the shadow copies: a silhouette in a shadow map a few texels across.
 constexpr int kShadowSegments = 5, kShadowRings = 4;

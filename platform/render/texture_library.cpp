@@ -91,6 +91,30 @@ float splat(float u, float v, std::uint32_t seed) {
     return cover;
 }
 
+// Pale, bruised flesh: soft blotches, faint veins, darker creases and a few raw wounds. Alpha is
+// dryness (opaque surfaces read it as 1 - wetness): creases and wounds glisten.
+Color skinAt(float u, float v) {
+    const float blotch = fractalNoise(u, v, 4, 4, 81);
+    const float crease = std::clamp((0.4f - fractalNoise(u, v, 3, 3, 82)) * 3, 0.0f, 1.0f);
+    const float vein = std::clamp(1 - std::abs(fractalNoise(u, v, 7, 2, 83) - 0.5f) * 90, 0.0f, 1.0f) *
+                       std::clamp((fractalNoise(u, v, 3, 2, 84) - 0.5f) * 5, 0.0f, 1.0f);
+    const float woundNoise = fractalNoise(u, v, 3, 4, 85);
+    const float wound = std::clamp((woundNoise - 0.67f) * 12, 0.0f, 1.0f);
+    const float rim = std::clamp((woundNoise - 0.61f) * 12, 0.0f, 1.0f);
+    const float grain = 0.94f + 0.06f * valueNoise(u, v, 64, 64, 86);
+    const float bruise = std::clamp((0.45f - blotch) * 3, 0.0f, 1.0f);
+    const float dark = 1 - 0.5f * crease;
+    auto shade = [&](float base, float spread, float bruised, float veined, float rimmed) {
+        return (base + spread * blotch) * grain * (1 - bruised * bruise) * dark * (1 - veined * vein) *
+               (1 - rimmed * rim);
+    };
+    Color c{shade(0.5f, 0.12f, 0.15f, 0.3f, 0.45f) + 0.05f * rim, shade(0.49f, 0.1f, 0.25f, 0.3f, 0.6f),
+            shade(0.46f, 0.08f, 0.12f, 0.15f, 0.6f), 1};
+    c = {c.r + (0.38f - c.r) * wound, c.g + (0.04f - c.g) * wound, c.b + (0.04f - c.b) * wound, 1};
+    c.a = std::clamp(0.88f - 0.35f * crease - 0.7f * wound, 0.0f, 1.0f);
+    return c;
+}
+
 std::shared_ptr<ImageData> make(std::string_view name) {
     if (name == "blood")
         return paint([](float u, float v, int, int) {
@@ -110,16 +134,42 @@ std::shared_ptr<ImageData> make(std::string_view name) {
             const float c = splat(u, v, 61);
             return Color{0.02f, 0.018f, 0.015f, c * 0.9f};
         });
+    if (name == "skin") return paint([](float u, float v, int, int) { return skinAt(u, v); }, 256);
+    if (name == "crate")
+        return paint([](float u, float v, int, int) {
+            // Corrugated card: fine flutes, a tape strip, scuffed and darker towards the edges.
+            const float flute = 0.94f + 0.06f * std::sin(u * 6.2831853f * 40);
+            const float edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
+            const float wear = 0.8f + 0.25f * fractalNoise(u, v, 6, 4, 91);
+            const float rim = edge < 0.03f ? 0.7f : 1.0f;
+            if (std::abs(v - 0.5f) < 0.07f) return grey(std::min(1.0f, 1.15f * wear * rim)); // tape
+            return grey(0.7f * flute * wear * rim);
+        });
+    if (name == "screen")
+        return paint([](float u, float v, int, int y) {
+            // Rows of readout on a dark glass, scan lines through them.
+            const int row = int(v * 16);
+            const float len = 0.3f + 0.6f * random01(std::uint32_t(row), 0, 95);
+            const bool text = (y % 8) > 2 && u > 0.08f && u < len && valueNoise(u, v, 40, 16, 96) > 0.35f;
+            const float scan = (y % 2) ? 0.85f : 1.0f;
+            return grey((text ? 0.95f : 0.25f) * scan);
+        });
     if (name == "white") return paint([](float, float, int, int) { return grey(1); }, 4);
     if (name == "checker")
         return paint([](float u, float v, int, int) { return grey(((int(u * 8) + int(v * 8)) & 1) ? 0.9f : 0.35f); });
     if (name == "noise") return paint([](float u, float v, int, int) { return grey(0.35f + 0.65f * fractalNoise(u, v, 4, 4, 11)); });
     if (name == "concrete")
-        return paint([](float u, float v, int x, int y) {
-            float g = 0.62f + 0.3f * (fractalNoise(u, v, 8, 4, 21) - 0.5f);
-            if (random01(std::uint32_t(x), std::uint32_t(y), 22) > 0.985f) g *= 0.55f; // pits
-            return grey(g);
-        });
+        return paint(
+            [](float u, float v, int x, int y) {
+                // Twice the usual repeat, pits gathered in patches of their own depth, so the
+                // pattern's repeat is hard to find.
+                float g = 0.62f + 0.3f * (fractalNoise(u, v, 16, 4, 21) - 0.5f);
+                const float patch = valueNoise(u, v, 6, 6, 23);
+                const float pit = random01(std::uint32_t(x / 2), std::uint32_t(y / 2), 22);
+                if (pit > 0.995f - 0.03f * patch * patch) g *= 0.45f + 0.3f * random01(std::uint32_t(x), std::uint32_t(y), 24);
+                return grey(g);
+            },
+            256);
     if (name == "grime")
         return paint([](float u, float v, int, int) {
             // Stains stretched down the wall: noise sampled with little vertical variation.
@@ -136,7 +186,7 @@ std::shared_ptr<ImageData> make(std::string_view name) {
     if (name == "tiles")
         return paint([](float u, float v, int, int) {
             const float d = gridDistance(u, v, 4, 4);
-            if (d < 0.008f) return grey(0.18f); // grout
+            if (d < 0.008f) return grey(0.5f + 0.1f * fractalNoise(u, v, 16, 2, 53)); // grout, dirty cement
             const int tile = int(u * 4) + 4 * int(v * 4);
             const float tint = 0.82f + 0.1f * random01(std::uint32_t(tile), 0, 51);
             const float bevel = d < 0.02f ? 0.9f : 1.0f;
@@ -172,7 +222,7 @@ std::map<std::string, std::shared_ptr<const ImageData>, std::less<>> g_cache;
 const std::vector<std::string>& generatedTextureNames() {
     static const std::vector<std::string> names = {"tiles",   "panels", "concrete", "noise", "grime",  "metal",
                                                     "grid",    "stripes", "checker", "white", "blood", "stain",
-                                                    "scorch"};
+                                                    "scorch", "skin",    "crate",   "screen"};
     return names;
 }
 
@@ -195,11 +245,13 @@ namespace {
 // How deep the relief of each pattern reads: the height is the pattern's brightness (dark
 // grout, pits and seams lie low), scaled by this.
 float reliefOf(std::string_view name) {
-    if (name == "tiles") return 2.5f;
+    if (name == "tiles") return 1.6f;
     if (name == "panels") return 2.0f;
     if (name == "concrete") return 3.0f;
     if (name == "metal") return 1.2f;
     if (name == "grime") return 0.8f;
+    if (name == "skin") return 0.8f;
+    if (name == "crate") return 0.8f;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "game/level/doors.h"
 #include "game/level/events.h"
 #include "game/level/inventory.h"
+#include "game/level/scare_figure.h"
 #include "game/level/trigger_event.h"
 #include "game/presentation/music.h"
 #include "platform/physics/collider.h"
@@ -323,3 +324,47 @@ TEST_F(TriggerTest, IdsOutsideTheTableDoNothing) {
 }
 
 } // namespace
+
+struct FigureCase {
+    const char* what;
+    Vec3 forward;
+    float clearAhead;
+    float distance; // expected from the eye, level
+};
+
+TEST(ScareFigure, StandsAheadOfTheEyeShortOfTheWallFacingIt) {
+    const Vec3 eye{2, 1.7f, -124};
+    const FigureCase cases[] = {
+        {"an open room: as far as it goes", {0, 0, -1}, 20, kFigureFar},
+        {"a wall at 2.5 m: kept off it", {1, 0, 0}, 2.5f, 2.5f - kFigureWallGap},
+        {"a wall at arm's length: never closer than the near limit", {0, 0, 1}, 0.7f, kFigureNear},
+        {"looking down a little: the heading counts, not the tilt", glm::normalize(Vec3(-1, -0.6f, -1)), 20,
+         kFigureFar},
+    };
+    for (const FigureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto pose = figureInView(eye, c.forward, 0.25f, c.clearAhead);
+        ASSERT_TRUE(pose.has_value());
+        EXPECT_FLOAT_EQ(pose->position.y, 0.25f) << "on its own floor";
+        const Vec3 offset = pose->position - Vec3(eye.x, 0.25f, eye.z);
+        EXPECT_NEAR(glm::length(offset), c.distance, 1e-4f);
+        const Vec3 heading = glm::normalize(Vec3(c.forward.x, 0, c.forward.z));
+        EXPECT_NEAR(glm::dot(glm::normalize(offset), heading), 1, 1e-4f) << "straight ahead";
+        const Vec3 faces = glm::angleAxis(glm::radians(pose->yawDegrees), Vec3(0, 1, 0)) * kForward;
+        EXPECT_NEAR(glm::dot(faces, -heading), 1, 1e-4f) << "turned to the eye";
+    }
+    EXPECT_FALSE(figureInView(eye, {0, -1, 0}, 20, 20).has_value()) << "straight down has no heading";
+}
+
+TEST_F(TriggerTest, TheJumpScaresFigureStandsInTheMiddleOfTheView) {
+    GameObject* camera = w.world().findWithTag("MainCamera");
+    ASSERT_NE(camera, nullptr);
+    w.walkInto(name(11));
+    ASSERT_TRUE(w.exists("Demon"));
+    const Vec3 eye = camera->transform().position();
+    const Vec3 look = camera->transform().forward();
+    const Vec3 ahead = glm::normalize(Vec3(look.x, 0, look.z));
+    const Vec3 to = w.object("Demon").transform().position() - eye;
+    const Vec3 level = glm::normalize(Vec3(to.x, 0, to.z));
+    EXPECT_GT(glm::dot(level, ahead), 0.99f) << "in the middle of the view, not at its edge";
+}

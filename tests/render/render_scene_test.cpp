@@ -1,5 +1,7 @@
 // The renderer's CPU side, no GL: what the components push, how the frame is culled, batched
 // and sorted, which lights reach it, and where points land on screen.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "platform/render/camera.h"
@@ -228,6 +230,29 @@ TEST(TextureLibrary, PatternsAreMadeOnceTileAndUnknownNamesAreNull) {
         EXPECT_LT(edge, inner * 3 + 4 * t->height) << name << " does not tile";
     }
     EXPECT_EQ(generatedTexture("marble"), nullptr);
+}
+
+// On an opaque surface a texture's alpha is its dryness: only skin may glisten, and its wounds
+// (the reddest texels) more than its plain flesh.
+TEST(TextureLibrary, OnlySkinIsWetAndItsWoundsAreWettest) {
+    const std::set<std::string> marks = {"blood", "stain", "scorch"}; // decals: alpha is coverage
+    for (const auto& name : generatedTextureNames()) {
+        if (marks.count(name) || name == "skin") continue;
+        const auto t = generatedTexture(name);
+        for (std::size_t i = 3; i < t->pixels.size(); i += 4) ASSERT_EQ(t->pixels[i], 255) << name << " would shine";
+    }
+    const auto skin = generatedTexture("skin");
+    double rawWet = 0, fleshWet = 0;
+    int raw = 0, flesh = 0;
+    for (std::size_t i = 0; i < skin->pixels.size(); i += 4) {
+        const int r = skin->pixels[i], g = skin->pixels[i + 1];
+        const double wet = 1 - skin->pixels[i + 3] / 255.0;
+        if (r > 2 * g + 10) rawWet += wet, ++raw;
+        else fleshWet += wet, ++flesh;
+    }
+    ASSERT_GT(raw, 0) << "no wounds";
+    ASSERT_GT(flesh, raw) << "mostly flesh";
+    EXPECT_GT(rawWet / raw, fleshWet / flesh + 0.2);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ PANEL_CODE = [3, 8, 5, 2]
 # ---------------------------------------------------------------------------------------------
 # Materials
 
-CONCRETE_FLOOR = Mat((0.34, 0.34, 0.33), "concrete", 0.5)
+CONCRETE_FLOOR = Mat((0.34, 0.34, 0.33), "concrete", 0.25)
 TILE_FLOOR = Mat((0.5, 0.52, 0.52), "tiles", 0.5)
 LAB_FLOOR = Mat((0.62, 0.64, 0.64), "tiles", 0.5)
 GRID_FLOOR = Mat((0.38, 0.4, 0.42), "grid", 0.5)
@@ -41,10 +41,10 @@ TILE_WALL = Mat((0.66, 0.7, 0.68), "tiles", 0.6)
 DIRTY_TILE_WALL = Mat((0.5, 0.5, 0.44), "tiles", 1.0)
 PANEL_WALL = Mat((0.44, 0.47, 0.5), "panels", 0.5)
 WARM_PANEL_WALL = Mat((0.52, 0.46, 0.38), "panels", 0.5)
-CONCRETE_WALL = Mat((0.46, 0.46, 0.44), "concrete", 0.35)
+CONCRETE_WALL = Mat((0.46, 0.46, 0.44), "concrete", 0.175)
 GRIME_WALL = Mat((0.46, 0.44, 0.38), "grime", 0.4)
 COLD_WALL = Mat((0.55, 0.64, 0.7), "metal", 0.5)
-CEILING = Mat((0.28, 0.28, 0.28), "concrete", 0.5)
+CEILING = Mat((0.28, 0.28, 0.28), "concrete", 0.25)
 CEILING_GRID = Mat((0.46, 0.47, 0.47), "grid", 0.5)
 CEILING_PANELS = Mat((0.38, 0.4, 0.42), "panels", 0.5)
 
@@ -53,6 +53,7 @@ DARK_TRIM = Mat((0.16, 0.17, 0.18), "metal", 1.0)
 RUST_TRIM = Mat((0.3, 0.22, 0.16), "grime", 1.0)
 METAL = Mat((0.42, 0.44, 0.46), "metal", 1.0)
 DARK_METAL = Mat((0.22, 0.23, 0.25), "metal", 1.0)
+SCREEN_GREEN = Mat((0.05, 0.08, 0.1), "screen", 2.0, emission=(0.2, 0.5, 0.6), glow=0.8)
 FRAME = Mat((0.24, 0.25, 0.27), "metal", 1.0)
 WHITE_BOARD = Mat((0.92, 0.93, 0.94))
 
@@ -230,7 +231,7 @@ GAS_AT = (1.0, 0, -137.2)
 # through after; one stands by the workbench where the second placed mutant waits.
 BARRELS = [(-1.8, 0, -26.6), (1.8, 0, -26.4), (4.9, 0, -36.4)]
 PLACED_MUTANTS = [(-3.4, 0, -33.6), (3.8, 0, -36.0)]
-DEMON_AT = ((6.2, 0, -129.8), -40)
+DEMON_AT = ((2.3, 0, -131.3), -19)  # beside the passage door, where the player looks crossing trigger 11
 
 # ---------------------------------------------------------------------------------------------
 # Props, lights and signs of each room.
@@ -307,9 +308,8 @@ def furnish():
     for i, (x, z) in enumerate(((-3.0, -43.2), (3.2, -43.2), (-3.4, -47.2), (3.6, -47.2))):
         for j, dx in enumerate((-0.9, -0.3, 0.6)):
             l1.props.append(shape(f"Flask{i}{j}", "Cylinder", (x + dx, 1.0, z + 0.1), (0.1, 0.2, 0.1),
-                                  Mat((0.5, 0.8, 0.7, 0.6), emission=(0.2, 0.6, 0.4), glow=0.4)))
-        l1.props.append(box(f"Monitor{i}", (x + 1.1, 1.15, z - 0.2), (0.5, 0.35, 0.05),
-                            Mat((0.05, 0.08, 0.1), emission=(0.2, 0.5, 0.6), glow=0.8), solid=False))
+                                  Mat((0.5, 0.8, 0.7, 0.6), "grid", 10, emission=(0.2, 0.6, 0.4), glow=0.4)))
+        l1.props.append(box(f"Monitor{i}", (x + 1.1, 1.15, z - 0.2), (0.5, 0.35, 0.05), SCREEN_GREEN, solid=False))
     # The whiteboard on the south wall, left of door 12: the reader looks along -z.
     wb_z = l1.z0 + 0.03
     l1.props += [
@@ -341,8 +341,8 @@ def furnish():
     o.props += [
         table("Desk", (12.2, 0, -51.2), 2.0, 0.9, 0.8, 0, Mat((0.35, 0.24, 0.16), "noise", 2)),
         box("Chair", (12.2, 0.25, -50.2), (0.5, 0.5, 0.5), DARK_METAL),
-        box("Screen", (12.6, 1.05, -51.45), (0.6, 0.4, 0.05), Mat((0.05, 0.06, 0.08), emission=(0.3, 0.6, 0.9),
-                                                                    glow=0.9), solid=False),
+        box("Screen", (12.6, 1.05, -51.45), (0.6, 0.4, 0.05), Mat((0.05, 0.06, 0.08), "screen", 2.5,
+                                                                    emission=(0.3, 0.6, 0.9), glow=0.9), solid=False),
         shelf("Bookcase", (o.x1 - 0.3, 0, -46.5), 2.0, 0.5, 2.2, -90,
               Mat((0.35, 0.25, 0.17), "noise"), boxes_on_shelf(2.0, 2.2, 5, 17, (0.5, 0.2, 0.15), "noise"), levels=5),
         crate("FileBox", (10.0, 0, -52.0), (0.6, 0.4, 0.4), 8, (0.6, 0.55, 0.42)),
@@ -423,7 +423,7 @@ def furnish():
     ]
     for i in range(3):
         sc.props.append(box(f"Monitor{i}", (-4.0 + i * 1.0, 1.2, -93.45), (0.8, 0.5, 0.05),
-                            Mat((0.05, 0.06, 0.08), emission=(0.3, 0.7, 0.5), glow=0.9), solid=False))
+                            Mat((0.05, 0.06, 0.08), "screen", 1.6, emission=(0.3, 0.7, 0.5), glow=0.9), solid=False))
     sc.lights += [lamp("Lamp0", (-2, 2.95, -95), (0.85, 0.9, 1.0), 2.0, 7),
                   lamp("Lamp1", (2, 2.95, -100), (0.85, 0.9, 1.0), 1.8, 6, flicker=0.25),
                   light("ScreenGlow", (-3, 1.3, -93.9), (0.3, 0.8, 0.6), 0.8, 3)]
@@ -483,11 +483,26 @@ def furnish():
     b.lights += [light("Glow", (0, 5.0, -158), (0.5, 0.15, 0.1), 1.0, 9)]
 
     e = R["Exit"]
-    e.props += [box("Daylight", (0, 1.5, e.z0 + 0.05), (3.0, 3.0, 0.1), Mat((0.85, 0.88, 0.8), emission=(0.9, 0.95, 0.85),
-                                                                           glow=0.7), solid=False),
+    # The way out: a steel door standing open on a grey dawn, its light spilling in over the steps.
+    sky = Mat((0.4, 0.45, 0.5), emission=(0.3, 0.36, 0.44), glow=0.8)
+    horizon = Mat((0.7, 0.66, 0.6), emission=(0.85, 0.74, 0.6), glow=0.9)
+    ground = Mat((0.12, 0.13, 0.12), "concrete", 0.5, emission=(0.1, 0.11, 0.1), glow=0.5)
+    treeline = Mat((0.03, 0.035, 0.04))
+    frame = Mat((0.2, 0.21, 0.22), "metal", 2)
+    e.props += [box("Sky", (0, 1.95, e.z0 + 0.03), (1.6, 1.3, 0.04), sky, solid=False),
+                box("Horizon", (0, 1.1, e.z0 + 0.03), (1.6, 0.4, 0.04), horizon, solid=False),
+                box("Treeline", (0, 1.0, e.z0 + 0.05), (1.6, 0.22, 0.02), treeline, solid=False),
+                box("Outside", (0, 0.6, e.z0 + 0.03), (1.6, 0.4, 0.04), ground, solid=False),
+                box("JambW", (-0.9, 1.3, e.z0 + 0.1), (0.2, 2.6, 0.2), frame, solid=False),
+                box("JambE", (0.9, 1.3, e.z0 + 0.1), (0.2, 2.6, 0.2), frame, solid=False),
+                box("Lintel", (0, 2.7, e.z0 + 0.1), (2.0, 0.2, 0.2), frame, solid=False),
+                box("Leaf", (-1.35, 1.35, e.z0 + 0.55), (0.06, 2.4, 1.0), Mat((0.3, 0.32, 0.3), "panels", 1.2),
+                    solid=False, rotation=(0, 20, 0)),
+                box("Threshold", (0, 0.41, e.z0 + 0.25), (1.6, 0.02, 0.3), Mat((0.5, 0.52, 0.5), "metal", 3),
+                    solid=False),
                 box("Step0", (0, 0.1, -180.6), (4.0, 0.2, 0.7), CONCRETE_FLOOR),
                 box("Step1", (0, 0.3, -181.3), (4.0, 0.2, 0.7), CONCRETE_FLOOR)]
-    e.lights += [light("Daylight", (0, 2.0, -180.5), (0.95, 0.97, 0.9), 4.0, 9),
+    e.lights += [light("Daylight", (0, 2.2, -181.0), (0.8, 0.86, 0.95), 4.0, 9),
                  lamp("Lamp", (0, 2.95, -173), WARM, 1.6, 5)]
 
 
@@ -702,7 +717,7 @@ def scripted(cat):
 
 
 def demon():
-    """The figure trigger 11 shows in Lab 2's far corner: tall, dark, red eyes."""
+    """The figure trigger 11 shows in Lab 2 (standing it where the player looks): tall, dark, red eyes."""
     pos, yaw = DEMON_AT
     skin = Mat((0.06, 0.05, 0.05), "noise")
     eye = Mat((1, 0.1, 0.05), emission=(1, 0.1, 0.05), glow=5)

@@ -229,7 +229,7 @@ class Room:
 
 def crate(name, pos, size=(1, 1, 1), yaw=0, color=(0.42, 0.3, 0.18)):
     s = list(size)
-    body = box("Body", (0, s[1] / 2, 0), s, Mat(color, "panels", 1.5))
+    body = box("Body", (0, s[1] / 2, 0), s, Mat(color, "crate", 1.2))
     band = box("Band", (0, s[1] / 2, 0), (s[0] + 0.02, 0.12, s[2] + 0.02), Mat((0.25, 0.25, 0.27), "metal"),
                solid=False)
     return group(name, [body, band], pos, rotation=(0, yaw, 0) if yaw else None)
@@ -263,7 +263,7 @@ def shelf(name, pos, w=2.0, d=0.5, h=2.0, yaw=0, mat=Mat((0.38, 0.4, 0.42), "met
     return o
 
 
-def boxes_on_shelf(w, h, levels, seed, color=(0.55, 0.48, 0.36), texture="noise"):
+def boxes_on_shelf(w, h, levels, seed, color=(0.55, 0.48, 0.36), texture="crate"):
     """Cardboard boxes and binders on the boards of a shelf, placed by a fixed pattern."""
     out = []
     k = 0

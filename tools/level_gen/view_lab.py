@@ -20,6 +20,11 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 # name: (eye position, pitch, yaw, extra objects to switch on)
 SHOTS = {
+    "mutant_3m": ((0, 1.7, -27.0), 6, 180, [("Mutant", (0, 0, -30.0), 0)]),
+    "mutant_attack": ((0, 1.7, -27.0), 10, 180, [("Mutant", (0, 0, -28.3), 0)]),
+    "boss": ((0, 1.8, -150.0), 0, 180, [("Boss", (0, 0, -155.0), 0)]),
+    "pistol_hands": ((0, 1.7, -27.0), 10, 150, [("Pistol", (0, 1.55, -27.5), 150)]),
+    "pistol_behind": ((0, 1.7, -27.0), 14, 180, [("Pistol", (-0.18, 1.53, -27.42), 180)]),
     "cells": ((0, 1.8, 0.3), 8, 180, []),
     "cells_back": ((0, 1.7, -2.5), 5, 0, []),
     "corridor_a": ((0, 1.8, -4.0), 5, 180, []),
@@ -39,6 +44,14 @@ SHOTS = {
     "arena_lit": ((0, 1.8, -147.5), 5, 180, ["ArenaLights"]),
     "exit": ((0, 1.8, -171.5), 3, 180, []),
 }
+
+
+def place(objects, extra):
+    """Templates (name, position, yaw) among a shot's extras are put into the view."""
+    for i, e in enumerate(x for x in extra if isinstance(x, tuple)):
+        template, pos, yaw = e
+        objects.append({"template": template, "name": f"View{template}{i}", "position": list(pos),
+                        "rotation": [0, yaw, 0]})
 
 
 def switch_on(objects, names):
@@ -64,9 +77,11 @@ def main():
     for name in args.shot or SHOTS:
         eye, pitch, yaw, extra = SHOTS[name]
         scene = json.loads(json.dumps(lab))
-        switch_on(scene["objects"], {"EmergencyLights", *extra})
+        switch_on(scene["objects"], {"EmergencyLights", *[x for x in extra if isinstance(x, str)]})
+        place(scene["objects"], extra)
         cam = {"name": "ViewCamera", "position": list(eye), "rotation": [pitch, yaw, 0],
-               "components": [{"type": "Camera", "fieldOfView": 62, "nearClip": 0.05, "farClip": 80, "depth": 10}]}
+               "components": [{"type": "Camera", "fieldOfView": 62, "nearClip": 0.05, "farClip": 80, "depth": 10,
+                                 "toneMapping": True, "vignette": 0.55, "bloom": 0.6}]}
         if not args.no_flashlight:
             cam["children"] = [{"name": "Flashlight", "position": [0.15, -0.1, 0], "components": [
                 {"type": "Light", "kind": "Spot", "color": [1, 0.96, 0.88], "intensity": 6, "range": 14,
