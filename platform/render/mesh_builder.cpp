@@ -211,6 +211,11 @@ MeshBuilder& MeshBuilder::add(MeshKind kind, Vec3 centre, Vec3 size, Quat rotati
 }
 
 MeshBuilder& MeshBuilder::lathe(std::span<const Vec2> profile, Vec3 base, Vec3 scale, Quat rotation, int segments) {
+    if (m_thinnestLathe > 0) {
+        float radius = 0;
+        for (const Vec2& p : profile) radius = std::max(radius, p.x);
+        if (2 * radius * std::max(scale.x, scale.z) < m_thinnestLathe) return *this;
+    }
     append(latheMesh(profile, std::min(segments, m_latheSegments)), glm::translate(Mat4(1), base) * glm::mat4_cast(rotation) * glm::scale(Mat4(1), scale));
     return *this;
 }

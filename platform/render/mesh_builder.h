@@ -45,8 +45,10 @@ class MeshBuilder {
 public:
     MeshBuilder() = default;
     // Round parts with `segments` around and `rings` pole to pole instead of 8 and 6 (a coarse
-    // copy for shadow maps, where the facets never show).
-    MeshBuilder(int segments, int rings) : m_segments(segments), m_rings(rings), m_latheSegments(segments) {}
+    // copy for shadow maps, where the facets never show). Lathes thinner than 3 cm (fingers,
+    // fangs: a texel or two of a shadow map) are left out of it.
+    MeshBuilder(int segments, int rings)
+        : m_segments(segments), m_rings(rings), m_latheSegments(segments), m_thinnestLathe(0.03f) {}
     // A unit shape stretched to `size` (its bounding box), turned by `rotation` and centred at `centre`.
     MeshBuilder& add(MeshKind kind, Vec3 centre, Vec3 size, Quat rotation = Quat(1, 0, 0, 0));
     // A surface of revolution around the local y axis: `profile` is (radius, height) from the
@@ -67,6 +69,7 @@ private:
     Vec3 m_min{1e9f}, m_max{-1e9f};
     int m_segments = 8, m_rings = 6;
     int m_latheSegments = 1 << 20; // at most this many around a lathe
+    float m_thinnestLathe = 0;     // lathes thinner than this (diameter, metres) are left out
 };
 
 } // namespace engine
