@@ -1,5 +1,6 @@
 #include "game/enemies/reach_line.h"
 
+#include "game/shared_names.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/rigidbody.h"
@@ -16,7 +17,7 @@ bool within(const engine::GameObject& object, const engine::GameObject& root) {
 
 bool partOfAMutant(const engine::GameObject& object) {
     for (const engine::Transform* t = &object.transform(); t; t = t->parent())
-        if (t->gameObject().tag() == "Mutante") return true;
+        if (t->gameObject().tag() == names::kMutantTag) return true;
     return false;
 }
 
