@@ -2,13 +2,14 @@
 // How components reach the hub and the menu controller: by their tags, at the moment of use.
 // A missing object or component throws SceneDataError (logged; the step is abandoned).
 
+#include "game/shared_names.h"
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
 
 namespace game {
 
-inline engine::GameObject& findHub() { return engine::World::current().requireWithTag("GM"); }
-inline engine::GameObject& findMenuController() { return engine::World::current().requireWithTag("MC"); }
+inline engine::GameObject& findHub() { return engine::World::current().requireWithTag(names::kHubTag); }
+inline engine::GameObject& findMenuController() { return engine::World::current().requireWithTag(names::kMenuControllerTag); }
 
 // The component of class T on `object` (the hub, or any object a field names).
 template <class T>

@@ -2,7 +2,7 @@
 // bot joins a run that asks for it.
 #include "platform/app/app_main.h"
 #include "platform/app/engine_setup.h"
-#include "tools/autoplay/install.h"
+#include "game/autoplay/install.h"
 
 int main(int argc, char** argv) {
     engine::addWorldSetup(autoplay::install);

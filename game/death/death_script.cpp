@@ -8,6 +8,7 @@
 #include "game/player/player.h"
 #include "game/presentation/fade.h"
 #include "game/presentation/music.h"
+#include "game/shared_names.h"
 #include "game/shell/menu_game.h"
 #include "game/shell/player_manager.h"
 #include "game/death/dead_menu.h"
@@ -77,7 +78,7 @@ engine::Routine Death_Script::DeadMenu(bool val, float sec) {
 
 engine::Routine Death_Script::KillEnemies() {
     co_await Seconds(7);
-    for (engine::GameObject* enemy : world().findAllWithTag("Mutante")) enemy->destroy();
+    for (engine::GameObject* enemy : world().findAllWithTag(names::kMutantTag)) enemy->destroy();
 }
 
 engine::Routine Death_Script::ResetPlayerPosition(int seg) {

@@ -3,6 +3,7 @@
 #include "game/enemies/blow_trace.h"
 #include "game/hub.h"
 #include "game/player/player.h"
+#include "game/shared_names.h"
 #include "platform/core/game_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -17,10 +18,10 @@ void Arma_Enemigo::describe(engine::ClassBuilder<Arma_Enemigo>& c) {
 }
 LAB_COMPONENT(Arma_Enemigo);
 
-void Arma_Enemigo::onStart() { player = world().requireWithTag("Player"); }
+void Arma_Enemigo::onStart() { player = world().requireWithTag(names::kPlayerTag); }
 
 void Arma_Enemigo::onTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().tag() != "Player" || retrasoAt) return;
+    if (other.gameObject().tag() != names::kPlayerTag || retrasoAt) return;
     // No blow through a wall or a shut door; a volume with no mutant has no line to check.
     if (mt && !mt->canReachPlayer()) return;
     gameObject().getComponent<engine::Collider>().setEnabled(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/enemies/mutant.h"
+#include "game/shared_names.h"
 #include "game/shell/player_manager.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
@@ -37,7 +38,7 @@ int FightLayer::chasingMutants() const {
     if (!PlayerManager::instance || !PlayerManager::instance->player) return 0;
     const engine::Vec3 player = PlayerManager::instance->player->transform().position();
     int count = 0;
-    for (engine::GameObject* o : world().findAllWithTag("Mutante")) {
+    for (engine::GameObject* o : world().findAllWithTag(names::kMutantTag)) {
         const Mutant* m = o->tryGetComponent<Mutant>();
         if (m && !m->isDead && (m->chasing() || m->attacking()) &&
             glm::length(o->transform().position() - player) <= reach)

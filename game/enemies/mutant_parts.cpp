@@ -1,5 +1,6 @@
 #include "game/enemies/mutant_parts.h"
 
+#include "game/shared_names.h"
 #include "platform/core/game_object.h"
 
 namespace game {
@@ -11,7 +12,7 @@ void Mutant_Parts::describe(engine::ClassBuilder<Mutant_Parts>& c) {
 LAB_COMPONENT(Mutant_Parts);
 
 void Mutant_Parts::TakeDamage(int dmg) {
-    if (gameObject().name() == "Head") mt->TakeDamage(dmg + kHeadBonus);
+    if (gameObject().name() == names::kHead) mt->TakeDamage(dmg + kHeadBonus);
 }
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "game/enemies/reach_line.h"
 
 #include "game/layers.h"
+#include "game/shared_names.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_query.h"
 #include "platform/physics/rigidbody.h"
@@ -17,7 +18,7 @@ bool within(const engine::GameObject& object, const engine::GameObject& root) {
 
 bool partOfAMutant(const engine::GameObject& object) {
     for (const engine::Transform* t = &object.transform(); t; t = t->parent())
-        if (t->gameObject().tag() == "Mutante") return true;
+        if (t->gameObject().tag() == names::kMutantTag) return true;
     return false;
 }
 

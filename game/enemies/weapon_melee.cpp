@@ -3,6 +3,7 @@
 #include "game/enemies/blow_trace.h"
 #include "game/hub.h"
 #include "game/player/player.h"
+#include "game/shared_names.h"
 #include "platform/core/game_object.h"
 #include "platform/core/trace.h"
 
@@ -14,7 +15,7 @@ void Weapon_Melee::describe(engine::ClassBuilder<Weapon_Melee>& c) {
 LAB_COMPONENT(Weapon_Melee);
 
 void Weapon_Melee::onTriggerEnter(engine::Collider& other) {
-    if (!mt->isAttacking || other.gameObject().tag() != "Player" || hit) return;
+    if (!mt->isAttacking || other.gameObject().tag() != names::kPlayerTag || hit) return;
     if (!mt->canReachPlayer()) return; // no blow through a wall or a shut door
     hit = true;
     Player& victim = on<Player>(other.gameObject());

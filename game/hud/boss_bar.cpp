@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/enemies/mutant.h"
+#include "game/shared_names.h"
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
 
@@ -19,7 +20,7 @@ void BossBar::describe(engine::ClassBuilder<BossBar>& c) {
 LAB_COMPONENT(BossBar);
 
 Mutant* BossBar::findBoss() {
-    for (engine::GameObject* o : world().findAllWithTag("Mutante"))
+    for (engine::GameObject* o : world().findAllWithTag(names::kMutantTag))
         if (auto* m = o->tryGetComponent<Mutant>(); m && m->id == kBossId && o->activeInHierarchy() && living(*m)) return m;
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "game/level/inventory.h"
 #include "game/level/panel_puzzle.h"
 #include "game/level/trigger_event.h"
+#include "game/shared_names.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -145,7 +146,7 @@ engine::Routine Doors::UnlockDoors() {
 
 engine::Routine Doors::KillEnemies(int sec) {
     co_await Seconds(sec);
-    const std::vector<engine::GameObject*> enemies = world().findAllWithTag("Mutante");
+    const std::vector<engine::GameObject*> enemies = world().findAllWithTag(names::kMutantTag);
     for (engine::GameObject* enemy : enemies) enemy->destroy();
     engine::trace::emit("door.cleared", engine::log::concat(id, " ", enemies.size()));
 }

@@ -3,6 +3,7 @@
 #include "game/hub.h"
 #include "game/level/inventory.h"
 #include "game/presentation/music.h"
+#include "game/shared_names.h"
 #include "platform/physics/collider.h"
 
 namespace game {
@@ -14,7 +15,7 @@ constexpr int kSfxPickup = 0;
 void Items::onStart() { gm = findHub(); }
 
 void Items::onTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().tag() != "Player" || gameObject().tag() != "Item" || taked) return;
+    if (other.gameObject().tag() != names::kPlayerTag || gameObject().tag() != names::kItemTag || taked) return;
     taked = true;
     on<Inventory>(gm).SetItem(itemID, stockable, amount);
     on<SoundEffects>(gm).PlaySound(kSfxPickup);

@@ -9,6 +9,7 @@
 #include "game/presentation/fade.h"
 #include "game/presentation/music.h"
 #include "game/presentation/subtitles.h"
+#include "game/shared_names.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -45,7 +46,7 @@ bool related(const engine::Ref<engine::GameObject>& object) { return on<TriggerE
 void TriggerEvent::onStart() { gm = findHub(); }
 
 void TriggerEvent::onTriggerEnter(engine::Collider& other) {
-    if (other.gameObject().tag() != "Player") return;
+    if (other.gameObject().tag() != names::kPlayerTag) return;
     if (id < 0 || id > kLastId) return;
     if (used || !condition()) return;
     used = true;
@@ -143,7 +144,7 @@ void TriggerEvent::fire() {
 }
 
 void TriggerEvent::GetEnemies() {
-    const std::size_t alive = world().findAllWithTag("Mutante").size();
+    const std::size_t alive = world().findAllWithTag(names::kMutantTag).size();
     if (alive == 0) {
         startRoutine(InvokePrefab(0, 0, 0.3f));
         startRoutine(InvokePrefab(0, 0, 0.8f));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/shared_names.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/game_object.h"
 #include "platform/core/trace.h"
@@ -25,7 +26,7 @@ const char* onOff(bool v) { return v ? "on" : "off"; }
 } // namespace
 
 RunSettings* RunSettings::findMutable(engine::World& world) {
-    engine::GameObject* hub = world.findWithTag("GM");
+    engine::GameObject* hub = world.findWithTag(names::kHubTag);
     return hub ? hub->tryGetComponent<RunSettings>() : nullptr;
 }
 const RunSettings* RunSettings::find(engine::World& world) { return findMutable(world); }

@@ -2,6 +2,7 @@
 
 #include "game/enemies/mutant.h"
 #include "game/hub.h"
+#include "game/shared_names.h"
 #include "platform/core/game_object.h"
 
 namespace game {
@@ -21,7 +22,7 @@ engine::Routine Explosion::HitExplosion(float sec) {
 void Explosion::onTriggerEnter(engine::Collider& other) {
     // Only entries into this object's own volume count (the hook also hears about this object
     // entering others).
-    if (other.gameObject().tag() != "Mutante" || &other.gameObject() == &gameObject()) return;
+    if (other.gameObject().tag() != names::kMutantTag || &other.gameObject() == &gameObject()) return;
     on<Mutant>(other.gameObject()).TakeDamage(damage);
 }
 

@@ -6,6 +6,7 @@
 
 #include "game/enemies/mutant_flinch.h"
 #include "game/layers.h"
+#include "game/shared_names.h"
 #include "platform/core/game_object.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
@@ -34,7 +35,7 @@ void burst(engine::ParticleSystem& ps, engine::Vec3 point, engine::Vec3 directio
 
 // The mutant a collider belongs to: its own object, or the head part's parent.
 engine::GameObject* mutantOf(engine::GameObject& object) {
-    if (object.tag() == "Mutante") return &object;
+    if (object.tag() == names::kMutantTag) return &object;
     engine::Transform* parent = object.transform().parent();
     return parent ? &parent->gameObject() : nullptr;
 }

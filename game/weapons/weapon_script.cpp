@@ -4,6 +4,7 @@
 #include "game/enemies/mutant_parts.h"
 #include "game/hub.h"
 #include "game/player/player_control.h"
+#include "game/shared_names.h"
 #include "game/weapons/explosive_object.h"
 #include "game/weapons/shot_impacts.h"
 #include "platform/core/game_object.h"
@@ -114,9 +115,9 @@ void WeaponScript::EnviarDmg() {
     SetDmg();
     engine::GameObject& t = *target;
     engine::trace::emit("weapon.shot", t.name() + " " + std::to_string(dmg) + " " + std::to_string(mag - 1));
-    if (targetTag == "Mutante")
+    if (targetTag == names::kMutantTag)
         on<Mutant>(t).TakeDamage(dmg);
-    else if (t.name() == "Head")
+    else if (t.name() == names::kHead)
         on<Mutant_Parts>(t).TakeDamage(dmg);
     else if (targetTag == "Explosive")
         on<Explosive_Object>(t).InvokeExplosion();
@@ -124,9 +125,9 @@ void WeaponScript::EnviarDmg() {
 
 void WeaponScript::showImpact(const engine::RaycastHit& hit) {
     ImpactKind kind = ImpactKind::Wall;
-    if (targetTag == "Mutante" || targetNombre == "Head") {
+    if (targetTag == names::kMutantTag || targetNombre == names::kHead) {
         kind = ImpactKind::Flesh;
-        ++(targetNombre == "Head" && targetTag != "Mutante" ? m_headHits : m_bodyHits);
+        ++(targetNombre == names::kHead && targetTag != names::kMutantTag ? m_headHits : m_bodyHits);
     } else if (targetTag == "Explosive") {
         kind = ImpactKind::Explosive;
     }

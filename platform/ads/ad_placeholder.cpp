@@ -100,7 +100,7 @@ void AdPlaceholder::present(double now) {
     const bool rewarded = show.format == AdFormat::Rewarded;
 
     Builder b;
-    GameObject& root = b.fill("AdOverlay", nullptr);
+    GameObject& root = b.fill(kAdOverlayName, nullptr);
     auto& canvas = root.addComponent<Canvas>();
     canvas.sortingOrder = kAdSortingOrder;
     GameObject& background = b.fill("AdBackground", &root);

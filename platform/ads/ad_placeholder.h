@@ -27,6 +27,7 @@ class World;
 inline constexpr const char* kAdCloseWidget = "AdCloseButton";
 inline constexpr const char* kAdSkipWidget = "AdSkipButton";
 inline constexpr const char* kAdCountdownWidget = "AdCountdown";
+inline constexpr const char* kAdOverlayName = "AdOverlay"; // the root object, there while an ad shows
 inline constexpr int kAdSortingOrder = 1000;
 // The scene the widgets live in; a restart that unloads every scene takes the ad with it,
 // which counts as the viewer leaving it early.

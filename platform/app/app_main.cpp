@@ -11,6 +11,7 @@
 #include "platform/app/app_lifecycle.h"
 #include "platform/app/application.h"
 #include "platform/app/command_line.h"
+#include "platform/app/data_folders.h"
 #include "platform/app/deployment.h"
 #include "platform/app/driver_startup.h"
 #include "platform/app/engine_setup.h"
@@ -282,6 +283,12 @@ int runApp(int argc, const char* const* argv) {
     EngineConfig config;
     config.contentDir = options.contentDir.empty() ? defaultContentDir() : std::filesystem::path(options.contentDir);
     config.generatedDir = defaultGeneratedDir();
+    log::debug("content from ", config.contentDir.string(), " (",
+               !options.contentDir.empty()   ? "--content"
+               : std::getenv("LAB_CONTENT") ? "LAB_CONTENT"
+                                             : dataFolders().foundBy,
+               "), generated assets from ", config.generatedDir.string(), ", deployment from ",
+               defaultDeploymentFile().string());
     config.headless = !windowed;
     config.recordAudio = false;
     config.options = options;

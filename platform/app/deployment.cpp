@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/app/data_folders.h"
 #include "platform/app/web_url.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -17,7 +18,7 @@ void setDeployment(Deployment values) { g_deployment = std::move(values); }
 
 std::filesystem::path defaultDeploymentFile() {
     if (const char* env = std::getenv("LAB_DEPLOYMENT")) return env;
-    return LAB_DEPLOYMENT_FILE;
+    return dataFolders().deploymentFile;
 }
 
 bool loadDeployment(const std::filesystem::path& file, std::string& error) {

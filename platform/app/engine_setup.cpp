@@ -1,6 +1,7 @@
 #include "platform/app/engine_setup.h"
 
 #include "platform/app/application.h"
+#include "platform/app/data_folders.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 
@@ -64,12 +65,12 @@ void addWorldSetup(WorldSetup setup) { worldSetups().push_back(std::move(setup))
 
 std::filesystem::path defaultContentDir() {
     if (const char* env = std::getenv("LAB_CONTENT")) return env;
-    return LAB_CONTENT_DIR;
+    return dataFolders().content;
 }
 
 std::filesystem::path defaultGeneratedDir() {
     if (const char* env = std::getenv("LAB_GENERATED")) return env;
-    return LAB_GENERATED_DIR;
+    return dataFolders().generated;
 }
 
 SceneManager& installEngine(World& world, const EngineConfig& config) {

@@ -24,7 +24,8 @@ struct EngineConfig {
     AppOptions options;                 // the command line, for the services that read it
 };
 
-// The content folders this build was configured with (overridable with LAB_CONTENT).
+// The content folders found at start (platform/app/data_folders.h), or what LAB_CONTENT and
+// LAB_GENERATED name.
 std::filesystem::path defaultContentDir();
 std::filesystem::path defaultGeneratedDir();
 

@@ -15,8 +15,8 @@
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
-#include "tools/autoplay/autoplay_bot.h"
-#include "tools/autoplay/body.h"
+#include "game/autoplay/autoplay_bot.h"
+#include "game/autoplay/body.h"
 
 #include <algorithm>
 #include <cstdlib>

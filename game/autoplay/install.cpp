@@ -1,6 +1,6 @@
-#include "tools/autoplay/install.h"
+#include "game/autoplay/install.h"
 
-#include "tools/autoplay/autoplay_bot.h"
+#include "game/autoplay/autoplay_bot.h"
 
 namespace autoplay {
 

@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "game/shared_names.h"
 #include "platform/core/math.h"
 
 namespace engine {
@@ -28,7 +30,7 @@ public:
     void releaseLook();
     // A finger down on the widget now, up `holdSeconds` later. False when it is not on screen
     // or another tap is still held.
-    bool tap(const std::string& widget, float holdSeconds = 0.1f);
+    bool tap(std::string_view widget, float holdSeconds = 0.1f);
     bool tapping() const { return m_tapUpAt.has_value(); }
     // Once a frame: lifts a tap whose time has come.
     void update(double now);
@@ -38,15 +40,15 @@ public:
     void setLookAreaName(std::string name) { m_lookName = std::move(name); }
 
 private:
-    std::optional<engine::Vec2> centreOf(const std::string& widget) const;
+    std::optional<engine::Vec2> centreOf(std::string_view widget) const;
     float pixelsPerDp() const;
     std::optional<engine::Vec2> lookStart() const;
     float lookScale() const;
 
     engine::World& m_world;
     engine::InputSystem& m_input;
-    std::string m_joystickName = "Joystick";
-    std::string m_lookName = "LookArea";
+    std::string m_joystickName{game::names::kJoystick};
+    std::string m_lookName{game::names::kLookArea};
     bool m_steering = false;
     engine::Vec2 m_joystickCentre{0, 0};
     engine::Vec2 m_thumbAt{0, 0};

@@ -1,4 +1,4 @@
-#include "tools/autoplay/pilot.h"
+#include "game/autoplay/pilot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/navigation_system.h"
-#include "tools/autoplay/body.h"
-#include "tools/autoplay/hands.h"
+#include "game/autoplay/body.h"
+#include "game/autoplay/hands.h"
 
 namespace autoplay {
 

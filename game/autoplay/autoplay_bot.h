@@ -14,9 +14,9 @@
 #include "platform/core/ref.h"
 
 #include "platform/core/system.h"
-#include "tools/autoplay/hands.h"
-#include "tools/autoplay/pilot.h"
-#include "tools/autoplay/route.h"
+#include "game/autoplay/hands.h"
+#include "game/autoplay/pilot.h"
+#include "game/autoplay/route.h"
 
 namespace autoplay {
 

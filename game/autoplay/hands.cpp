@@ -1,4 +1,4 @@
-#include "tools/autoplay/hands.h"
+#include "game/autoplay/hands.h"
 
 #include <algorithm>
 
@@ -32,7 +32,7 @@ InputEvent finger(InputEventType type, std::int64_t id, Vec2 at) {
 
 Hands::Hands(engine::World& world) : m_world(world), m_input(engine::InputSystem::of(world)) {}
 
-std::optional<Vec2> Hands::centreOf(const std::string& widget) const {
+std::optional<Vec2> Hands::centreOf(std::string_view widget) const {
     engine::UiSystem* ui = engine::UiSystem::find(m_world);
     return ui ? ui->widgetCentre(widget) : std::nullopt;
 }
@@ -116,7 +116,7 @@ void Hands::releaseLook() {
     m_looking = false;
 }
 
-bool Hands::tap(const std::string& widget, float holdSeconds) {
+bool Hands::tap(std::string_view widget, float holdSeconds) {
     if (m_tapUpAt) return false;
     auto centre = centreOf(widget);
     if (!centre) return false;

@@ -1,4 +1,4 @@
-#include "tools/autoplay/route.h"
+#include "game/autoplay/route.h"
 
 #include <set>
 

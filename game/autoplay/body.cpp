@@ -1,7 +1,8 @@
-#include "tools/autoplay/body.h"
+#include "game/autoplay/body.h"
 
 #include <cmath>
 
+#include "game/shared_names.h"
 #include "platform/core/world.h"
 
 namespace autoplay {
@@ -17,8 +18,8 @@ engine::GameObject* findObject(engine::World& world, const std::string& name) {
 }
 
 std::optional<BodyView> viewBody(engine::World& world) {
-    engine::GameObject* player = world.findWithTag("Player");
-    engine::GameObject* camera = world.findByName("CameraRig");
+    engine::GameObject* player = world.findWithTag(game::names::kPlayerTag);
+    engine::GameObject* camera = world.findByName(game::names::kCameraRig);
     if (!player || !camera) return std::nullopt;
     BodyView v;
     v.position = player->transform().position();
@@ -31,7 +32,7 @@ std::optional<BodyView> viewBody(engine::World& world) {
 }
 
 bool inControl(engine::World& world) {
-    engine::GameObject* player = world.findWithTag("Player");
+    engine::GameObject* player = world.findWithTag(game::names::kPlayerTag);
     if (!player) return false;
     for (const auto& c : player->components())
         if (c->className() == "FirstPersonController") return c->enabled();

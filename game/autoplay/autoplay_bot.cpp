@@ -1,9 +1,11 @@
-#include "tools/autoplay/autoplay_bot.h"
+#include "game/autoplay/autoplay_bot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "game/shared_names.h"
+#include "platform/ads/ad_placeholder.h"
 #include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -12,7 +14,7 @@
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"
-#include "tools/autoplay/body.h"
+#include "game/autoplay/body.h"
 
 namespace autoplay {
 
@@ -134,7 +136,7 @@ bool AutoplayBot::run(const Step& step, double elapsed) {
     if (step.kind == "pickUp") {
         // Only pickups (tagged "Item") count: the code panel's keys share their names with keys.
         if (!m_item.isSet()) {
-            for (engine::GameObject* item : w.findAllWithTag("Item"))
+            for (engine::GameObject* item : w.findAllWithTag(game::names::kItemTag))
                 if (item->name() == step.target) m_item = item;
             if (!m_item) {
                 // Taken on the way to an earlier one; the chapter's end shows whether all were.
@@ -224,7 +226,7 @@ bool AutoplayBot::interactWith(engine::GameObject& target) {
     if (!m_aimed && !m_pilot->aim(target.transform().position(), kUseDegrees)) return false;
     m_aimed = true;
     m_hands->releaseLook();
-    m_pressed = m_hands->tap("InteractButton");
+    m_pressed = m_hands->tap(game::names::kInteractButton);
     return false;
 }
 
@@ -232,13 +234,13 @@ void AutoplayBot::fireAt(const engine::Vec3& point, double now) {
     m_hands->steer({0, 0});
     if (!m_pilot->aim(point, kAimedDegrees) || now < m_nextShot || now < m_reloadUntil) return;
     if (m_shotsInMagazine >= kMagazine) {
-        if (m_hands->tap("ReloadButton")) {
+        if (m_hands->tap(game::names::kReloadButton)) {
             m_shotsInMagazine = 0;
             m_reloadUntil = now + kReloadSeconds;
         }
         return;
     }
-    if (m_hands->tap("FireButton", 0.05f)) {
+    if (m_hands->tap(game::names::kFireButton, 0.05f)) {
         ++m_shotsInMagazine;
         m_nextShot = now + kTriggerPause;
     }
@@ -248,28 +250,28 @@ bool AutoplayBot::reflexes() {
     engine::World& w = world();
     engine::UiSystem* ui = engine::UiSystem::find(w);
     if (!ui) return false;
-    if (w.findByName("AdOverlay")) {
+    if (w.findByName(engine::kAdOverlayName)) {
         m_hands->steer({0, 0});
         m_hands->releaseLook();
-        if (ui->widgetCentre("AdCloseButton")) m_hands->tap("AdCloseButton");
+        if (ui->widgetCentre(engine::kAdCloseWidget)) m_hands->tap(engine::kAdCloseWidget);
         return true;
     }
     // The pause menu (or its settings) covers the controls: a finger put down now would land on
     // the menu and drive nothing after the resume. Hands off until it closes.
-    if (ui->widgetCentre("ResumeButton") || ui->widgetCentre("SettingsBack")) {
+    if (ui->widgetCentre(game::names::kResumeButton) || ui->widgetCentre(game::names::kSettingsBack)) {
         m_hands->steer({0, 0});
         m_hands->releaseLook();
         return true;
     }
-    if (ui->widgetCentre("ExtraLifeButton")) {
+    if (ui->widgetCentre(game::names::kExtraLifeButton)) {
         const double now = w.time().unscaledTime();
         if (m_deathMenuSince < 0) m_deathMenuSince = now;
         m_hands->steer({0, 0});
         m_hands->releaseLook();
         // No video came: a player gives up on the extra life and starts the chapter again.
         if (now - m_deathMenuSince < kVideoPatience)
-            m_hands->tap("ExtraLifeButton");
-        else if (!m_restarting && m_hands->tap("RestartButton")) {
+            m_hands->tap(game::names::kExtraLifeButton);
+        else if (!m_restarting && m_hands->tap(game::names::kRestartButton)) {
             m_restarting = true;
             engine::trace::emit("autoplay.restart", engine::log::concat(now - m_deathMenuSince));
         }
@@ -299,10 +301,10 @@ bool AutoplayBot::fight() {
     engine::GameObject* foe = nullptr;
     float nearest = kThreatRange;
     engine::Vec3 aimPoint{0};
-    for (engine::GameObject* m : w.findAllWithTag("Mutante")) {
+    for (engine::GameObject* m : w.findAllWithTag(game::names::kMutantTag)) {
         // The head when it shows (15 more a hit), else the chest.
         std::vector<engine::Vec3> points;
-        if (const engine::Transform* head = m->transform().find("Head")) points.push_back(head->position());
+        if (const engine::Transform* head = m->transform().find(game::names::kHead)) points.push_back(head->position());
         points.push_back(m->transform().position() + engine::Vec3(0, 1.0f, 0));
         for (const engine::Vec3& point : points) {
             const float d = glm::length(point - body->eye);
@@ -310,7 +312,7 @@ bool AutoplayBot::fight() {
             auto hit = engine::physics::raycast(body->eye, point - body->eye, d + 1);
             if (!hit || !hit->object) continue;
             const engine::GameObject* o = hit->object;
-            while (o && o->tag() != "Mutante" && o->transform().parent()) o = &o->transform().parent()->gameObject();
+            while (o && o->tag() != game::names::kMutantTag && o->transform().parent()) o = &o->transform().parent()->gameObject();
             if (o != m) continue;
             foe = m;
             nearest = d;
