@@ -49,6 +49,8 @@ const char* commandLineHelp() {
            "                        runs draw it offscreen, SDL_VIDEODRIVER=offscreen needs no display)\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
            "  --content DIR         take the scene files from DIR\n"
+           "  --prefs DIR           keep the settings in DIR (windowed runs keep them in $LAB_PREFS_DIR,\n"
+           "                        else in the system's preference folder; headless runs only here)\n"
            "  --stats               show frame statistics (draw calls, triangles, CPU ms)\n"
            "  --help                show this text\n";
 }
@@ -94,6 +96,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         } else if (arg == "--input") {
             if (!value(v)) return fail("--input needs a file");
             o.inputScript = std::string(v);
+        } else if (arg == "--prefs") {
+            if (!value(v) || v.empty()) return fail("--prefs needs a folder");
+            o.prefsDir = std::string(v);
         } else if (arg == "--record") {
             if (!value(v)) return fail("--record needs a file");
             o.recordFile = std::string(v);

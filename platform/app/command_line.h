@@ -28,6 +28,7 @@ struct AppOptions {
     std::string contentDir;       // empty: the built-in content folder
     std::string inputScript;
     std::string recordFile;       // --record: the input taken, written as an input script
+    std::string prefsDir;         // --prefs: where the settings are kept (empty: the platform's place)
     std::vector<ScreenshotRequest> screenshots;
     std::uint64_t seed = 1;
 };
