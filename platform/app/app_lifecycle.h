@@ -18,7 +18,8 @@ namespace engine {
 
 class AppLifecycle {
 public:
-    enum Reason : std::uint8_t { Background = 1, Unfocused = 2, Hidden = 4, Minimised = 8 };
+    // Covered: the page hides the game (a browser held in portrait).
+    enum Reason : std::uint8_t { Background = 1, Unfocused = 2, Hidden = 4, Minimised = 8, Covered = 16 };
 
     // `onChange(true)` when the app stops, `onChange(false)` when it runs again.
     explicit AppLifecycle(std::function<void(bool stopped)> onChange = {});
@@ -32,6 +33,7 @@ public:
 
     // Applies one event (the watch calls it; tests may too).
     void handle(const SDL_Event& event);
+    void setCovered(bool covered) { covered ? change(Covered, 0) : change(0, Covered); }
     bool stopped() const { return m_reasons.load() != 0; }
     std::uint8_t reasons() const { return m_reasons.load(); }
 

@@ -24,9 +24,11 @@
 #include <emscripten.h>
 
 #include "platform/app/browser_page.h"
+#include "platform/app/browser_preferences.h"
 #endif
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
+#include "platform/core/preferences.h"
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
 #include "platform/core/trace.h"
@@ -97,6 +99,27 @@ std::optional<WindowedPlatform> openWindow(const AppOptions& options) {
 
 void openUrlInPlatform(std::string_view url) {
     if (SDL_OpenURL(std::string(url).c_str()) != 0) log::warning("cannot open ", url, ": ", SDL_GetError());
+}
+
+// Where the settings are kept: --prefs in any run; a windowed run also in $LAB_PREFS_DIR or
+// the platform's own place. A plain headless run keeps nothing, so tests and bots start alike.
+std::unique_ptr<preferences::Store> preferenceStore(const AppOptions& options, bool windowed) {
+    if (!options.prefsDir.empty()) return std::make_unique<preferences::FolderStore>(options.prefsDir);
+    if (!windowed) return nullptr;
+#if defined(__EMSCRIPTEN__)
+    return std::make_unique<browser::LocalStorageStore>();
+#else
+    if (const char* dir = std::getenv("LAB_PREFS_DIR"); dir && *dir)
+        return std::make_unique<preferences::FolderStore>(dir);
+    char* path = SDL_GetPrefPath("Lab", "lab");
+    if (!path) {
+        log::warning("settings: no preference folder (", SDL_GetError(), "); they last for this run only");
+        return nullptr;
+    }
+    auto store = std::make_unique<preferences::FolderStore>(path);
+    SDL_free(path);
+    return store;
+#endif
 }
 
 // Seconds of a steady clock, for the frame-work figures of --stats.
@@ -193,6 +216,7 @@ struct AppRun {
         }
         app::setUrlOpener({});
         world.reset();
+        preferences::install(nullptr);
         if (windowed) windowed->window->makeCurrent();
         std::fflush(stdout);
         std::fflush(stderr);
@@ -210,6 +234,7 @@ void browserFrame(void* arg) {
     if (goesOn) return;
     emscripten_cancel_main_loop();
     browser::setWorld(nullptr);
+    browser::setCoverHandler({});
     const int code = run->finish(app::exitCode());
     delete run;
     browser::runEnded(code);
@@ -243,9 +268,7 @@ void browserHeadlessFrame(void* arg) {
 }
 #endif
 
-} // namespace
-
-int runApp(int argc, const char* const* argv) {
+int startApp(int argc, const char* const* argv) {
     ParseResult parsed = parseCommandLine(argc, argv);
     if (!parsed.options) {
         std::fprintf(stderr, "lab: %s\n", parsed.error.c_str());
@@ -287,6 +310,7 @@ int runApp(int argc, const char* const* argv) {
     }
     if (!windowed) setScreen({options.width, options.height, 1});
 
+    preferences::install(preferenceStore(options, windowed.has_value()));
     run->world = std::make_unique<World>();
     World& world = *run->world;
     SceneManager& scenes = installEngine(world, config);
@@ -344,6 +368,9 @@ int runApp(int argc, const char* const* argv) {
 #endif
     });
     run->lifecycle->watch();
+#if defined(__EMSCRIPTEN__)
+    browser::setCoverHandler([lifecycle = run->lifecycle.get()](bool covered) { lifecycle->setCovered(covered); });
+#endif
     run->loop = std::make_unique<WindowedLoop>(world, *windowed->window, *renderer, *run->lifecycle);
     WindowedLoop* loop = run->loop.get();
 #if defined(__EMSCRIPTEN__)
@@ -375,6 +402,18 @@ int runApp(int argc, const char* const* argv) {
     }
     return run->finish(app::exitCode());
 #endif
+}
+
+} // namespace
+
+int runApp(int argc, const char* const* argv) {
+    const int code = startApp(argc, argv);
+#if defined(__EMSCRIPTEN__)
+    // In a browser a run that plays never comes back here: this one failed to start (or only
+    // printed its help), and the page must hear of it.
+    browser::runEnded(code);
+#endif
+    return code;
 }
 
 } // namespace engine

@@ -52,6 +52,20 @@ TEST(AppLifecycle, EachReasonStopsTheAppUntilItIsUndone) {
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST(AppLifecycle, ThePagesCoverStopsTheAppAsAnyOtherReason) {
+    std::vector<bool> changes;
+    AppLifecycle life([&](bool stopped) { changes.push_back(stopped); });
+    life.setCovered(true);
+    EXPECT_TRUE(life.stopped());
+    life.handle(window(SDL_WINDOWEVENT_HIDDEN));
+    life.setCovered(false);
+    EXPECT_TRUE(life.stopped()) << "still hidden";
+    life.handle(window(SDL_WINDOWEVENT_SHOWN));
+    EXPECT_FALSE(life.stopped());
+    life.setCovered(false);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
 TEST(AppLifecycle, TheEventWatchReactsBeforeTheEventIsPolled) {
     std::string error;
     auto video = SdlVideo::start(true, error);
