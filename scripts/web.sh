@@ -76,6 +76,8 @@ cmake --build "$host_dir" -j"$jobs" --target lab_sounds generated_textures >/dev
 package="$out/package/generated"
 mkdir -p "$package/sounds" "$package/textures"
 cp -a "$host_dir/generated/textures/." "$package/textures/"
+# The page's icons are the page's, not the game's data.
+mv -f "$package/textures/"app_icon_*.png "$out/"
 rm -f "$package/textures/.stamp"
 kLongClipBytes=200000
 for wav in "$host_dir"/generated/sounds/*.wav; do
@@ -103,7 +105,7 @@ cmake --build "$out" -j"$jobs" 2>&1 | grep -Ev '^\[|^(gmake|make)(\[[0-9]+\])?: 
 [ -f "$out/lab.wasm" ] && [ -f "$out/lab.data" ] || { echo "web.sh: the web build failed" >&2; exit 1; }
 
 total=0
-for f in index.html page.css page.js lab.js lab.wasm lab.data; do
+for f in index.html page.css page.js sw.js lab.js lab.wasm lab.data; do
   total=$((total + $(gzip -6 -c "$out/$f" | wc -c)))
 done
 echo "web.sh: build-web/ is ready ($((total / 1024)) KiB to download, gzipped)"

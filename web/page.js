@@ -10,6 +10,7 @@
   const loadingFill = document.getElementById('loading-fill');
   const loadingText = document.getElementById('loading-text');
   const failure = document.getElementById('failure');
+  let runtimeReady = false; // the game's exports can be called
   const lab = (window.lab = { pageStart: performance.now(), firstFrameMs: null, ended: false, exitCode: null, audioContexts: [] });
 
   // A start that fails shows the player a sentence and a Retry; the details go to the console.
@@ -123,24 +124,25 @@
   // Questions to the game (platform/app/browser_page.h), in the page's CSS pixels.
   const toCss = () => canvas.clientWidth / canvas.width;
   lab.widgetCentre = (name) => {
+    if (!runtimeReady) return null;
     const answer = Module.ccall('lab_widget_centre', 'string', ['string'], [name]);
     if (!answer) return null;
     const [x, y] = answer.split(' ').map(Number);
     return { x: x * toCss(), y: y * toCss() };
   };
   lab.camera = () => {
+    if (!runtimeReady) return null;
     const answer = Module.ccall('lab_camera', 'string', [], []);
     if (!answer) return null;
     const v = answer.split(' ').map(Number);
     return { position: v.slice(0, 3), forward: v.slice(3, 6) };
   };
 
-  lab.touches = () => Module.ccall('lab_touches', 'string', [], []);
+  lab.touches = () => (runtimeReady ? Module.ccall('lab_touches', 'string', [], []) : '');
 
   // The portrait overlay covers the game: the run stops as for a hidden tab, and goes on when
   // the device is turned back.
   const portrait = window.matchMedia('(orientation: portrait)');
-  let runtimeReady = false;
   const tellCover = () => {
     if (runtimeReady) Module.ccall('lab_set_covered', null, ['number'], [portrait.matches ? 1 : 0]);
   };
@@ -149,10 +151,24 @@
 
   // The game's data is fetched here rather than by lab.js, so that a failed or cut download is
   // told apart from the game's own failures.
+  // The build names its files by content (web/stamp.py); a page without names asks for them plain.
+  const files = window.labFiles || {};
+  const named = (file) => (files[file] ? `${file}?v=${files[file]}` : file);
+  // Kept for the next visit, offline too: registered once the title shows, so that the worker's
+  // own downloads never slow the first one.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.labFiles) return;
+    lab.offline = navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => true, (e) => {
+      console.warn('lab: no offline copy: ' + e.message);
+      return false;
+    });
+  }
+
   let inputText = null;
   let packageData = null;
   window.Module = {
     canvas,
+    locateFile: (file) => named(file),
     arguments: args,
     print: (line) => console.log(line), // the trace, line for line
     printErr: (line) => console.warn(line),
@@ -181,6 +197,7 @@
       lab.firstFrameMs = performance.now(); // since the navigation began
       loading.hidden = true;
       tellCover();
+      keepForOffline();
     },
     onRunEnded: (code) => {
       loading.hidden = true;
@@ -200,7 +217,7 @@
 
   function loadGame() {
     const script = document.createElement('script');
-    script.src = 'lab.js';
+    script.src = named('lab.js');
     script.onerror = () => fail('The game could not be downloaded. Check the connection and try again.', 'lab.js did not load');
     document.body.appendChild(script);
   }
@@ -247,7 +264,7 @@
           })
       : Promise.resolve();
     showProgress('Loading');
-    Promise.all([input, download('lab.data').then((data) => { packageData = data; }, (e) => { downloadFailed(e); throw e; })])
+    Promise.all([input, download(named('lab.data')).then((data) => { packageData = data; }, (e) => { downloadFailed(e); throw e; })])
       .then(loadGame, () => {});
   }
 })();

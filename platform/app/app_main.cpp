@@ -22,6 +22,7 @@
 #include "platform/app/windowed_loop.h"
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include "platform/app/browser_page.h"
 #include "platform/app/browser_preferences.h"
@@ -190,6 +191,7 @@ struct AppRun {
     std::optional<SdlRumble> rumble; // windowed runs only
     FrameWork work;
     double drawnMs = 0; // the renderer's CPU time before the frame being measured
+    bool contextBack = false; // the browser gave the GL context back; resources are made anew
 
     // One frame of the windowed loop, its frame work measured; false once the run is over.
     bool step() {
@@ -225,14 +227,52 @@ struct AppRun {
 };
 
 #if defined(__EMSCRIPTEN__)
+// A browser may take the GL context away (a phone short of memory, a tab in the background);
+// taking the loss keeps the canvas able to get it back. Until then the game is held, as under
+// a pause, and once it is back a new renderer makes every shader, buffer, texture and target
+// again from the data the scene keeps.
+EM_BOOL onContextLost(int, const void*, void* arg) {
+    auto* run = static_cast<AppRun*>(arg);
+    trace::emit("render.context_lost");
+    if (run->lifecycle) run->lifecycle->set(AppLifecycle::NoContext, true);
+    // Its names belong to the lost context; deleting them now, while every GL call is a no-op,
+    // spares the restored one any complaint.
+    run->renderer->attachDevice(nullptr, {});
+    run->windowed->renderer.reset();
+    return EM_TRUE; // preventDefault: the context may be restored
+}
+
+EM_BOOL onContextRestored(int, const void*, void* arg) {
+    static_cast<AppRun*>(arg)->contextBack = true;
+    return EM_TRUE;
+}
+
+void remakeRenderer(AppRun& run) {
+    run.contextBack = false;
+    try {
+        run.windowed->renderer = std::make_unique<GlRenderer>();
+    } catch (const RenderError& e) {
+        log::error("cannot draw again after the GL context came back: ", e.what());
+        return; // the game stays held
+    }
+    int w = 0, h = 0;
+    run.windowed->window->drawableSize(w, h);
+    run.renderer->attachDevice(run.windowed->renderer.get(), {0, w, h});
+    trace::emit("render.context_restored");
+    run.lifecycle->set(AppLifecycle::NoContext, false);
+}
+
 // The browser calls this once per animation frame; the run ends when the loop says so.
 void browserFrame(void* arg) {
     auto* run = static_cast<AppRun*>(arg);
+    if (run->contextBack) remakeRenderer(*run);
     const std::uint64_t drawnBefore = run->renderer->framesDrawn();
     const bool goesOn = run->step();
     if (drawnBefore == 0 && run->renderer->framesDrawn() > 0) browser::firstFrameDrawn();
     if (goesOn) return;
     emscripten_cancel_main_loop();
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, nullptr);
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, nullptr);
     browser::setWorld(nullptr);
     browser::setCoverHandler({});
     const int code = run->finish(app::exitCode());
@@ -262,6 +302,8 @@ void browserHeadlessFrame(void* arg) {
 
 [[noreturn]] void runInBrowser(std::unique_ptr<AppRun> run) {
     browser::setWorld(run->world.get());
+    emscripten_set_webglcontextlost_callback("#canvas", run.get(), EM_FALSE, onContextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", run.get(), EM_FALSE, onContextRestored);
     // Never returns: emscripten unwinds this stack, and the page's frames take over.
     emscripten_set_main_loop_arg(browserFrame, run.release(), 0, true);
     std::abort();
@@ -369,7 +411,7 @@ int startApp(int argc, const char* const* argv) {
     });
     run->lifecycle->watch();
 #if defined(__EMSCRIPTEN__)
-    browser::setCoverHandler([lifecycle = run->lifecycle.get()](bool covered) { lifecycle->setCovered(covered); });
+    browser::setCoverHandler([lifecycle = run->lifecycle.get()](bool covered) { lifecycle->set(AppLifecycle::Covered, covered); });
 #endif
     run->loop = std::make_unique<WindowedLoop>(world, *windowed->window, *renderer, *run->lifecycle);
     WindowedLoop* loop = run->loop.get();

@@ -19,7 +19,7 @@ std::optional<std::string> LocalStorageStore::read(std::string_view name) {
     }, key.c_str());
     if (bytes < 0) return std::nullopt;
     std::vector<char> text(std::size_t(bytes) + 1);
-    EM_ASM({ stringToUTF8(localStorage.getItem(UTF8ToString($0)) || '', $1, $2); }, key.c_str(), text.data(),
+    EM_ASM({ stringToUTF8(localStorage.getItem(UTF8ToString($0)) || String(), $1, $2); }, key.c_str(), text.data(),
            int(text.size()));
     return std::string(text.data(), std::size_t(bytes));
 }
