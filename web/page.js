@@ -73,6 +73,16 @@
     requestAnimationFrame(everyFrame);
   })();
 
+  // The game's touch handling cancels every touch it takes; a browser sends some touches as not
+  // cancelable (one that began while the page was busy) and warns at each attempt: only the
+  // cancelable ones are cancelled.
+  if (window.TouchEvent) {
+    const cancel = Event.prototype.preventDefault;
+    TouchEvent.prototype.preventDefault = function () {
+      if (this.cancelable) cancel.call(this);
+    };
+  }
+
   // No page gestures: scrolling, pinch and double-tap zoom, the long-press menu.
   // The pages over the game (Retry, Play again) take their taps as buttons do.
   const block = (event) => {
@@ -151,6 +161,25 @@
 
   // The game's data is fetched here rather than by lab.js, so that a failed or cut download is
   // told apart from the game's own failures.
+  // The screen stays on while the game is in play, where the browser can; a hidden page loses
+  // the lock by itself and takes it again when shown in play.
+  let wakeLock = null; // the promise of a lock (of null where the browser refused one)
+  function keepAwake() {
+    const want = Boolean(lab.inPlay) && document.visibilityState === 'visible' && 'wakeLock' in navigator;
+    if (want && !wakeLock) {
+      const asked = (wakeLock = navigator.wakeLock.request('screen').then((lock) => {
+        lock.addEventListener('release', () => { if (wakeLock === asked) wakeLock = null; });
+        return lock;
+      }, () => null));
+    } else if (!want && wakeLock) {
+      const held = wakeLock;
+      wakeLock = null;
+      held.then((lock) => lock && !lock.released && lock.release());
+    }
+  }
+  lab.awake = () => (wakeLock ? wakeLock.then((lock) => Boolean(lock && !lock.released)) : Promise.resolve(false));
+  document.addEventListener('visibilitychange', keepAwake);
+
   // The build names its files by content (web/stamp.py); a page without names asks for them plain.
   const files = window.labFiles || {};
   const named = (file) => (files[file] ? `${file}?v=${files[file]}` : file);
@@ -166,11 +195,17 @@
 
   let inputText = null;
   let packageData = null;
+  const traceLines = [];
+  const flushTrace = () => console.log(traceLines.splice(0).join('\n'));
   window.Module = {
     canvas,
     locateFile: (file) => named(file),
     arguments: args,
-    print: (line) => console.log(line), // the trace, line for line
+    // The trace, in the native format: gathered and given to the console once per turn of the
+    // page's event loop, since each console call costs more than a frame of the game's work.
+    print: (line) => {
+      if (traceLines.push(line) === 1) setTimeout(flushTrace, 0);
+    },
     printErr: (line) => console.warn(line),
     setStatus: showProgress,
     getPreloadedPackage: (name, size) => {
@@ -198,6 +233,10 @@
       loading.hidden = true;
       tellCover();
       keepForOffline();
+    },
+    onPlaying: (inPlay) => {
+      lab.inPlay = inPlay;
+      keepAwake();
     },
     onRunEnded: (code) => {
       loading.hidden = true;

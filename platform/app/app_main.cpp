@@ -192,6 +192,7 @@ struct AppRun {
     FrameWork work;
     double drawnMs = 0; // the renderer's CPU time before the frame being measured
     bool contextBack = false; // the browser gave the GL context back; resources are made anew
+    int inPlay = -1;          // what the page was last told (-1: nothing yet)
 
     // One frame of the windowed loop, its frame work measured; false once the run is over.
     bool step() {
@@ -269,7 +270,13 @@ void browserFrame(void* arg) {
     const std::uint64_t drawnBefore = run->renderer->framesDrawn();
     const bool goesOn = run->step();
     if (drawnBefore == 0 && run->renderer->framesDrawn() > 0) browser::firstFrameDrawn();
-    if (goesOn) return;
+    if (goesOn) {
+        const int inPlay = !run->lifecycle->stopped() && run->world->time().timeScale() > 0 ? 1 : 0;
+        if (inPlay != run->inPlay) browser::playing(inPlay != 0);
+        run->inPlay = inPlay;
+        return;
+    }
+    browser::playing(false);
     emscripten_cancel_main_loop();
     emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, nullptr);
     emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, nullptr);

@@ -31,6 +31,12 @@ void firstFrameDrawn() {
     });
 }
 
+void playing(bool inPlay) {
+    EM_ASM({
+        if (Module.onPlaying) Module.onPlaying($0 !== 0);
+    }, inPlay ? 1 : 0);
+}
+
 void runEnded(int code) {
     EM_ASM({
         if (Module.onRunEnded) Module.onRunEnded($0);

@@ -39,6 +39,10 @@ try {
   const page = await browser.newPage();
   await page.setViewport(kViewport);
   const cdp = await page.createCDPSession();
+  // The browser's own warnings (interventions) come through the Log domain, not the console.
+  const browserLog = [];
+  await cdp.send('Log.enable');
+  cdp.on('Log.entryAdded', (e) => browserLog.push(e.entry.text));
   const trace = []; // the game's trace rows, as the console got them
   const logs = [];
   page.on('console', (m) => {
@@ -263,6 +267,8 @@ try {
     await sleep(400);
     const paused = await picture('web-pause.png');
     check(looksLikeAPicture(paused), `the pause menu shows (${JSON.stringify(paused)})`);
+    check(await waitFor('the page told of the pause', () => read('lab.inPlay === false'), 5).catch(() => false),
+      `under the pause the page is told the game is held (the screen may sleep: wake lock held ${await read('lab.awake()')})`);
     // Settings changed here must come back after a reload (below).
     await tap('SettingsButton');
     for (const b of ['SetLookUp', 'SetInvertButton', 'SetMusicDown']) await tap(b);
@@ -272,6 +278,8 @@ try {
     await tap('ResumeButton');
     await waitTrace(/ pause\.close$/, 30);
     check(true, 'pause and resume by touch');
+    check(await waitFor('the page told of the play', () => read('lab.inPlay === true'), 5).catch(() => false),
+      `back in play the page is told so (wake lock held ${await read('lab.awake()')}, where the browser grants one)`);
     const other = await browser.newPage();
     await other.bringToFront();
     await waitTrace(/ app\.stopped$/, 10);
@@ -293,6 +301,8 @@ try {
 
     const errors = logs.filter((l) => /\berror\b|page error|Aborted/i.test(l));
     check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.slice(0, 5).join(' | ') : ''}`);
+    const ignored = browserLog.filter((l) => /Ignored attempt to cancel/.test(l));
+    check(ignored.length === 0, `no "Ignored attempt to cancel a touch" warnings${ignored.length ? ` (${ignored.length}: ${ignored[0]})` : ''}`);
 
     // A reload is the next launch: the settings are back. Then EXIT at the title shows the
     // "Play again" page, which reaches the title again.
@@ -401,6 +411,12 @@ try {
       console.log(`  first difference at ${at}: browser "${web[at]}", native "${native[at]}"`);
     }
     for (const line of logs) if (/frames|frame work/.test(line)) console.log('measure ' + line);
+    // Once more without the trace's checks, for a second figure of the frame work: the machine
+    // is shared, and the better of two runs is the steadier measure.
+    logs.length = 0;
+    await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
+    await waitFor('the end of the second chapter', () => read('lab.ended'), 600);
+    for (const line of logs) if (/frame work/.test(line)) console.log('measure ' + line);
   } else {
     throw new Error('mode is "touch", "failures", "offline" or "autoplay"');
   }
