@@ -9,13 +9,13 @@ namespace {
 
 constexpr std::string_view kHeader = "lab settings 1";
 
-std::string number(float v) {
+std::string twoDecimals(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", double(v));
     return text;
 }
 
-const char* onOff(bool v) { return v ? "on" : "off"; }
+const char* switchWord(bool v) { return v ? "on" : "off"; }
 
 bool parseNumber(std::string_view text, float lo, float hi, float& out) {
     if (text.empty() || text.size() > 16) return false;
@@ -36,8 +36,9 @@ bool parseSwitch(std::string_view text, bool& out) {
 } // namespace
 
 std::string describeSettings(const StoredSettings& s) {
-    return "look " + number(s.look) + " invert " + onOff(s.invert) + " lefthanded " + onOff(s.leftHanded) +
-           " music " + number(s.music) + " effects " + number(s.effects) + " vibration " + onOff(s.vibration);
+    return "look " + twoDecimals(s.look) + " invert " + switchWord(s.invert) + " lefthanded " +
+           switchWord(s.leftHanded) + " music " + twoDecimals(s.music) + " effects " + twoDecimals(s.effects) +
+           " vibration " + switchWord(s.vibration);
 }
 
 std::string formatSettings(const StoredSettings& s) {

@@ -20,7 +20,14 @@ class AppLifecycle {
 public:
     // Covered: the page hides the game (a browser held in portrait). NoContext: the browser took
     // the GL context away, and the game waits for it to come back.
-    enum Reason : std::uint8_t { Background = 1, Unfocused = 2, Hidden = 4, Minimised = 8, Covered = 16, NoContext = 32 };
+    enum Reason : std::uint8_t {
+        Background = 1,
+        Unfocused = 2,
+        Hidden = 4,
+        Minimised = 8,
+        Covered = 16,
+        NoContext = 32,
+    };
 
     // `onChange(true)` when the app stops, `onChange(false)` when it runs again.
     explicit AppLifecycle(std::function<void(bool stopped)> onChange = {});

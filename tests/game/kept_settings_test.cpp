@@ -22,7 +22,10 @@ using namespace game;
 
 namespace {
 
-const std::string kGood = "lab settings 1\nlook 1.50\ninvert on\nlefthanded off\nmusic 0.80\neffects 1.00\nvibration off\n";
+const std::string kGood =
+    "lab settings 1\nlook 1.50\ninvert on\nlefthanded off\nmusic 0.80\neffects 1.00\nvibration off\n";
+const char* const kGoodRestored =
+    "settings.restored look 1.50 invert on lefthanded off music 0.80 effects 1.00 vibration off";
 
 TEST(SettingsFileTest, WhatIsWrittenReadsBackTheSame) {
     const StoredSettings s{2.25f, true, true, 0.3f, 0.0f, false};
@@ -34,7 +37,8 @@ TEST(SettingsFileTest, WhatIsWrittenReadsBackTheSame) {
     const auto good = parseSettings(kGood, why);
     ASSERT_TRUE(good) << why;
     EXPECT_EQ(describeSettings(*good), "look 1.50 invert on lefthanded off music 0.80 effects 1.00 vibration off");
-    EXPECT_TRUE(parseSettings("lab settings 1\r\nlook 1\r\ninvert off\r\nlefthanded off\r\nmusic 1\r\neffects 1\r\nvibration on", why))
+    EXPECT_TRUE(parseSettings(
+        "lab settings 1\r\nlook 1\r\ninvert off\r\nlefthanded off\r\nmusic 1\r\neffects 1\r\nvibration on", why))
         << "line ends of another system and no last one: " << why;
 }
 
@@ -114,8 +118,7 @@ TEST_F(KeptSettings, ChangesAreKeptAndComeBackAtTheNextBootAndAfterARestart) {
     on<Events>(world->world().requireWithTag("GM")).RestartGame();
     ASSERT_TRUE(world->run().until([&] { return trace.contains("game.restart"); }, 5));
     world->run().frames(3);
-    EXPECT_TRUE(trace.contains("settings.restored look 1.50 invert on lefthanded off music 0.80 effects 1.00 vibration off"))
-        << trace.joined();
+    EXPECT_TRUE(trace.contains(kGoodRestored)) << trace.joined();
     EXPECT_FLOAT_EQ(settings().lookSensitivity, 1.5f);
     EXPECT_TRUE(settings().invertLook);
     EXPECT_FALSE(settings().vibration);
@@ -126,7 +129,7 @@ TEST_F(KeptSettings, ChangesAreKeptAndComeBackAtTheNextBootAndAfterARestart) {
 TEST_F(KeptSettings, AKeptFileIsRestoredAtTheBoot) {
     keep(kGood);
     boot();
-    EXPECT_TRUE(trace.contains("settings.restored look 1.50 invert on lefthanded off music 0.80 effects 1.00 vibration off"));
+    EXPECT_TRUE(trace.contains(kGoodRestored));
     EXPECT_TRUE(settings().invertLook);
     EXPECT_FLOAT_EQ(AudioSystem::of(world->world())->groupVolume(AudioGroup::Music), 0.8f);
     EXPECT_EQ(file(), kGood) << "reading writes nothing";

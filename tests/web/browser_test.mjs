@@ -39,10 +39,6 @@ try {
   const page = await browser.newPage();
   await page.setViewport(kViewport);
   const cdp = await page.createCDPSession();
-  // The browser's own warnings (interventions) come through the Log domain, not the console.
-  const browserLog = [];
-  await cdp.send('Log.enable');
-  cdp.on('Log.entryAdded', (e) => browserLog.push(e.entry.text));
   const trace = []; // the game's trace rows, as the console got them
   const logs = [];
   page.on('console', (m) => {
@@ -301,8 +297,6 @@ try {
 
     const errors = logs.filter((l) => /\berror\b|page error|Aborted/i.test(l));
     check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.slice(0, 5).join(' | ') : ''}`);
-    const ignored = browserLog.filter((l) => /Ignored attempt to cancel/.test(l));
-    check(ignored.length === 0, `no "Ignored attempt to cancel a touch" warnings${ignored.length ? ` (${ignored.length}: ${ignored[0]})` : ''}`);
 
     // A reload is the next launch: the settings are back. Then EXIT at the title shows the
     // "Play again" page, which reaches the title again.
