@@ -239,6 +239,7 @@
       keepAwake();
     },
     onRunEnded: (code) => {
+      if (traceLines.length) flushTrace(); // the run's last rows before the word of its end
       loading.hidden = true;
       lab.ended = true;
       lab.exitCode = code;
