@@ -31,9 +31,11 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE "${LAB_WEB_HOS
 # Single-threaded: nothing to link.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
+# WebAssembly's own exceptions: emscripten's JavaScript ones send every call in a function with
+# destructors through a JavaScript trampoline. The libraries in the prefix are built the same way.
 # Clang 14's libc++ 13 lacks <coroutine> and <source_location>; compat/ fills in.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine -Wno-unknown-warning-option -Wno-unused-private-field)
-add_link_options(-fexceptions)
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine -Wno-unknown-warning-option -Wno-unused-private-field)
+add_link_options(-fwasm-exceptions)
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/platform/compat/include")
 
 add_library(lab_web_stb STATIC "${PROJECT_SOURCE_DIR}/platform/compat/stb_implementations.c")

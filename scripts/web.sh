@@ -76,6 +76,8 @@ cmake --build "$host_dir" -j"$jobs" --target lab_sounds generated_textures >/dev
 package="$out/package/generated"
 mkdir -p "$package/sounds" "$package/textures"
 cp -a "$host_dir/generated/textures/." "$package/textures/"
+# The page's icons are the page's, not the game's data.
+mv -f "$package/textures/"app_icon_*.png "$out/"
 rm -f "$package/textures/.stamp"
 kLongClipBytes=200000
 for wav in "$host_dir"/generated/sounds/*.wav; do
@@ -99,11 +101,14 @@ prefix="$(tail -1 "$out/libraries.prefix")"
 emcmake cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DLAB_WEB_PREFIX="$prefix" -DLAB_WEB_GENERATED="$package" >/dev/null 2> >(grep -v '^configure: ' >&2)
-cmake --build "$out" -j"$jobs" 2>&1 | grep -Ev '^\[|^(gmake|make)(\[[0-9]+\])?: |Wunused-private-field|private field|^ +[0-9]* *\| |^ +\^|^In file included|^[0-9]+ warnings? generated' || true
-[ -f "$out/lab.wasm" ] && [ -f "$out/lab.data" ] || { echo "web.sh: the web build failed" >&2; exit 1; }
+# A failed link leaves the last build's lab.wasm in place: the build's own status decides.
+build_ok=1
+cmake --build "$out" -j"$jobs" >"$out/build.log" 2>&1 || build_ok=0
+grep -Ev '^\[|^(gmake|make)(\[[0-9]+\])?: |Wunused-private-field|private field|^ +[0-9]* *\| |^ +\^|^In file included|^[0-9]+ warnings? generated' "$out/build.log" || true
+[ "$build_ok" -eq 1 ] && [ -f "$out/lab.wasm" ] && [ -f "$out/lab.data" ] || { echo "web.sh: the web build failed (build-web/build.log)" >&2; exit 1; }
 
 total=0
-for f in index.html page.css page.js lab.js lab.wasm lab.data; do
+for f in index.html page.css page.js sw.js lab.js lab.wasm lab.data; do
   total=$((total + $(gzip -6 -c "$out/$f" | wc -c)))
 done
 echo "web.sh: build-web/ is ready ($((total / 1024)) KiB to download, gzipped)"

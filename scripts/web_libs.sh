@@ -16,7 +16,10 @@ bullet_version="$(src_version bullet)"
   echo "web_libs: no deb-src entry serves libsdl2 and bullet (see scripts/web.sh)" >&2; exit 1; }
 emcc_version="$(emcc -dumpversion)"
 recipe_hash="$(sha256sum "$0" "$recast_tarball" | sha256sum | cut -c1-12)"
-key="emcc-${emcc_version}_sdl-${sdl_version}_bullet-${bullet_version}_${recipe_hash}"
+# The exception mode is part of the key: objects built for JavaScript exceptions and for
+# WebAssembly ones do not link into one module.
+exceptions=wasm
+key="emcc-${emcc_version}_eh-${exceptions}_sdl-${sdl_version}_bullet-${bullet_version}_${recipe_hash}"
 prefix="$root/$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -28,7 +31,7 @@ rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix/lib/pkgconfig" "$prefix/include"
 log="$work/log"
 mkdir -p "$log"
-cflags="-O2"
+cflags="-O2 -fwasm-exceptions"
 
 fetch_source() { # package -> unpacked folder
   (cd "$work" && apt-get source -qq --download-only "$1" >/dev/null 2>&1 && \

@@ -10,19 +10,46 @@
   const loadingFill = document.getElementById('loading-fill');
   const loadingText = document.getElementById('loading-text');
   const failure = document.getElementById('failure');
+  let runtimeReady = false; // the game's exports can be called
   const lab = (window.lab = { pageStart: performance.now(), firstFrameMs: null, ended: false, exitCode: null, audioContexts: [] });
 
-  function fail(message) {
-    failure.textContent = 'Lab cannot run here:\n' + message;
+  // A start that fails shows the player a sentence and a Retry; the details go to the console.
+  // `retryUrl` leaves out a parameter of the link that cannot work.
+  const failureText = document.getElementById('failure-text');
+  function fail(sentence, detail, retryUrl) {
+    if (lab.failure) return; // the first reason is the one to show
+    console.warn('lab: the start failed: ' + (detail || sentence));
+    failureText.textContent = sentence;
     failure.hidden = false;
-    lab.failure = message;
+    loading.hidden = true;
+    lab.failure = sentence;
+    document.getElementById('retry').onclick = () => location.assign(retryUrl || location.href);
+  }
+  const without = (name) => {
+    const u = new URL(location.href);
+    u.searchParams.delete(name);
+    return u.href;
+  };
+  // EXIT has nowhere to go in a browser: a page that starts the game again.
+  function showEnded() {
+    document.getElementById('ended').hidden = false;
+    document.getElementById('again').onclick = () => location.reload();
   }
 
   // Page parameters: ?autoplay ?trace ?stats ?headless ?seed=N ?seconds=S ?input=URL (an
   // input script). ?headless runs the game's fixed frames without drawing, as fast as it goes.
   const args = [];
+  let badParameter = null;
   for (const flag of ['autoplay', 'trace', 'stats', 'headless']) if (params.has(flag)) args.push('--' + flag);
-  for (const option of ['seed', 'seconds']) if (params.has(option)) args.push('--' + option, params.get(option));
+  const kChecks = {
+    seed: [/^\d{1,19}$/, 'The link asks for a game seed that is not a whole number.'],
+    seconds: [/^\d+(\.\d+)?$/, 'The link asks for a length of play that is not a number of seconds.'],
+  };
+  for (const [option, [pattern, sentence]] of Object.entries(kChecks)) {
+    if (!params.has(option)) continue;
+    if (!pattern.test(params.get(option))) badParameter = badParameter || { option, sentence };
+    args.push('--' + option, params.get(option));
+  }
   const inputUrl = params.get('input');
   const kInputFile = '/input/script.txt';
   if (inputUrl) args.push('--input', kInputFile);
@@ -46,8 +73,21 @@
     requestAnimationFrame(everyFrame);
   })();
 
+  // The game's touch handling cancels every touch it takes; a browser sends some touches as not
+  // cancelable (one that began while the page was busy) and warns at each attempt: only the
+  // cancelable ones are cancelled.
+  if (window.TouchEvent) {
+    const cancel = Event.prototype.preventDefault;
+    TouchEvent.prototype.preventDefault = function () {
+      if (this.cancelable) cancel.call(this);
+    };
+  }
+
   // No page gestures: scrolling, pinch and double-tap zoom, the long-press menu.
-  const block = (event) => { if (event.cancelable) event.preventDefault(); };
+  // The pages over the game (Retry, Play again) take their taps as buttons do.
+  const block = (event) => {
+    if (event.cancelable && !(event.target.closest && event.target.closest('.page'))) event.preventDefault();
+  };
   for (const type of ['touchstart', 'touchmove', 'gesturestart', 'dblclick', 'contextmenu'])
     document.addEventListener(type, block, { passive: false });
 
@@ -141,27 +181,90 @@
   // Questions to the game (platform/app/browser_page.h), in the page's CSS pixels.
   const toCss = () => canvas.clientWidth / canvas.width;
   lab.widgetCentre = (name) => {
+    if (!runtimeReady) return null;
     const answer = Module.ccall('lab_widget_centre', 'string', ['string'], [name]);
     if (!answer) return null;
     const [x, y] = answer.split(' ').map(Number);
     return { x: x * toCss(), y: y * toCss() };
   };
   lab.camera = () => {
+    if (!runtimeReady) return null;
     const answer = Module.ccall('lab_camera', 'string', [], []);
     if (!answer) return null;
     const v = answer.split(' ').map(Number);
     return { position: v.slice(0, 3), forward: v.slice(3, 6) };
   };
 
-  lab.touches = () => Module.ccall('lab_touches', 'string', [], []);
+  lab.touches = () => (runtimeReady ? Module.ccall('lab_touches', 'string', [], []) : '');
+
+  // The portrait overlay covers the game: the run stops as for a hidden tab, and goes on when
+  // the device is turned back.
+  const portrait = window.matchMedia('(orientation: portrait)');
+  const tellCover = () => {
+    if (runtimeReady) Module.ccall('lab_set_covered', null, ['number'], [portrait.matches ? 1 : 0]);
+  };
+  if (portrait.addEventListener) portrait.addEventListener('change', tellCover);
+  else portrait.addListener(tellCover);
+
+  // The game's data is fetched here rather than by lab.js, so that a failed or cut download is
+  // told apart from the game's own failures.
+  // The screen stays on while the game is in play, where the browser can; a hidden page loses
+  // the lock by itself and takes it again when shown in play.
+  let wakeLock = null; // the promise of a lock (of null where the browser refused one)
+  function keepAwake() {
+    const want = Boolean(lab.inPlay) && document.visibilityState === 'visible' && 'wakeLock' in navigator;
+    if (want && !wakeLock) {
+      const asked = (wakeLock = navigator.wakeLock.request('screen').then((lock) => {
+        lock.addEventListener('release', () => { if (wakeLock === asked) wakeLock = null; });
+        return lock;
+      }, () => null));
+    } else if (!want && wakeLock) {
+      const held = wakeLock;
+      wakeLock = null;
+      held.then((lock) => lock && !lock.released && lock.release());
+    }
+  }
+  lab.awake = () => (wakeLock ? wakeLock.then((lock) => Boolean(lock && !lock.released)) : Promise.resolve(false));
+  document.addEventListener('visibilitychange', keepAwake);
+
+  // The build names its files by content (web/stamp.py); a page without names asks for them plain.
+  const files = window.labFiles || {};
+  const named = (file) => (files[file] ? `${file}?v=${files[file]}` : file);
+  // Kept for the next visit, offline too: registered once the title shows, so that the worker's
+  // own downloads never slow the first one.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.labFiles) return;
+    lab.offline = navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => true, (e) => {
+      console.warn('lab: no offline copy: ' + e.message);
+      return false;
+    });
+  }
 
   let inputText = null;
+  let packageData = null;
+  const traceLines = [];
+  const flushTrace = () => console.log(traceLines.splice(0).join('\n'));
   window.Module = {
     canvas,
+    locateFile: (file) => named(file),
     arguments: args,
-    print: (line) => console.log(line), // the trace, line for line
+    // The trace, in the native format: gathered and given to the console once per turn of the
+    // page's event loop, since each console call costs more than a frame of the game's work.
+    print: (line) => {
+      if (traceLines.push(line) === 1) setTimeout(flushTrace, 0);
+    },
     printErr: (line) => console.warn(line),
     setStatus: showProgress,
+    getPreloadedPackage: (name, size) => {
+      const data = packageData;
+      packageData = null;
+      if (!data || data.byteLength !== size) {
+        fail('The game did not download completely. Check the connection and try again.',
+          `${name}: ${data ? data.byteLength : 0} bytes of ${size}`);
+        throw new Error('lab: incomplete ' + name);
+      }
+      return data;
+    },
     preRun: [
       () => {
         if (inputText === null) return;
@@ -169,34 +272,86 @@
         FS.writeFile(kInputFile, inputText);
       },
     ],
+    onRuntimeInitialized: () => {
+      runtimeReady = true;
+    },
     onFirstFrame: () => {
       lab.firstFrameMs = performance.now(); // since the navigation began
       loading.hidden = true;
+      tellCover();
+      keepForOffline();
+    },
+    onPlaying: (inPlay) => {
+      lab.inPlay = inPlay;
+      keepAwake();
     },
     onRunEnded: (code) => {
+      if (traceLines.length) flushTrace(); // the run's last rows before the word of its end
       loading.hidden = true;
       lab.ended = true;
       lab.exitCode = code;
       console.log('lab: the run ended with exit code ' + code);
+      if (code === 0) showEnded();
+      else if (code === 65) fail('The input script this link names cannot be played.', 'exit code 65', without('input'));
+      else if (code === 64) fail('The link asks for something the game does not know.', 'exit code 64', location.pathname);
+      else fail('The game stopped while starting. Try again.', 'exit code ' + code);
     },
-    onAbort: (what) => fail(String(what)),
+    onAbort: (what) => fail('The game stopped unexpectedly. Try again.', String(what)),
   };
-  window.addEventListener('error', (event) => { if (!lab.firstFrameMs) fail(String(event.message)); });
+  window.addEventListener('error', (event) => {
+    if (!lab.firstFrameMs) fail('The game could not start. Try again.', String(event.message));
+  });
 
   function loadGame() {
     const script = document.createElement('script');
-    script.src = 'lab.js';
-    script.onerror = () => fail('lab.js did not load');
+    script.src = named('lab.js');
+    script.onerror = () => fail('The game could not be downloaded. Check the connection and try again.', 'lab.js did not load');
     document.body.appendChild(script);
   }
-  if (!document.createElement('canvas').getContext('webgl2')) {
-    fail('this browser has no WebGL 2.');
-  } else if (inputUrl) {
-    fetch(inputUrl)
-      .then((r) => (r.ok ? r.text() : Promise.reject(new Error(inputUrl + ': HTTP ' + r.status))))
-      .then((text) => { inputText = text; loadGame(); })
-      .catch((e) => fail('the input script ' + e.message));
+  // The bar follows the bytes; a gzipped answer's length is of its compressed bytes, so then
+  // only the megabytes are told.
+  const download = async (file) => {
+    const r = await fetch(file);
+    if (!r.ok) throw new Error(`${file}: HTTP ${r.status}`);
+    const length = r.headers.get('Content-Encoding') ? 0 : Number(r.headers.get('Content-Length')) || 0;
+    if (!r.body || !r.body.getReader) return r.arrayBuffer();
+    const reader = r.body.getReader();
+    const parts = [];
+    let received = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      received += value.length;
+      if (length > 0) loadingFill.style.width = Math.min(100, (100 * received) / length) + '%';
+      loadingText.textContent = 'Loading ' + (received / 1048576).toFixed(1) + ' MB';
+    }
+    const data = new Uint8Array(received);
+    let at = 0;
+    for (const part of parts) {
+      data.set(part, at);
+      at += part.length;
+    }
+    return data.buffer;
+  };
+  const downloadFailed = (e) => fail('The game could not be downloaded. Check the connection and try again.', e.message);
+
+  if (badParameter) {
+    fail(badParameter.sentence, `?${badParameter.option}=${params.get(badParameter.option)}`, without(badParameter.option));
+  } else if (!document.createElement('canvas').getContext('webgl2')) {
+    fail('This browser cannot draw the game: it has no WebGL 2. Try another browser.', 'no WebGL 2');
   } else {
-    loadGame();
+    const input = inputUrl
+      ? fetch(inputUrl)
+          .then((r) => (r.ok ? r.text() : Promise.reject(new Error(inputUrl + ': HTTP ' + r.status))))
+          .then((text) => { inputText = text; })
+          .catch((e) => {
+            fail('The input script this link names cannot be fetched.', e.message, without('input'));
+            throw e;
+          })
+      : Promise.resolve();
+    showProgress('Loading');
+    Promise.all([input, download(named('lab.data')).then((data) => { packageData = data; }, (e) => { downloadFailed(e); throw e; })])
+      .then(loadGame, () => {});
   }
 })();

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Serves the web build: the page, lab.js, lab.wasm and lab.data, gzipped for browsers that
 take it (every browser does), with the WebAssembly type that streaming compilation needs.
+A file asked for by its content's name (NAME?v=HASH, see stamp.py) never changes, so browsers
+may keep it for good; the rest is checked at every visit by its ETag.
     serve.py FOLDER HOST PORT"""
 import gzip
+import hashlib
 import http.server
 import os
 import socket
@@ -10,22 +13,27 @@ import sys
 import threading
 
 TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
-         ".wasm": "application/wasm", ".data": "application/octet-stream", ".txt": "text/plain"}
+         ".wasm": "application/wasm", ".data": "application/octet-stream", ".txt": "text/plain",
+         ".png": "image/png", ".webmanifest": "application/manifest+json"}
+IMMUTABLE = "public, max-age=31536000, immutable"
 _cache = {}
 _cache_lock = threading.Lock()
 
 
-def gzipped(path):
+def prepared(path):
+    """(gzipped body, ETag) of a file, kept until the file changes."""
     stamp = os.stat(path).st_mtime_ns
     with _cache_lock:
         hit = _cache.get(path)
         if hit and hit[0] == stamp:
-            return hit[1]
+            return hit[1], hit[2]
     with open(path, "rb") as f:
-        body = gzip.compress(f.read(), compresslevel=6)
+        raw = f.read()
+    body = gzip.compress(raw, compresslevel=6)
+    etag = '"' + hashlib.sha256(raw).hexdigest()[:20] + '"'
     with _cache_lock:
-        _cache[path] = (stamp, body)
-    return body
+        _cache[path] = (stamp, body, etag)
+    return body, etag
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -37,15 +45,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if not os.path.isfile(path) or ext not in TYPES:
             return super().do_GET()
         zipped = "gzip" in self.headers.get("Accept-Encoding", "")
+        body, etag = prepared(path)
         if zipped:
-            body = gzipped(path)
+            etag = etag[:-1] + '-gz"'  # one tag per representation
         else:
             with open(path, "rb") as f:
                 body = f.read()
+        hashed = "v=" in self.path.partition("?")[2]
+        if not hashed and etag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
+            self.send_response(304)
+            self.send_header("ETag", etag)
+            self.send_header("Cache-Control", "no-cache")
+            self.end_headers()
+            return
         self.send_response(200)
         self.send_header("Content-Type", TYPES[ext])
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Cache-Control", "no-cache")
+        self.send_header("Cache-Control", IMMUTABLE if hashed else "no-cache")
+        self.send_header("ETag", etag)
+        self.send_header("Vary", "Accept-Encoding")
         if zipped:
             self.send_header("Content-Encoding", "gzip")
         self.end_headers()

@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
+#include "platform/scene/scene_manager.h"
 
 namespace game {
 
@@ -26,7 +27,12 @@ void ScreenFade::begin(bool showing, float seconds) {
 }
 
 void ScreenFade::onFrame() {
-    if (!isInTransition) return;
+    if (!isInTransition) {
+        // Solid: nothing shows but the fade, so a load going on behind may take most of the frame.
+        if (isShowing && transition >= 1 && fadeimage && fadeimage->gameObject().activeInHierarchy())
+            if (auto* scenes = world().system<engine::SceneManager>()) scenes->noteScreenCovered();
+        return;
+    }
     const float step = world().time().deltaTime() * (1.0f / duration);
     transition += isShowing ? step : -step;
     const float t = std::clamp(transition, 0.0f, 1.0f);

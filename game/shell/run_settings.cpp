@@ -5,8 +5,11 @@
 #include <cstdio>
 
 #include "game/shared_names.h"
+#include "game/shell/settings_file.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/game_object.h"
+#include "platform/core/log.h"
+#include "platform/core/preferences.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 
@@ -35,8 +38,47 @@ void RunSettings::onStart() {
     lookSensitivity = clamped(lookSensitivity, kMinLook, kMaxLook);
     musicVolume = clamped(musicVolume, 0, 1);
     effectsVolume = clamped(effectsVolume, 0, 1);
-    // The hub of a restart starts again from the scene's values, the mix included.
+    // The hub of a restart starts again from the scene's values, then from what the device kept.
+    restore();
     applyVolumes();
+}
+
+StoredSettings RunSettings::stored() const {
+    return {lookSensitivity, invertLook, leftHanded, musicVolume, effectsVolume, vibration};
+}
+
+void RunSettings::restore() {
+    engine::preferences::Store* store = engine::preferences::store();
+    if (!store) return;
+    const std::optional<std::string> text = store->read(kSettingsFileName);
+    if (!text) {
+        engine::trace::emit("settings.restored", "none");
+        return;
+    }
+    std::string why;
+    const std::optional<StoredSettings> s = parseSettings(*text, why);
+    if (!s) {
+        engine::log::warning("settings: ", store->where(), "/", kSettingsFileName, " ", why,
+                             ": not ours or damaged, ignored and replaced");
+        engine::trace::emit("settings.restored", "none");
+        save();
+        return;
+    }
+    lookSensitivity = s->look;
+    invertLook = s->invert;
+    leftHanded = s->leftHanded;
+    musicVolume = s->music;
+    effectsVolume = s->effects;
+    vibration = s->vibration;
+    engine::trace::emit("settings.restored", describeSettings(*s));
+}
+
+void RunSettings::save() const {
+    engine::preferences::Store* store = engine::preferences::store();
+    if (!store) return;
+    std::string why;
+    if (!store->write(kSettingsFileName, formatSettings(stored()), why))
+        engine::log::warning("settings: not kept for the next launch (", why, ")");
 }
 
 void RunSettings::SetLookSensitivity(float value) {
@@ -69,6 +111,7 @@ void RunSettings::SetVibration(bool value) {
 void RunSettings::changed(const char* name, const std::string& value) {
     ++m_version;
     engine::trace::emit("settings.changed", std::string(name) + " " + value);
+    save();
 }
 
 void RunSettings::applyVolumes() {

@@ -1,10 +1,12 @@
 #pragma once
 // RunSettings, on the hub: what the player chose in the pause menu's settings for this run:
 // look speed, inverted vertical look, the left-handed layout, music and effects volume and
-// vibration. Nothing is stored: a restart builds the hub again, with the scene's values.
+// vibration. A restart builds the hub again with the scene's values; where the app has a
+// preference store, the values the device kept then replace them, and every change is kept.
 
 #include <string>
 
+#include "game/shell/settings_file.h"
 #include "platform/core/component.h"
 #include "platform/scene/component_class.h"
 
@@ -46,6 +48,9 @@ public:
 
 private:
     void changed(const char* name, const std::string& value);
+    StoredSettings stored() const;
+    void restore();
+    void save() const;
     void applyVolumes();
 
     int m_version = 0;

@@ -18,7 +18,16 @@ namespace engine {
 
 class AppLifecycle {
 public:
-    enum Reason : std::uint8_t { Background = 1, Unfocused = 2, Hidden = 4, Minimised = 8 };
+    // Covered: the page hides the game (a browser held in portrait). NoContext: the browser took
+    // the GL context away, and the game waits for it to come back.
+    enum Reason : std::uint8_t {
+        Background = 1,
+        Unfocused = 2,
+        Hidden = 4,
+        Minimised = 8,
+        Covered = 16,
+        NoContext = 32,
+    };
 
     // `onChange(true)` when the app stops, `onChange(false)` when it runs again.
     explicit AppLifecycle(std::function<void(bool stopped)> onChange = {});
@@ -32,6 +41,8 @@ public:
 
     // Applies one event (the watch calls it; tests may too).
     void handle(const SDL_Event& event);
+    // A reason the platform's events do not report (the page's own).
+    void set(Reason reason, bool on) { on ? change(reason, 0) : change(0, reason); }
     bool stopped() const { return m_reasons.load() != 0; }
     std::uint8_t reasons() const { return m_reasons.load(); }
 

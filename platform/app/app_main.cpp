@@ -24,11 +24,14 @@
 #include "platform/app/windowed_loop.h"
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include "platform/app/browser_page.h"
+#include "platform/app/browser_preferences.h"
 #endif
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
+#include "platform/core/preferences.h"
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
 #include "platform/core/trace.h"
@@ -101,6 +104,27 @@ void openUrlInPlatform(std::string_view url) {
     if (SDL_OpenURL(std::string(url).c_str()) != 0) log::warning("cannot open ", url, ": ", SDL_GetError());
 }
 
+// Where the settings are kept: --prefs in any run; a windowed run also in $LAB_PREFS_DIR or
+// the platform's own place. A plain headless run keeps nothing, so tests and bots start alike.
+std::unique_ptr<preferences::Store> preferenceStore(const AppOptions& options, bool windowed) {
+    if (!options.prefsDir.empty()) return std::make_unique<preferences::FolderStore>(options.prefsDir);
+    if (!windowed) return nullptr;
+#if defined(__EMSCRIPTEN__)
+    return std::make_unique<browser::LocalStorageStore>();
+#else
+    if (const char* dir = std::getenv("LAB_PREFS_DIR"); dir && *dir)
+        return std::make_unique<preferences::FolderStore>(dir);
+    char* path = SDL_GetPrefPath("Lab", "lab");
+    if (!path) {
+        log::warning("settings: no preference folder (", SDL_GetError(), "); they last for this run only");
+        return nullptr;
+    }
+    auto store = std::make_unique<preferences::FolderStore>(path);
+    SDL_free(path);
+    return store;
+#endif
+}
+
 // Seconds of a steady clock, for the frame-work figures of --stats.
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -169,6 +193,8 @@ struct AppRun {
     std::optional<SdlRumble> rumble; // windowed runs only
     FrameWork work;
     double drawnMs = 0; // the renderer's CPU time before the frame being measured
+    bool contextBack = false; // the browser gave the GL context back; resources are made anew
+    int inPlay = -1;          // what the page was last told (-1: nothing yet)
 
     // One frame of the windowed loop, its frame work measured; false once the run is over.
     bool step() {
@@ -200,6 +226,7 @@ struct AppRun {
             std::fprintf(stderr, "lab: %s\n", why.c_str());
             if (code == 0) code = 74;
         }
+        preferences::install(nullptr);
         if (windowed) windowed->window->makeCurrent();
         std::fflush(stdout);
         std::fflush(stderr);
@@ -208,15 +235,60 @@ struct AppRun {
 };
 
 #if defined(__EMSCRIPTEN__)
+// A browser may take the GL context away (a phone short of memory, a tab in the background);
+// taking the loss keeps the canvas able to get it back. Until then the game is held, as under
+// a pause, and once it is back a new renderer makes every shader, buffer, texture and target
+// again from the data the scene keeps.
+EM_BOOL onContextLost(int, const void*, void* arg) {
+    auto* run = static_cast<AppRun*>(arg);
+    trace::emit("render.context_lost");
+    if (run->lifecycle) run->lifecycle->set(AppLifecycle::NoContext, true);
+    // Its names belong to the lost context; deleting them now, while every GL call is a no-op,
+    // spares the restored one any complaint.
+    run->renderer->attachDevice(nullptr, {});
+    run->windowed->renderer.reset();
+    return EM_TRUE; // preventDefault: the context may be restored
+}
+
+EM_BOOL onContextRestored(int, const void*, void* arg) {
+    static_cast<AppRun*>(arg)->contextBack = true;
+    return EM_TRUE;
+}
+
+void remakeRenderer(AppRun& run) {
+    run.contextBack = false;
+    try {
+        run.windowed->renderer = std::make_unique<GlRenderer>();
+    } catch (const RenderError& e) {
+        log::error("cannot draw again after the GL context came back: ", e.what());
+        return; // the game stays held
+    }
+    int w = 0, h = 0;
+    run.windowed->window->drawableSize(w, h);
+    run.renderer->attachDevice(run.windowed->renderer.get(), {0, w, h});
+    trace::emit("render.context_restored");
+    run.lifecycle->set(AppLifecycle::NoContext, false);
+}
+
 // The browser calls this once per animation frame; the run ends when the loop says so.
 void browserFrame(void* arg) {
     auto* run = static_cast<AppRun*>(arg);
+    if (run->contextBack) remakeRenderer(*run);
     const std::uint64_t drawnBefore = run->renderer->framesDrawn();
     const bool goesOn = run->step();
     if (drawnBefore == 0 && run->renderer->framesDrawn() > 0) browser::firstFrameDrawn();
-    if (goesOn) return;
+    if (goesOn) {
+        const int inPlay = !run->lifecycle->stopped() && run->world->time().timeScale() > 0 ? 1 : 0;
+        if (inPlay != run->inPlay) browser::playing(inPlay != 0);
+        run->inPlay = inPlay;
+        return;
+    }
+    browser::playing(false);
     emscripten_cancel_main_loop();
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, nullptr);
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, nullptr);
     browser::setWorld(nullptr);
+    browser::setCoverHandler({});
     const int code = run->finish(app::exitCode());
     delete run;
     browser::runEnded(code);
@@ -244,15 +316,15 @@ void browserHeadlessFrame(void* arg) {
 
 [[noreturn]] void runInBrowser(std::unique_ptr<AppRun> run) {
     browser::setWorld(run->world.get());
+    emscripten_set_webglcontextlost_callback("#canvas", run.get(), EM_FALSE, onContextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", run.get(), EM_FALSE, onContextRestored);
     // Never returns: emscripten unwinds this stack, and the page's frames take over.
     emscripten_set_main_loop_arg(browserFrame, run.release(), 0, true);
     std::abort();
 }
 #endif
 
-} // namespace
-
-int runApp(int argc, const char* const* argv) {
+int startApp(int argc, const char* const* argv) {
     ParseResult parsed = parseCommandLine(argc, argv);
     if (!parsed.options) {
         std::fprintf(stderr, "lab: %s\n", parsed.error.c_str());
@@ -308,6 +380,7 @@ int runApp(int argc, const char* const* argv) {
     if (options.devices) setInputDevices(*options.devices);
     else if (windowed) setInputDevices(detectInputDevices());
 
+    preferences::install(preferenceStore(options, windowed.has_value()));
     run->world = std::make_unique<World>();
     World& world = *run->world;
     SceneManager& scenes = installEngine(world, config);
@@ -366,6 +439,9 @@ int runApp(int argc, const char* const* argv) {
 #endif
     });
     run->lifecycle->watch();
+#if defined(__EMSCRIPTEN__)
+    browser::setCoverHandler([lifecycle = run->lifecycle.get()](bool covered) { lifecycle->set(AppLifecycle::Covered, covered); });
+#endif
     run->loop = std::make_unique<WindowedLoop>(world, *windowed->window, *renderer, *run->lifecycle);
     WindowedLoop* loop = run->loop.get();
 #if defined(__EMSCRIPTEN__)
@@ -398,6 +474,18 @@ int runApp(int argc, const char* const* argv) {
     }
     return run->finish(app::exitCode());
 #endif
+}
+
+} // namespace
+
+int runApp(int argc, const char* const* argv) {
+    const int code = startApp(argc, argv);
+#if defined(__EMSCRIPTEN__)
+    // In a browser a run that plays never comes back here: this one failed to start (or only
+    // printed its help), and the page must hear of it.
+    browser::runEnded(code);
+#endif
+    return code;
 }
 
 } // namespace engine

@@ -13,10 +13,13 @@
 namespace engine::browser {
 namespace {
 World* g_world = nullptr;
+std::function<void(bool)> g_onCover;
 std::string g_answer; // the last answer, alive until the next question
 } // namespace
 
 void setWorld(World* world) { g_world = world; }
+
+void setCoverHandler(std::function<void(bool)> handler) { g_onCover = std::move(handler); }
 
 bool touchScreen() {
     return EM_ASM_INT({ return navigator.maxTouchPoints > 0 ? 1 : 0; }) != 0;
@@ -32,6 +35,12 @@ void firstFrameDrawn() {
     });
 }
 
+void playing(bool inPlay) {
+    EM_ASM({
+        if (Module.onPlaying) Module.onPlaying($0 !== 0);
+    }, inPlay ? 1 : 0);
+}
+
 void runEnded(int code) {
     EM_ASM({
         if (Module.onRunEnded) Module.onRunEnded($0);
@@ -41,7 +50,13 @@ void runEnded(int code) {
 } // namespace engine::browser
 
 using engine::browser::g_answer;
+using engine::browser::g_onCover;
 using engine::browser::g_world;
+
+// The page covers the game (1) or shows it again (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void lab_set_covered(int covered) {
+    if (g_onCover) g_onCover(covered != 0);
+}
 
 // "x y" in canvas pixels of the topmost shown widget of that name; "" when none is on screen.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* lab_widget_centre(const char* name) {

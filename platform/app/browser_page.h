@@ -4,6 +4,8 @@
 // the canvas and where the camera stands and looks, which is how the browser test taps by name
 // (as input scripts do) and sees the view turn.
 
+#include <functional>
+
 namespace engine {
 class World;
 }
@@ -18,6 +20,11 @@ bool touchScreen();
 bool coarsePointer();
 // The first frame is on the canvas.
 void firstFrameDrawn();
+// What the page's cover (the portrait overlay) does to the run: it stops it as a hidden tab does.
+void setCoverHandler(std::function<void(bool covered)> handler);
+// The game is in play (time runs and the app is not stopped) or held: the page keeps the
+// screen awake only in play.
+void playing(bool inPlay);
 // The run is over (the game quit, or --seconds ran out) with this exit code.
 void runEnded(int code);
 

@@ -65,6 +65,8 @@ const char* commandLineHelp() {
            "                        file, at the fixed frame rate, faster than real time (implies --headless)\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
            "  --content DIR         take the scene files from DIR\n"
+           "  --prefs DIR           keep the settings in DIR (windowed runs keep them in $LAB_PREFS_DIR,\n"
+           "                        else in the system's preference folder; headless runs only here)\n"
            "  --stats               show frame statistics (draw calls, triangles, CPU ms)\n"
            "  --device KIND         take the device to offer touch, keyboard or both (default: what\n"
            "                        the platform reports; a headless run knows neither)\n"
@@ -115,6 +117,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
         } else if (arg == "--input") {
             if (!value(v)) return fail("--input needs a file");
             o.inputScript = std::string(v);
+        } else if (arg == "--prefs") {
+            if (!value(v) || v.empty()) return fail("--prefs needs a folder");
+            o.prefsDir = std::string(v);
         } else if (arg == "--record") {
             if (!value(v)) return fail("--record needs a file");
             o.recordFile = std::string(v);

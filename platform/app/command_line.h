@@ -31,6 +31,7 @@ struct AppOptions {
     std::string inputScript;
     std::string recordFile;       // --record: the input taken, written as an input script
     std::string audioOut;         // --audio-out: the mixed sound of the run, a WAV file
+    std::string prefsDir;         // --prefs: where the settings are kept (empty: the platform's place)
     std::vector<ScreenshotRequest> screenshots;
     std::uint64_t seed = 1;
     std::optional<InputDevices> devices; // --device: what the device is taken to offer

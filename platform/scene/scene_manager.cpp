@@ -251,8 +251,9 @@ bool SceneManager::slice(Job& job) {
 
 void SceneManager::runSlices() {
     using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_sliceBudget));
     const std::uint64_t frame = world().time().frameCount();
+    const double budget = m_covered ? std::max(m_coveredBudget, m_sliceBudget) : m_sliceBudget;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget));
     bool sliced = false;
     for (auto& job : m_jobs) {
         // A headless run's load finishes at its settle frame, whatever the budget.
@@ -325,6 +326,7 @@ void SceneManager::endOfFrame() {
     m_immediate.clear();
 
     if (slicedLoads()) runSlices();
+    m_covered = false;
     std::vector<std::shared_ptr<Job>> ready;
     {
         const std::uint64_t frame = world().time().frameCount();

@@ -99,6 +99,10 @@ public:
     // this way.
     void setSlicedLoads(double budgetSeconds);
     bool slicedLoads() const { return m_sliceBudget > 0; }
+    // The screen is covered this frame (a solid fade: nothing to see but black): the coming
+    // frame end gives sliced loads `coveredBudget` seconds instead, most of a frame.
+    void noteScreenCovered() { m_covered = true; }
+    void setCoveredBudget(double seconds) { m_coveredBudget = std::max(seconds, 0.0); }
 
     // Makes every object of a scene file and runs the build steps (used by tools and
     // benchmarks as well).
@@ -154,6 +158,8 @@ private:
     std::condition_variable m_jobFinished;
     int m_settleFrames = 0;
     double m_sliceBudget = 0;
+    double m_coveredBudget = 0.012;
+    bool m_covered = false; // until the frame end
     bool m_stop = false;
     std::thread m_worker;
 };

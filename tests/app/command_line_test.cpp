@@ -54,7 +54,8 @@ TEST(CommandLine, AcceptsWhatTheHelpLists) {
              EXPECT_TRUE(o.trace);
              EXPECT_TRUE(o.stats);
          }},
-        {{"--input", "taps.txt", "--content", "/tmp/c", "--autoplay", "--windowed"}, [](const AppOptions& o) {
+        {{"--input", "taps.txt", "--content", "/tmp/c", "--autoplay", "--windowed", "--prefs", "/tmp/p"}, [](const AppOptions& o) {
+             EXPECT_EQ(o.prefsDir, "/tmp/p");
              EXPECT_EQ(o.inputScript, "taps.txt");
              EXPECT_EQ(o.contentDir, "/tmp/c");
              EXPECT_TRUE(o.autoplay);
@@ -132,6 +133,8 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
         {{"--content"}, "--content needs"},
         {{"--device"}, "--device needs touch, keyboard or both"},
         {{"--device", "mouse"}, "--device needs touch, keyboard or both"},
+        {{"--prefs"}, "--prefs needs"},
+        {{"--prefs", ""}, "--prefs needs"},
         {{"--windowed", "--fullscreen"}, "exclude each other"},
         {{"--headless", "--windowed"}, "exclude each other"},
         {{"--fullscreen", "--headless"}, "exclude each other"},

@@ -42,6 +42,22 @@ TEST(LabRunTest, TheBootSceneThenTheTitleOnTheNextFrame) {
     EXPECT_LT(boot, title);
 }
 
+TEST(LabRunTest, SettingsKeptInThePrefsFolderComeBackAtTheNextLaunch) {
+    const testing_support::ScratchDir scratch("prefs");
+    const std::string prefs = " --prefs " + scratch.path().string();
+    const LabRun first = lab("--headless --seconds 0.1 --trace" + prefs);
+    ASSERT_EQ(first.code, 0) << first.out;
+    EXPECT_NE(first.out.find("settings.restored none"), std::string::npos) << first.out;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "settings.txt")) << "a launch that changes nothing writes nothing";
+    std::ofstream(scratch / "settings.txt")
+        << "lab settings 1\nlook 0.50\ninvert off\nlefthanded on\nmusic 0.00\neffects 0.70\nvibration on\n";
+    const LabRun next = lab("--headless --seconds 0.1 --trace" + prefs);
+    EXPECT_NE(next.out.find("settings.restored look 0.50 invert off lefthanded on music 0.00 effects 0.70 vibration on"),
+              std::string::npos) << next.out;
+    const LabRun plain = lab("--headless --seconds 0.1 --trace");
+    EXPECT_EQ(plain.out.find("settings.restored"), std::string::npos) << "a plain headless run keeps nothing";
+}
+
 TEST(LabRunTest, ABootSceneThatFailsToLoadEndsWithCode2AndThePreciseError) {
     const testing_support::ScratchDir scratch("bad_boot");
     const auto& dir = scratch.path();

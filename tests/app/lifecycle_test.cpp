@@ -52,6 +52,23 @@ TEST(AppLifecycle, EachReasonStopsTheAppUntilItIsUndone) {
     EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST(AppLifecycle, ThePagesReasonsStopTheAppAsAnyOther) {
+    std::vector<bool> changes;
+    AppLifecycle life([&](bool stopped) { changes.push_back(stopped); });
+    life.set(AppLifecycle::Covered, true);
+    EXPECT_TRUE(life.stopped());
+    life.handle(window(SDL_WINDOWEVENT_HIDDEN));
+    life.set(AppLifecycle::NoContext, true);
+    life.set(AppLifecycle::Covered, false);
+    EXPECT_TRUE(life.stopped()) << "still hidden";
+    life.handle(window(SDL_WINDOWEVENT_SHOWN));
+    EXPECT_TRUE(life.stopped()) << "still without a context";
+    life.set(AppLifecycle::NoContext, false);
+    EXPECT_FALSE(life.stopped());
+    life.set(AppLifecycle::Covered, false);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
 TEST(AppLifecycle, TheEventWatchReactsBeforeTheEventIsPolled) {
     std::string error;
     auto video = SdlVideo::start(true, error);

@@ -94,4 +94,22 @@ TEST(SlicedLoad, OneSliceAFrameSpreadsTheLoadAndItsProgressRises) {
     EXPECT_GE(between, 4) << "progress moves while the objects are made";
 }
 
+TEST(SlicedLoad, AFrameWithTheScreenCoveredGivesTheLoadItsLargerBudget) {
+    TestWorld t(testing_support::fixturePath("scene/flow"));
+    t.scenes().setSlicedLoads(1e-12); // uncovered, one slice a frame
+    t.scenes().setCoveredBudget(60);  // covered, the whole load at once
+    t.scenes().setSettleFrames(0);
+    t.boot();
+    t.run().frames(1);
+    auto load = t.scenes().loadInBackground("Rooms");
+    t.run().frames(2);
+    const float uncovered = load->progress();
+    EXPECT_LT(uncovered, 0.5f) << "two uncovered frames make two slices";
+    // Noted during the frame, used at its end; the next frame is uncovered again.
+    t.scenes().noteScreenCovered();
+    t.run().frames(1);
+    EXPECT_TRUE(load->isDone()) << "progress " << load->progress();
+    EXPECT_TRUE(load->succeeded());
+}
+
 } // namespace

@@ -2,12 +2,17 @@
 // driven by CDP touch events as a phone's browser delivers them.
 //   node browser_test.mjs URL touch      title, Play, Skip, the level, two thumbs, pause
 //   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run
+//   node browser_test.mjs URL failures   bad links and broken downloads: a sentence and a Retry
+//   node browser_test.mjs - offline      a visit, then another with the server gone (URL unused:
+//                                        the test serves $LAB_WEB_BUILD itself, to stop it)
 // Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
 // Screenshots go to $LAB_WEB_SHOTS (default: the working folder). The chapter runs headless in
 // the page (the game's fixed frames, nothing drawn), as the native run it is compared with.
+import { spawn } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 // puppeteer-core lives where run.sh installed it ($LAB_NPM, its node_modules' parent).
 const puppeteer = createRequire(path.resolve(process.env.LAB_NPM || '.', 'package.json'))('puppeteer-core');
@@ -102,6 +107,22 @@ try {
     return read(`(${measure.toString()})(${JSON.stringify(png)})`);
   };
   const looksLikeAPicture = (p) => p.spread > 4 && p.colours > 12;
+  // The browser takes the GL context away and gives it back: the game holds meanwhile and the
+  // picture comes back.
+  const loseContext = async (where, file) => {
+    const count = (pattern) => trace.filter((l) => pattern.test(l)).length;
+    const lost = count(/ render\.context_lost$/);
+    const back = count(/ render\.context_restored$/);
+    await read('(lab.gl = canvas.getContext("webgl2").getExtension("WEBGL_lose_context")).loseContext(), true');
+    await waitFor(`render.context_lost ${where}`, async () => count(/ render\.context_lost$/) > lost, 15);
+    await waitTrace(/ app\.stopped$/, 5);
+    await sleep(500);
+    await read('lab.gl.restoreContext(), true');
+    await waitFor(`render.context_restored ${where}`, async () => count(/ render\.context_restored$/) > back, 15);
+    await sleep(1500);
+    const shot = await picture(file);
+    check(looksLikeAPicture(shot), `${where}: the GL context lost and given back, the picture returns (${JSON.stringify(shot)})`);
+  };
 
   if (mode === 'touch') {
     const opened = Date.now();
@@ -111,7 +132,7 @@ try {
     console.log(`measure first-title-frame-ms ${firstFrame}`);
     const size = await read('[canvas.width, canvas.height]');
     check(size[0] === 844 * 2 && size[1] === 390 * 2, `the canvas draws at the pixel ratio capped at 2 (${size.join('x')})`);
-    check(!(await read('getComputedStyle(document.getElementById("turn")).display !== "none"')), 'no "turn your phone sideways" overlay in landscape');
+    check(!(await read('getComputedStyle(document.getElementById("turn")).display !== "none"')), 'no "turn your device sideways" overlay in landscape');
 
     await waitFor('the Play button', () => widget('PlayButton'), 180);
     await sleep(1500); // let the menu's fade settle
@@ -119,6 +140,7 @@ try {
     check(looksLikeAPicture(title), `the title screenshot shows a picture (${JSON.stringify(title)})`);
     check(traced(/ scene\.loaded MenuTitle/), 'the trace reaches the console: scene.loaded MenuTitle');
     check((await read('lab.audioStates()')).every((s) => s !== 'running'), 'no sound before the first tap');
+    await loseContext('at the title', 'web-title-restored.png');
 
     await tap('PlayButton');
     await waitFor('a button.clicked PlayButton row', async () => traced(/ button\.clicked PlayButton$/), 30);
@@ -144,6 +166,7 @@ try {
     await sleep(1000);
     const level = await picture('web-level.png');
     check(looksLikeAPicture(level), `the level screenshot shows a picture (${JSON.stringify(level)})`);
+    await loseContext('in the level', 'web-level-restored.png');
 
     // Two thumbs: the joystick walks, the look finger turns the view, in both finger orders.
     const stick = await widget('Joystick');
@@ -243,9 +266,19 @@ try {
     await sleep(400);
     const paused = await picture('web-pause.png');
     check(looksLikeAPicture(paused), `the pause menu shows (${JSON.stringify(paused)})`);
+    check(await waitFor('the page told of the pause', () => read('lab.inPlay === false'), 5).catch(() => false),
+      `under the pause the page is told the game is held (the screen may sleep: wake lock held ${await read('lab.awake()')})`);
+    // Settings changed here must come back after a reload (below).
+    await tap('SettingsButton');
+    for (const b of ['SetLookUp', 'SetInvertButton', 'SetMusicDown']) await tap(b);
+    await waitTrace(/ settings\.changed music 0\.90$/, 30);
+    check(traced(/ settings\.changed look 1\.25$/) && traced(/ settings\.changed invert on$/), 'the settings change by touch');
+    await tap('SettingsBack');
     await tap('ResumeButton');
     await waitTrace(/ pause\.close$/, 30);
     check(true, 'pause and resume by touch');
+    check(await waitFor('the page told of the play', () => read('lab.inPlay === true'), 5).catch(() => false),
+      `back in play the page is told so (wake lock held ${await read('lab.awake()')}, where the browser grants one)`);
     const other = await browser.newPage();
     await other.bringToFront();
     await waitTrace(/ app\.stopped$/, 10);
@@ -254,8 +287,106 @@ try {
     await other.close();
     check(true, 'a hidden tab stops the game and a shown one resumes it');
 
+    // Held in portrait mid-game: the overlay covers the game and the run stops until turned back.
+    const stoppedBefore = trace.filter((l) => / app\.stopped$/.test(l)).length;
+    await page.setViewport({ ...kViewport, width: kViewport.height, height: kViewport.width, isLandscape: false });
+    await waitFor('app.stopped in portrait', async () => trace.filter((l) => / app\.stopped$/.test(l)).length > stoppedBefore, 15);
+    const turnText = await read('getComputedStyle(document.getElementById("turn")).display !== "none" && document.getElementById("turn").innerText');
+    check(/turn your device sideways/i.test(turnText || ''), `portrait mid-game stops the run under "${turnText}"`);
+    const resumedBefore = trace.filter((l) => / app\.resumed$/.test(l)).length;
+    await page.setViewport(kViewport);
+    await waitFor('app.resumed in landscape', async () => trace.filter((l) => / app\.resumed$/.test(l)).length > resumedBefore, 15);
+    check(true, 'turned back to landscape, the run goes on');
+
     const errors = logs.filter((l) => /\berror\b|page error|Aborted/i.test(l));
     check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.slice(0, 5).join(' | ') : ''}`);
+
+    // A reload is the next launch: the settings are back. Then EXIT at the title shows the
+    // "Play again" page, which reaches the title again.
+    trace.length = 0;
+    await page.reload({ waitUntil: 'load' });
+    await waitTrace(/ settings\.restored /, 60);
+    const restored = trace.find((l) => / settings\.restored /.test(l));
+    check(/ look 1\.25 invert on lefthanded off music 0\.90 effects 1\.00 vibration on$/.test(restored),
+      `the settings come back after a reload (${restored.replace(/^t=\S+ /, '')})`);
+    await tap('ExitButton');
+    await waitFor('the Play again page', () => read('!document.getElementById("ended").hidden'), 30);
+    const again = await read('(() => { const r = document.getElementById("again").getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2, text: document.getElementById("again").innerText }; })()');
+    check(again.text === 'Play again', `EXIT shows a "${again.text}" page`);
+    await picture('web-ended.png');
+    trace.length = 0;
+    const navigated = page.waitForNavigation({ waitUntil: 'load' });
+    await touch('touchStart', [{ id: 5, x: again.x, y: again.y }]);
+    await sleep(80);
+    await touch('touchEnd', [{ id: 5, x: again.x, y: again.y }]);
+    await navigated;
+    await waitFor('the Play button after Play again', () => widget('PlayButton'), 60);
+    check(traced(/ scene\.loaded MenuTitle$/), 'Play again reaches the title');
+  } else if (mode === 'failures') {
+    // Start-up failures: each shows a player's sentence and a Retry, never the loading page.
+    const data = readFileSync(path.join(process.env.LAB_WEB_BUILD || '.', 'lab.data'));
+    let serveData = null; // null: as served; else {status, body}
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (serveData && /\/lab\.data(\?|$)/.test(request.url()))
+        request.respond({ status: serveData.status, contentType: 'application/octet-stream', body: serveData.body });
+      else request.continue();
+    });
+    const cases = [
+      { query: '?seed=abc', sentence: /seed that is not a whole number/ },
+      { query: '?seconds=abc', sentence: /not a number of seconds/ },
+      { query: '?input=' + encodeURIComponent('data:text/plain,this is no input script'), sentence: /input script .* cannot be played/ },
+      { query: '?input=no-such-script.txt', sentence: /input script .* cannot be fetched/ },
+      { query: '', data: { status: 200, body: data.subarray(0, data.length >> 1) }, sentence: /did not download completely/ },
+      { query: '', data: { status: 404, body: 'not here' }, sentence: /could not be downloaded/ },
+    ];
+    for (const c of cases) {
+      serveData = c.data || null;
+      await page.goto(url + c.query, { waitUntil: 'load' });
+      const what = c.query || `lab.data ${c.data.status === 200 ? 'cut in half, served with 200' : 'answered ' + c.data.status}`;
+      const shown = await waitFor(`the failure page for ${what}`, () => read(`(() => {
+        const f = document.getElementById('failure');
+        if (f.hidden) return null;
+        return { text: document.getElementById('failure-text').innerText, retry: document.getElementById('retry').innerText,
+                 loading: !document.getElementById('loading').hidden };
+      })()`), 60).catch(() => null);
+      check(shown && c.sentence.test(shown.text) && shown.retry === 'Retry' && !shown.loading,
+        `${what}: "${shown ? shown.text : 'nothing shown'}" with ${shown ? shown.retry : 'no Retry'}`);
+    }
+    // Retry after a bad seed starts the game without it.
+    serveData = null;
+    await page.goto(url + '?seed=abc&trace', { waitUntil: 'load' });
+    await waitFor('the failure page', () => read('!document.getElementById("failure").hidden'), 30);
+    const navigated = page.waitForNavigation({ waitUntil: 'load' });
+    await read('document.getElementById("retry").click()');
+    await navigated;
+    const first = await waitFor('the first frame after Retry', () => read('lab.firstFrameMs || lab.failure'), 60);
+    check(typeof first === 'number' && !(await read('location.search')).includes('seed'), 'Retry starts the game without the bad seed');
+  } else if (mode === 'offline') {
+    const serveScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/serve.py');
+    const server = spawn('python3', [serveScript, process.env.LAB_WEB_BUILD || '.', '127.0.0.1', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const served = await new Promise((resolve, reject) => {
+      server.stdout.on('data', (d) => {
+        const m = /served at (\S+)/.exec(String(d));
+        if (m) resolve(m[1]);
+      });
+      server.on('exit', () => reject(new Error('serve.py ended')));
+    });
+    await page.goto(served + '?trace', { waitUntil: 'load' });
+    await waitFor('the first frame', () => read('lab.firstFrameMs'), 60);
+    const kept = await waitFor('the offline copy', () => read(`lab.offline ? lab.offline.then((ok) => ok &&
+      caches.keys().then((names) => Promise.all(names.map((n) => caches.open(n).then((c) => c.keys())))).then((lists) => lists.map((l) => l.length))) : null`), 120);
+    check(Array.isArray(kept) && kept.length === 1 && kept[0] >= 6, `the first visit keeps one build's files for offline (${JSON.stringify(kept)})`);
+    server.kill();
+    await new Promise((resolve) => server.once('exit', resolve));
+    const refused = await fetch(served).then(() => false, () => true);
+    check(refused, 'the server is gone');
+    trace.length = 0;
+    await page.reload({ waitUntil: 'load' });
+    const first = await waitFor('the first frame offline', () => read('lab.firstFrameMs || lab.failure'), 60).catch((e) => e.message);
+    check(typeof first === 'number', `the second visit starts from the cache with no server (${typeof first === 'number' ? Math.round(first) + ' ms' : first})`);
+    await waitFor('the Play button offline', () => widget('PlayButton'), 60);
+    check(traced(/ scene\.loaded MenuTitle$/), 'the title runs offline');
   } else if (mode === 'autoplay') {
     // The milestones of the chapter, in order: the route's pickups, doors, levers, the panel,
     // the boss, the end message and the restart at the title.
@@ -277,8 +408,14 @@ try {
       console.log(`  first difference at ${at}: browser "${web[at]}", native "${native[at]}"`);
     }
     for (const line of logs) if (/frames|frame work/.test(line)) console.log('measure ' + line);
+    // Once more without the trace's checks, for a second figure of the frame work: the machine
+    // is shared, and the better of two runs is the steadier measure.
+    logs.length = 0;
+    await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
+    await waitFor('the end of the second chapter', () => read('lab.ended'), 600);
+    for (const line of logs) if (/frame work/.test(line)) console.log('measure ' + line);
   } else {
-    throw new Error('mode is "touch" or "autoplay"');
+    throw new Error('mode is "touch", "failures", "offline" or "autoplay"');
   }
   exitCode = failures.length ? 1 : 0;
 } catch (e) {

@@ -158,15 +158,13 @@ Canvas titleBackground() {
     return c;
 }
 
-// The studio mark: a hazard trefoil in a ring.
-Canvas logo() {
-    Canvas c(512, 512);
-    const vec2 centre(256, 256);
+// The studio mark: a hazard trefoil in a ring, drawn at `scale` times its 512-pixel size.
+void drawMark(Canvas& c, vec2 centre, float scale) {
     const vec4 red(0.78f, 0.1f, 0.08f, 1);
-    c.paint([&](vec2 p) { return stroke(glm::length(p - centre) - 200, 16); }, [&](vec2) { return red; });
+    c.paint([&](vec2 p) { return stroke(glm::length(p - centre) / scale - 200, 16); }, [&](vec2) { return red; });
     c.paint(
         [&](vec2 p) {
-            const vec2 d = p - centre;
+            const vec2 d = (p - centre) / scale;
             const float r = glm::length(d);
             float a = std::atan2(d.y, d.x) + glm::half_pi<float>();
             const float sector = glm::two_pi<float>() / 3.0f;
@@ -176,6 +174,26 @@ Canvas logo() {
             return std::max(blade * fill(std::abs(r - 108) - 62), hub);
         },
         [&](vec2) { return red; });
+}
+
+Canvas logo() {
+    Canvas c(512, 512);
+    drawMark(c, vec2(256, 256), 1);
+    return c;
+}
+
+// The web app's icon: the mark on the title's dark wall, inside the middle 80% that a phone's
+// round or squircle mask always shows.
+Canvas appIcon(int size) {
+    Canvas c(size, size);
+    const float s = float(size);
+    c.paint([](vec2) { return 1.0f; },
+            [s](vec2 p) {
+                const float d = glm::length(p / s - vec2(0.5f));
+                const float v = 0.05f + fractal(p / s * 6.0f, 4) * 0.04f;
+                return vec4(glm::vec3(v) + glm::vec3(0.12f, 0.01f, 0.01f) * std::max(0.0f, 0.7f - d), 1);
+            });
+    drawMark(c, vec2(s / 2), s * 0.34f / 216.0f);
     return c;
 }
 
@@ -256,6 +274,11 @@ int main(int argc, char** argv) {
         {"logo_mark", logo()},
         {"icon_key", keyIcon()},
         {"icon_sample", sampleIcon()},
+        // The web page's icons (scripts/web.sh takes them out of the game's data).
+        {"app_icon_512", appIcon(512)},
+        {"app_icon_192", appIcon(192)},
+        {"app_icon_180", appIcon(180)},
+        {"app_icon_32", appIcon(32)},
     };
     for (const auto& [name, canvas] : textures)
         if (!canvas.save(out / (std::string(name) + ".png"))) {
