@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/enemies/mutant.h"
+#include "game/presentation/music.h"
 #include "game/shared_names.h"
 #include "game/shell/player_manager.h"
 #include "platform/core/game_object.h"
@@ -55,7 +56,7 @@ void FightLayer::onFrame() {
         m_layer->setClip(layer);
         m_layer->play();
     } else if (!songPlaying && m_songWasPlaying) {
-        m_layer->stop();
+        m_layer->stop(Music::kSongRelease);
         m_layer->setVolume(0);
     }
     m_songWasPlaying = songPlaying;

@@ -34,7 +34,8 @@ engine::Routine Music::PlaySong(float val, float sec, int i) {
     }
     engine::AudioSource& source = channel();
     source.setVolume(val);
-    source.setClip(entry(songs, i, "Music.songs"));
+    // A song still sounding gives way under the new one instead of being cut.
+    source.setClip(entry(songs, i, "Music.songs"), kSongRelease);
     source.play();
     engine::trace::emit("song.play", engine::log::concat(i, " ", val));
 }
@@ -43,13 +44,16 @@ void Music::StopMusic(float sec) { startRoutine("StopSong", sec); }
 
 engine::Routine Music::StopSong(float sec) {
     co_await Seconds(sec);
+    // The fade below is the channel's; the song is heard going on under it and fading out over
+    // the release, so the next song starts over its tail.
+    channel().holdLevel();
     while (channel().volume() > 0.01f) {
         channel().setVolume(channel().volume() - 2 * world().time().deltaTime());
         co_await NextFrame();
     }
     engine::AudioSource& source = channel();
     source.setVolume(0);
-    source.stop();
+    source.stop(kSongRelease);
     source.setClip(nullptr);
     engine::trace::emit("song.stop");
 }

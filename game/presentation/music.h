@@ -23,7 +23,10 @@ public:
     // Starts StopSong(sec) by name and returns at once.
     void StopMusic(float sec);
     // After `sec` seconds: fades the channel out (2 per second), stops it and clears its clip.
+    // What is heard is the song going on and fading out over kSongRelease from the stop, so
+    // the next song crossfades with it; a song replaced while playing fades the same way.
     engine::Routine StopSong(float sec);
+    static constexpr float kSongRelease = 1.5f; // seconds
 
     void onStart() override;
     static void describe(engine::ClassBuilder<Music>& c);

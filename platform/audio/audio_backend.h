@@ -18,7 +18,7 @@ using VoiceId = std::uint32_t; // 0 is no voice
 
 struct VoiceMix {
     float volume = 1;   // the source's volume times the one-shot scale, 0..1
-    float gain = 1;     // volume after distance attenuation, 0..1
+    float gain = 1;     // volume after distance attenuation and the bus (its trim can take it past 1)
     Vec3 position{0};   // listener space, metres: x right, y up, z forward; 0 for flat sound
     float highs = 1;    // the direct path's level above about 5 kHz, 0..1 (distance, walls, doors)
     float wet = 0;      // the share sent to the room's reverb, 0..1 (flat sound sends none)
@@ -47,6 +47,10 @@ public:
     virtual void update(VoiceId voice, const VoiceMix& mix) = 0;
     virtual void setLooping(VoiceId voice, bool loop) = 0;
     virtual void stop(VoiceId voice) = 0;
+    // Ends the voice for the game at once, like stop(), but what is heard fades out over
+    // `seconds` from its gain now (a song giving way to the next). Back ends that play nothing
+    // just stop it.
+    virtual void release(VoiceId voice, float /*seconds*/) { stop(voice); }
     // Started and neither finished nor stopped; a paused voice is alive.
     virtual bool isAlive(VoiceId voice) const = 0;
     // Once per frame, after the updates: `seconds` of real time went by.

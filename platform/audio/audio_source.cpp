@@ -30,7 +30,7 @@ void AudioSource::describe(ClassBuilder<AudioSource>& c) {
         .field("ignoreListenerPause", &AudioSource::m_ignoreListenerPause)
         .field("group", &AudioSource::m_group)
         .method("Play", &AudioSource::play)
-        .method("Stop", &AudioSource::stop);
+        .method("Stop", static_cast<void (AudioSource::*)()>(&AudioSource::stop));
 }
 LAB_COMPONENT(AudioSource);
 
@@ -68,10 +68,12 @@ void AudioSource::setDistances(float minDistance, float maxDistance) {
     m_maxDistance = std::max(maxDistance, m_minDistance);
 }
 
-void AudioSource::setClip(AudioClipRef clip) {
+void AudioSource::setClip(AudioClipRef clip) { setClip(std::move(clip), 0); }
+
+void AudioSource::setClip(AudioClipRef clip, float releaseSeconds) {
     if (clip == m_clip) return;
     // A source plays the clip it holds: changing it ends the old one.
-    stopVoice(true);
+    stopVoice(true, releaseSeconds);
     m_clip = std::move(clip);
 }
 
@@ -80,12 +82,16 @@ void AudioSource::setLoop(bool loop) {
     if (m_system && m_voice) m_system->backend().setLooping(m_voice, loop);
 }
 
-void AudioSource::stopVoice(bool traced) {
+void AudioSource::stopVoice(bool traced, float releaseSeconds) {
+    m_heldVolume = -1;
     if (!m_voice) return;
     if (m_system) {
         AudioBackend& backend = m_system->backend();
         const bool wasSounding = backend.isAlive(m_voice);
-        backend.stop(m_voice);
+        if (releaseSeconds > 0)
+            backend.release(m_voice, releaseSeconds);
+        else
+            backend.stop(m_voice);
         if (traced && wasSounding)
             trace::emit("sound.stopped", "source " + trace::quoted(displayName()) + " clip " +
                                              trace::quoted(m_clip ? m_clip->name : std::string()));
@@ -106,6 +112,12 @@ void AudioSource::play() {
 }
 
 void AudioSource::stop() { stopVoice(true); }
+
+void AudioSource::stop(float releaseSeconds) { stopVoice(true, std::isnan(releaseSeconds) ? 0 : releaseSeconds); }
+
+void AudioSource::holdLevel() {
+    if (isPlaying() && m_heldVolume < 0) m_heldVolume = m_volume;
+}
 
 void AudioSource::playOneShot(const AudioClipRef& clip, float volumeScale) {
     AudioSystem* audio = system();

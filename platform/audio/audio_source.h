@@ -34,11 +34,20 @@ public:
     void setVolume(float volume);            // clamped to 0..1
     const AudioClipRef& clip() const { return m_clip; }
     void setClip(AudioClipRef clip);         // null removes the clip (and stops it)
+    // The same, the old clip fading out over `releaseSeconds` as stop(releaseSeconds) does.
+    void setClip(AudioClipRef clip, float releaseSeconds);
     bool loop() const { return m_loop; }
     void setLoop(bool loop);
 
     void play();                             // the current clip, from its start
     void stop();                             // the current clip; one-shots play on
+    // Stops the current clip for the game at once (isPlaying() false, the same trace), but it is
+    // heard fading out over `releaseSeconds` from where it is heard now, so the next clip can
+    // start over it.
+    void stop(float releaseSeconds);
+    // The current clip goes on at the level it is heard at now, whatever the volume does, until
+    // it stops: a fade-out the trace shows, heard instead as the release of the stop after it.
+    void holdLevel();
     void playOneShot(const AudioClipRef& clip, float volumeScale = 1.0f);
     bool isPlaying() const;                  // the current clip is sounding
 
@@ -86,11 +95,12 @@ private:
         float level = 1; // its variation, heard on top of the volume
     };
     AudioSystem* system();
-    void stopVoice(bool traced);
+    void stopVoice(bool traced, float releaseSeconds = 0);
     void silence();
 
     AudioSystem* m_system = nullptr;
     VoiceId m_voice = 0;
+    float m_heldVolume = -1; // holdLevel(): the current clip's volume as heard; -1 when not held
     std::vector<OneShot> m_oneShots;
     bool m_warnedNoSystem = false;
     // How far behind a wall or a shut door it is heard, 0..1, eased towards the last check.

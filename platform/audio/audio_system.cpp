@@ -141,10 +141,10 @@ void AudioSystem::addListener(AudioListener& listener) {
 void AudioSystem::removeListener(AudioListener& listener) { std::erase(m_listeners, &listener); }
 
 
-VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale, float level) const {
+VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale, float level, float heardVolume) const {
     VoiceMix mix;
     mix.volume = std::clamp(source.volume() * scale, 0.0f, 1.0f);
-    mix.gain = mix.volume;
+    mix.gain = heardVolume >= 0 ? std::clamp(heardVolume * scale, 0.0f, 1.0f) : mix.volume;
     mix.paused = (audio::paused() || m_world.holds().held()) && !source.ignoreListenerPause();
     const float blend = source.spatialBlend();
     if (blend > 0) {
@@ -165,12 +165,17 @@ VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale, float level
         const float occlusion = source.m_occlusion;
         mix.highs = (1 - blend) + blend * (1 - kDistanceHighsLoss * far) * (1 - kOcclusionHighsLoss * occlusion);
         mix.wet = blend * (kWetNear + (kWetFar - kWetNear) * far);
-        mix.gain = mix.volume * (1 - blend + blend * attenuation * (1 - kOcclusionLevelLoss * occlusion));
+        mix.gain *= (1 - blend + blend * attenuation * (1 - kOcclusionLevelLoss * occlusion));
         mix.position = relative * blend;
     }
     // The bus's volume and a one-shot's variation change what is heard, not the traced volume.
-    mix.gain *= groupVolume(source.group()) * level;
+    mix.gain *= groupVolume(source.group()) * busTrim(source.group()) * level;
     return mix;
+}
+
+float AudioSystem::busTrim(AudioGroup group) {
+    static const float music = std::pow(10.0f, kMusicTrimDb / 20);
+    return group == AudioGroup::Music ? music : 1.0f;
 }
 
 void AudioSystem::setGroupVolume(AudioGroup group, float volume) {
@@ -242,7 +247,7 @@ void AudioSystem::audio(float) {
         updateOcclusion(*source, seconds);
         if (source->m_voice) {
             if (m_backend->isAlive(source->m_voice))
-                m_backend->update(source->m_voice, mixFor(*source, 1));
+                m_backend->update(source->m_voice, mixFor(*source, 1, 1, source->m_heldVolume));
             else
                 source->m_voice = 0;
         }

@@ -67,6 +67,10 @@ public:
     // The volume every source of `group` is heard at, 0..1, on top of its own (1 at the start).
     void setGroupVolume(AudioGroup group, float volume);
     float groupVolume(AudioGroup group) const { return m_groupVolume[std::size_t(group)]; }
+    // Each bus's fixed gain in the mix, heard on top of its volume: songs are made at the mix's
+    // loudness but the music channel plays them at half volume, so the Music bus gives that back.
+    static constexpr float kMusicTrimDb = 6.0f;
+    static float busTrim(AudioGroup group);
 
     // --- for sources and listeners
     void addSource(AudioSource& source);
@@ -97,8 +101,9 @@ public:
     // not. A one-shot gets a little pitch and level of its own; `level` says which.
     VoiceId startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot,
                        float* level = nullptr);
-    // `level` is a one-shot's own variation, heard but not traced.
-    VoiceMix mixFor(const AudioSource& source, float scale, float level = 1) const;
+    // `level` is a one-shot's own variation, heard but not traced; `heardVolume` (0..1) is heard
+    // instead of the source's volume when given (a held level).
+    VoiceMix mixFor(const AudioSource& source, float scale, float level = 1, float heardVolume = -1) const;
     // A one-shot whose source went away plays out with its last mix.
     void orphan(VoiceId voice, const VoiceMix& mix, bool ignorePause);
     void suspendDevice(bool suspended);

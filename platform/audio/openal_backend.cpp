@@ -323,6 +323,7 @@ unsigned OpenAlBackend::bufferFor(const AudioClipRef& clip) {
 }
 
 void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
+    slot.gain = mix.gain;
     alSourcef(slot.source, AL_GAIN, mix.gain);
 #if LAB_EFX
     if (m_efx.ok && !m_effectsOn && slot.highs != -2) {
@@ -377,6 +378,8 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
             return 0;
         }
         Slot fresh{source};
+        // A bus's trim can lift a voice past 1; OpenAL caps each source at 1 unless told.
+        if (alIsExtensionPresent("AL_SOFT_gain_clamp_ex")) alSourcef(source, AL_MAX_GAIN, 4.0f);
 #if LAB_EFX
         if (m_efx.ok) {
             auto gen = reinterpret_cast<LPALGENFILTERS>(m_efx.genFilters);
@@ -416,12 +419,13 @@ void OpenAlBackend::setLooping(VoiceId id, bool loop) {
     }
 }
 
-void OpenAlBackend::release(Slot& slot) {
+void OpenAlBackend::recycle(Slot& slot) {
     alSourceStop(slot.source);
     alSourcei(slot.source, AL_BUFFER, 0);
     slot.inUse = false;
     slot.started = false;
     slot.paused = false;
+    slot.fading = false;
     if (++slot.generation == 0) slot.generation = 1;
     m_warnedFull = false;
 }
@@ -429,8 +433,22 @@ void OpenAlBackend::release(Slot& slot) {
 void OpenAlBackend::stop(VoiceId id) {
     if (Slot* slot = slotOf(id)) {
         makeCurrent();
-        release(*slot);
+        recycle(*slot);
     }
+}
+
+void OpenAlBackend::release(VoiceId id, float seconds) {
+    Slot* slot = slotOf(id);
+    if (!slot) return;
+    makeCurrent();
+    if (seconds <= 0 || !slot->started || slot->paused || slot->gain <= 0) {
+        recycle(*slot);
+        return;
+    }
+    // The old id is gone at once; the slot stays busy until the fade is over.
+    if (++slot->generation == 0) slot->generation = 1;
+    slot->fading = true;
+    slot->fadeStep = slot->gain / seconds;
 }
 
 bool OpenAlBackend::isAlive(VoiceId id) const {
@@ -443,13 +461,21 @@ bool OpenAlBackend::isAlive(VoiceId id) const {
     return state != AL_STOPPED;
 }
 
-void OpenAlBackend::advance(float) {
+void OpenAlBackend::advance(float seconds) {
     makeCurrent();
     for (Slot& slot : m_slots) {
         if (!slot.inUse || !slot.started || slot.paused) continue;
+        if (slot.fading) {
+            slot.gain = std::max(slot.gain - slot.fadeStep * std::max(seconds, 0.0f), 0.0f);
+            alSourcef(slot.source, AL_GAIN, slot.gain);
+            if (slot.gain <= 0) {
+                recycle(slot);
+                continue;
+            }
+        }
         ALint state = AL_STOPPED;
         alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
-        if (state == AL_STOPPED) release(slot);
+        if (state == AL_STOPPED) recycle(slot);
     }
 }
 

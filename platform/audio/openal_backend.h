@@ -31,6 +31,7 @@ public:
     void update(VoiceId voice, const VoiceMix& mix) override;
     void setLooping(VoiceId voice, bool loop) override;
     void stop(VoiceId voice) override;
+    void release(VoiceId voice, float seconds) override;
     bool isAlive(VoiceId voice) const override;
     void advance(float seconds) override;
     void suspendDevice(bool suspended) override;
@@ -62,6 +63,9 @@ private:
         unsigned direct = 0; // low-pass on the way to the ears
         unsigned send = 0;   // level and low-pass on the way to the reverbs
         float highs = -1, wet = -1;
+        // Released: no voice of the game any more, fading out by `fadeStep` of gain a second.
+        bool fading = false;
+        float gain = 0, fadeStep = 0;
     };
     struct Efx {
         bool ok = false;
@@ -88,7 +92,7 @@ private:
     Slot* slotOf(VoiceId id);
     const Slot* slotOf(VoiceId id) const;
     unsigned bufferFor(const AudioClipRef& clip);
-    void release(Slot& slot);
+    void recycle(Slot& slot);
     void apply(Slot& slot, const VoiceMix& mix);
     void initEffects();
     void load(ReverbSlot& reverb, const ReverbPreset* preset);

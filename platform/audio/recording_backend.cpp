@@ -81,6 +81,14 @@ void RecordingBackend::stop(VoiceId id) {
     m_voices.erase(it);
 }
 
+void RecordingBackend::release(VoiceId id, float seconds) {
+    auto it = std::find_if(m_voices.begin(), m_voices.end(), [id](const VoiceState& v) { return v.id == id; });
+    if (it == m_voices.end()) return;
+    record(AudioEvent::Kind::Stopped, *it);
+    if (m_mirror && it->mirrored) m_mirror->release(it->mirrored, seconds);
+    m_voices.erase(it);
+}
+
 bool RecordingBackend::isAlive(VoiceId id) const { return voice(id) != nullptr; }
 
 void RecordingBackend::advance(float seconds) {

@@ -53,6 +53,8 @@ public:
     void update(VoiceId voice, const VoiceMix& mix) override;
     void setLooping(VoiceId voice, bool loop) override;
     void stop(VoiceId voice) override;
+    // Recorded as a stop; only the mirror hears the fade.
+    void release(VoiceId voice, float seconds) override;
     bool isAlive(VoiceId voice) const override;
     void advance(float seconds) override;
     void suspendDevice(bool suspended) override { m_suspended = suspended; }

@@ -394,7 +394,7 @@ TEST_F(AudioSourceTest, RepeatedOneShotsVaryInPitchAndLevelButNotInTheirTracedVo
     // Songs on the music bus play as written.
     radio.playOneShot(shot);
     EXPECT_FLOAT_EQ(rec->voices().back().pitch, 1.0f);
-    EXPECT_FLOAT_EQ(rec->voices().back().mix.gain, 1.0f);
+    EXPECT_FLOAT_EQ(rec->voices().back().mix.gain, AudioSystem::busTrim(AudioGroup::Music)) << "no variation, the bus's trim only";
 }
 
 TEST_F(AudioSourceTest, SceneDataSetsTheSourceAndKeepsItsLimits) {
