@@ -15,7 +15,8 @@ bullet_version="$(src_version bullet)"
 [ -n "$sdl_version" ] && [ -n "$bullet_version" ] || {
   echo "web_libs: no deb-src entry serves libsdl2 and bullet (see scripts/web.sh)" >&2; exit 1; }
 emcc_version="$(emcc -dumpversion)"
-recipe_hash="$(sha256sum "$0" "$recast_tarball" | sha256sum | cut -c1-12)"
+# Contents only: a checkout in another folder finds the same libraries.
+recipe_hash="$(cat "$0" "$recast_tarball" | sha256sum | cut -c1-12)"
 # The exception mode is part of the key: objects built for JavaScript exceptions and for
 # WebAssembly ones do not link into one module.
 exceptions=wasm
