@@ -310,6 +310,7 @@ try {
     check(/ look 1\.25 invert on lefthanded off music 0\.90 effects 1\.00 vibration on$/.test(restored),
       `the settings come back after a reload (${restored.replace(/^t=\S+ /, '')})`);
     await tap('ExitButton');
+    await tap('TitleExitQuit');
     await waitFor('the Play again page', () => read('!document.getElementById("ended").hidden'), 30);
     const again = await read('(() => { const r = document.getElementById("again").getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2, text: document.getElementById("again").innerText }; })()');
     check(again.text === 'Play again', `EXIT shows a "${again.text}" page`);
