@@ -138,6 +138,8 @@ void GlWindow::drawableSize(int& width, int& height) const { SDL_GL_GetDrawableS
 void GlWindow::windowSize(int& width, int& height) const { SDL_GetWindowSize(m_window, &width, &height); }
 #endif
 
+void GlWindow::mouseSpaceSize(int& width, int& height) const { SDL_GetWindowSize(m_window, &width, &height); }
+
 float GlWindow::pixelsPerDp() const {
     const char* platform = SDL_GetPlatform();
     const bool phone = std::strcmp(platform, "Android") == 0 || std::strcmp(platform, "iOS") == 0;

@@ -54,6 +54,9 @@ public:
     // Pixels of the GL surface, and of the window in SDL's coordinates (they differ on high-DPI screens).
     void drawableSize(int& width, int& height) const;
     void windowSize(int& width, int& height) const;
+    // The space SDL's mouse events are in. In a browser SDL keeps the size the window was made
+    // with while the page resizes the canvas, and scales the mouse into that, not into the page.
+    void mouseSpaceSize(int& width, int& height) const;
     // Physical pixels per density-independent pixel (160 dpi on phones; 1 on desktops).
     float pixelsPerDp() const;
     bool vsync() const { return m_vsync; }

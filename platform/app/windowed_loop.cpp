@@ -28,7 +28,7 @@ WindowedLoop::WindowedLoop(World& world, GlWindow& window, RenderScene& renderer
 void WindowedLoop::resize() {
     int dw = 0, dh = 0, ww = 0, wh = 0;
     m_window.drawableSize(dw, dh);
-    m_window.windowSize(ww, wh);
+    m_window.mouseSpaceSize(ww, wh);
     m_mapping = {std::max(ww, 1), std::max(wh, 1), std::max(dw, 1), std::max(dh, 1)};
     setScreen({m_mapping.drawableWidth, m_mapping.drawableHeight, m_window.pixelsPerDp()});
     m_renderer.setTarget({0, m_mapping.drawableWidth, m_mapping.drawableHeight});

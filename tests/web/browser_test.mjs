@@ -5,6 +5,7 @@
 //   node browser_test.mjs URL failures   bad links and broken downloads: a sentence and a Retry
 //   node browser_test.mjs - offline      a visit, then another with the server gone (URL unused:
 //                                        the test serves $LAB_WEB_BUILD itself, to stop it)
+//   node browser_test.mjs URL mouse      a desktop browser's window, no touch: the mouse clicks
 // Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
 // Screenshots go to $LAB_WEB_SHOTS (default: the working folder). The chapter runs headless in
 // the page (the game's fixed frames, nothing drawn), as the native run it is compared with.
@@ -388,6 +389,23 @@ try {
     check(typeof first === 'number', `the second visit starts from the cache with no server (${typeof first === 'number' ? Math.round(first) + ' ms' : first})`);
     await waitFor('the Play button offline', () => widget('PlayButton'), 60);
     check(traced(/ scene\.loaded MenuTitle$/), 'the title runs offline');
+  } else if (mode === 'mouse') {
+    // A small desktop window, no touch: SDL scales the mouse into the size it made the window
+    // with, not the page's, and a click must still land on the button it points at (here one
+    // of the two side by side, where a scaled click lands on the other).
+    await page.setViewport({ width: 640, height: 400, deviceScaleFactor: 1, isMobile: false, hasTouch: false });
+    await page.goto(url + '?trace', { waitUntil: 'load' });
+    await waitFor('the Play button', () => widget('PlayButton'), 120);
+    const controls = await waitFor('the Controls button', () => widget('ControlsButton'), 30);
+    await page.mouse.move(controls.x, controls.y);
+    await sleep(200);
+    await page.mouse.down();
+    await sleep(120);
+    await page.mouse.up();
+    const pressed = () => trace.filter((l) => / button\.clicked /.test(l)).map((l) => l.replace(/^.* button\.clicked /, ''));
+    await waitFor('a click', async () => pressed().length > 0, 20).catch(() => {});
+    check(pressed().join() === 'ControlsButton',
+      `a mouse click on CONTROLS at (${controls.x.toFixed(0)}, ${controls.y.toFixed(0)}) presses it (pressed: ${pressed().join(', ') || 'nothing'})`);
   } else if (mode === 'autoplay') {
     // The milestones of the chapter, in order: the route's pickups, doors, levers, the panel,
     // the boss, the end message and the restart at the title.

@@ -52,6 +52,8 @@ export LAB_WEB_SHOTS="$out"
 status=0
 echo "browser test: touch play on $url"
 node "$root/tests/web/browser_test.mjs" "$url" touch || status=1
+echo "browser test: a desktop window's mouse"
+node "$root/tests/web/browser_test.mjs" "$url" mouse || status=1
 echo "browser test: bad links and broken downloads"
 LAB_WEB_BUILD="$root/build-web" node "$root/tests/web/browser_test.mjs" "$url" failures || status=1
 echo "browser test: a second visit offline"
