@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/enemies/mutant_parts.h"
+#include "game/shared_names.h"
 #include "platform/core/game_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
@@ -14,7 +15,7 @@ LAB_COMPONENT(FallingBody);
 
 engine::GameObject* FallingBody::dropFrom(engine::GameObject& mutant) {
     std::vector<engine::Transform*> parts;
-    for (const char* name : {"Body", "Head"})
+    for (std::string_view name : {std::string_view("Body"), names::kHead})
         if (engine::Transform* t = mutant.transform().find(name)) parts.push_back(t);
     if (parts.empty()) return nullptr;
     if (!mutant.world()) return nullptr;

@@ -12,11 +12,6 @@ void FPSPlayer::ATCPlayer(bool opc) {
     engine::trace::emit("player.control", opc ? "on" : "off");
 }
 
-bool FPSPlayer::inControl() const {
-    const engine::Transform* player = Player.get();
-    return player && player->gameObject().getComponent<FirstPersonController>().enabled();
-}
-
 LAB_COMPONENT(FPSPlayer);
 
 } // namespace game

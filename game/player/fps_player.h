@@ -19,7 +19,6 @@ public:
     // switched it since.
     std::uint64_t switches() const { return m_switches; }
     // The player's controller is enabled.
-    bool inControl() const;
 
     static void describe(engine::ClassBuilder<FPSPlayer>& c) {
         c.field("Player", &FPSPlayer::Player).method("ATCPlayer", &FPSPlayer::ATCPlayer);

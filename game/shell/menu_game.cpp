@@ -2,6 +2,7 @@
 
 #include "game/hub.h"
 #include "game/player/fps_player.h"
+#include "game/player/player_control.h"
 #include "platform/app/application.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/trace.h"
@@ -25,7 +26,7 @@ void Menu_Game::onFrame() {
 }
 
 void Menu_Game::open() {
-    m_controlAtOpen = on<FPSPlayer>(gm).inControl();
+    m_controlAtOpen = playerInControl();
     showExitBox(false);
     canvas->setActive(true);
     world().setTimeScale(0);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/shell/run_settings.h"
+
 namespace game {
 namespace {
 
@@ -66,7 +68,7 @@ std::optional<StoredSettings> parseSettings(std::string_view text, std::string& 
         bool seen = false;
     };
     Field fields[] = {
-        {"look", [](std::string_view v, StoredSettings& o) { return parseNumber(v, 0.25f, 3.0f, o.look); }},
+        {"look", [](std::string_view v, StoredSettings& o) { return parseNumber(v, RunSettings::kMinLook, RunSettings::kMaxLook, o.look); }},
         {"invert", [](std::string_view v, StoredSettings& o) { return parseSwitch(v, o.invert); }},
         {"lefthanded", [](std::string_view v, StoredSettings& o) { return parseSwitch(v, o.leftHanded); }},
         {"music", [](std::string_view v, StoredSettings& o) { return parseNumber(v, 0, 1, o.music); }},

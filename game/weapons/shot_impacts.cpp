@@ -78,7 +78,7 @@ void ShotImpacts::impact(const engine::RaycastHit& hit, ImpactKind kind, engine:
 void ShotImpacts::splash(const engine::RaycastHit& hit, engine::Vec3 shot) {
     engine::RenderScene* renderer = engine::RenderScene::of(world());
     if (!renderer || !(bloodSize > 0)) return;
-    // Walls, floors and shut doors only: not the mutants, the player or anything loose.
+    // Walls and floors only: not the mutants, the player, doors or anything else with a body.
     const std::uint32_t still = ~(layerBit(kMutantLayer) | layerBit(kPlayerLayer));
     // Turned by where it landed, so no two splashes look alike and replays stay the same.
     auto angleAt = [](engine::Vec3 p) {

@@ -123,21 +123,21 @@ GlRenderer::GlRenderer() {
         throw RenderError("GL error " + std::to_string(error) + " while setting up the renderer");
 }
 
+void GlRenderer::release(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vertices);
+    glDeleteBuffers(1, &m.indices);
+}
+
 GlRenderer::~GlRenderer() {
     for (auto& [key, m] : m_meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vertices);
-        glDeleteBuffers(1, &m.indices);
+        release(m);
     }
     for (auto& [key, m] : m_shadowModels) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vertices);
-        glDeleteBuffers(1, &m.indices);
+        release(m);
     }
     for (auto& [key, g] : m_geometry) {
-        glDeleteVertexArrays(1, &g.mesh.vao);
-        glDeleteBuffers(1, &g.mesh.vertices);
-        glDeleteBuffers(1, &g.mesh.indices);
+        release(g.mesh);
     }
     for (auto& [key, t] : m_textures) glDeleteTextures(1, &t.id);
     glDeleteBuffers(1, &m_instanceBuffer);
@@ -162,9 +162,7 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch, bool shadow) {
         GpuGeometry& g = m_geometry[batch.geometry.get()];
         if (g.mesh.vao != 0 && g.version == batch.geometryVersion && !g.data.expired()) return g.mesh;
         if (g.mesh.vao != 0) {
-            glDeleteVertexArrays(1, &g.mesh.vao);
-            glDeleteBuffers(1, &g.mesh.vertices);
-            glDeleteBuffers(1, &g.mesh.indices);
+            release(g.mesh);
         }
         g.data = batch.geometry;
         g.version = batch.geometryVersion;
@@ -185,9 +183,7 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const DrawBatch& batch, bool shadow) {
 void GlRenderer::dropUnusedGeometry() {
     for (auto it = m_geometry.begin(); it != m_geometry.end();) {
         if (it->second.data.expired()) {
-            glDeleteVertexArrays(1, &it->second.mesh.vao);
-            glDeleteBuffers(1, &it->second.mesh.vertices);
-            glDeleteBuffers(1, &it->second.mesh.indices);
+            release(it->second.mesh);
             it = m_geometry.erase(it);
         } else {
             ++it;

@@ -66,6 +66,7 @@ private:
     // `shadow`: the coarse copy of a model, for shadow views.
     GpuMesh& mesh(const DrawBatch& batch, bool shadow = false);
     static GpuMesh upload(const MeshData& data);
+    static void release(GpuMesh& mesh);
     void dropUnusedGeometry();
     unsigned texture(const std::shared_ptr<const ImageData>& image);
     void dropUnusedTextures();

@@ -298,12 +298,13 @@ void UiSystem::fillDrawList() {
 void UiSystem::emitPlate(const Text& text, const TextLayout& laid, const Element& e) {
     // The plate spans the glyphs as placed (the widest line, every line), aligned like them.
     Vec2 min{1e9f, 1e9f}, max{-1e9f, -1e9f};
-    std::vector<Quad2D> glyphs;
-    emitText(laid, text.m_cache.runs, e.rect, text.alignment(), text.plate(), glyphs);
-    for (const Quad2D& g : glyphs) {
-        min = glm::min(min, g.min);
-        max = glm::max(max, g.max);
+    const std::size_t first = m_drawList.quads.size();
+    emitText(laid, text.m_cache.runs, e.rect, text.alignment(), text.plate(), m_drawList.quads);
+    for (std::size_t i = first; i < m_drawList.quads.size(); ++i) {
+        min = glm::min(min, m_drawList.quads[i].min);
+        max = glm::max(max, m_drawList.quads[i].max);
     }
+    m_drawList.quads.erase(m_drawList.quads.begin() + std::ptrdiff_t(first), m_drawList.quads.end());
     const int a = int(text.alignment());
     const float top = a / 3 == 0 ? e.rect.min.y : a / 3 == 1 ? e.rect.min.y + (e.rect.size().y - laid.size.y) * 0.5f
                                                              : e.rect.max.y - laid.size.y;
