@@ -23,16 +23,9 @@ LAB_COMPONENT(MutantBreath);
 void MutantBreath::onStart() {
     // Its own numbers, not the game's, so the attack cries draw the same as before; two mutants
     // that appear together still breathe out of step.
-    m_state = std::uint32_t(std::hash<std::string>{}(gameObject().name()) ^
-                            std::uint32_t(world().time().frameCount())) | 1u;
-    m_clock = firstAfter + random(0, 0.8f);
-}
-
-float MutantBreath::random(float from, float to) {
-    m_state ^= m_state << 13;
-    m_state ^= m_state >> 17;
-    m_state ^= m_state << 5;
-    return from + (to - from) * float(m_state % 10000u) / 10000.0f;
+    m_stream = engine::random::Stream(std::uint32_t(std::hash<std::string>{}(gameObject().name())) ^
+                                      std::uint32_t(world().time().frameCount()));
+    m_clock = firstAfter + m_stream.range(0, 0.8f);
 }
 
 void MutantBreath::onFrame() {
@@ -40,9 +33,9 @@ void MutantBreath::onFrame() {
     if (!m || m->isDead || !m->au || m->sounds.size() <= kBreathClip) return;
     m_clock -= world().time().frameTime();
     if (m_clock > 0) return;
-    m_clock = random(minGap, std::max(minGap, maxGap));
+    m_clock = m_stream.range(minGap, std::max(minGap, maxGap));
     // A mutant mid-swing already cries; the breath waits for the chase.
-    if (m->chasing() && !m->attacking()) m->au->playOneShot(m->sounds[kBreathClip], random(0.75f, 1.0f));
+    if (m->chasing() && !m->attacking()) m->au->playOneShot(m->sounds[kBreathClip], m_stream.range(0.75f, 1.0f));
 }
 
 } // namespace game

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/core/component.h"
+#include "platform/core/random.h"
 #include "platform/scene/component_class.h"
 
 namespace game {
@@ -22,10 +23,8 @@ public:
     static void describe(engine::ClassBuilder<MutantBreath>& c);
 
 private:
-    float random(float from, float to);
-
     float m_clock = 0;
-    std::uint32_t m_state = 1;
+    engine::random::Stream m_stream;
 };
 
 } // namespace game

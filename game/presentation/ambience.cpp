@@ -26,15 +26,8 @@ LAB_COMPONENT(Ambience);
 
 void Ambience::onStart() {
     // Its own numbers, not the game's: the bot's run and the tests replay the same either way.
-    m_state = std::uint32_t(std::hash<std::string>{}(gameObject().name())) | 1u;
-    m_clock = random(minGap * 0.5f, maxGap);
-}
-
-float Ambience::random(float from, float to) {
-    m_state ^= m_state << 13;
-    m_state ^= m_state >> 17;
-    m_state ^= m_state << 5;
-    return from + (to - from) * float(m_state % 10000u) / 10000.0f;
+    m_stream = engine::random::Stream(std::uint32_t(std::hash<std::string>{}(gameObject().name())));
+    m_clock = m_stream.range(minGap * 0.5f, maxGap);
 }
 
 bool Ambience::playerInside(engine::Vec3 player) const {
@@ -49,19 +42,19 @@ void Ambience::onFrame() {
     if (!playerInside(player)) return;
     m_clock -= world().time().frameTime();
     if (m_clock > 0) return;
-    m_clock = random(minGap, std::max(minGap, maxGap));
+    m_clock = m_stream.range(minGap, std::max(minGap, maxGap));
     playOne(player);
 }
 
 void Ambience::playOne(engine::Vec3 player) {
-    const engine::AudioClipRef& clip = sounds[std::size_t(random(0, float(sounds.size()) - 0.001f))];
+    const engine::AudioClipRef& clip = sounds[std::size_t(m_stream.range(0, float(sounds.size()) - 0.001f))];
     engine::Ref<engine::AudioSource>& emitter = emitters[m_next++ % emitters.size()];
     if (!emitter) return;
-    const float angle = random(0, 2 * std::numbers::pi_v<float>);
-    const float distance = random(nearDistance, std::max(nearDistance, farDistance));
-    emitter->transform().setPosition(player + engine::Vec3{std::cos(angle) * distance, random(0.5f, 2.5f) - 1.2f,
+    const float angle = m_stream.range(0, 2 * std::numbers::pi_v<float>);
+    const float distance = m_stream.range(nearDistance, std::max(nearDistance, farDistance));
+    emitter->transform().setPosition(player + engine::Vec3{std::cos(angle) * distance, m_stream.range(0.5f, 2.5f) - 1.2f,
                                                            std::sin(angle) * distance});
-    emitter->playOneShot(clip, random(minScale, std::max(minScale, maxScale)));
+    emitter->playOneShot(clip, m_stream.range(minScale, std::max(minScale, maxScale)));
 }
 
 } // namespace game

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/random.h"
 #include "platform/core/ref.h"
 #include "platform/scene/component_class.h"
 
@@ -34,13 +35,12 @@ public:
     static void describe(engine::ClassBuilder<Ambience>& c);
 
 private:
-    float random(float from, float to);
     bool playerInside(engine::Vec3 player) const;
     void playOne(engine::Vec3 player);
 
     float m_clock = 0;
     std::size_t m_next = 0;
-    std::uint32_t m_state = 1;
+    engine::random::Stream m_stream;
 };
 
 } // namespace game
