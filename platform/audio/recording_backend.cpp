@@ -73,19 +73,19 @@ void RecordingBackend::setLooping(VoiceId id, bool loop) {
     }
 }
 
-void RecordingBackend::stop(VoiceId id) {
-    auto it = std::find_if(m_voices.begin(), m_voices.end(), [id](const VoiceState& v) { return v.id == id; });
-    if (it == m_voices.end()) return;
-    record(AudioEvent::Kind::Stopped, *it);
-    if (m_mirror && it->mirrored) m_mirror->stop(it->mirrored);
-    m_voices.erase(it);
-}
+void RecordingBackend::stop(VoiceId id) { end(id, 0); }
 
-void RecordingBackend::release(VoiceId id, float seconds) {
+void RecordingBackend::release(VoiceId id, float seconds) { end(id, seconds); }
+
+// Recorded as a stop either way; only the mirror hears the fade.
+void RecordingBackend::end(VoiceId id, float releaseSeconds) {
     auto it = std::find_if(m_voices.begin(), m_voices.end(), [id](const VoiceState& v) { return v.id == id; });
     if (it == m_voices.end()) return;
     record(AudioEvent::Kind::Stopped, *it);
-    if (m_mirror && it->mirrored) m_mirror->release(it->mirrored, seconds);
+    if (m_mirror && it->mirrored) {
+        if (releaseSeconds > 0) m_mirror->release(it->mirrored, releaseSeconds);
+        else m_mirror->stop(it->mirrored);
+    }
     m_voices.erase(it);
 }
 

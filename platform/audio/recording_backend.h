@@ -84,6 +84,7 @@ public:
     static constexpr std::size_t kMaxEvents = 100000;
 
 private:
+    void end(VoiceId voice, float releaseSeconds);
     void record(AudioEvent::Kind kind, const VoiceState& voice);
     VoiceState* find(VoiceId id);
 

@@ -1,8 +1,9 @@
 #include "platform/core/preferences.h"
 
 #include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "platform/core/files.h"
 
 namespace engine::preferences {
 namespace {
@@ -13,11 +14,8 @@ void install(std::unique_ptr<Store> s) { g_store = std::move(s); }
 Store* store() { return g_store.get(); }
 
 std::optional<std::string> FolderStore::read(std::string_view name) {
-    std::ifstream in(m_folder / std::string(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string why;
+    return readTextFile(m_folder / std::string(name), FileKind::Settings, why);
 }
 
 bool FolderStore::write(std::string_view name, std::string_view text, std::string& why) {
