@@ -160,7 +160,7 @@ void AudioSource::silence() {
         const bool removed = gameObject().destroyPending();
         for (const OneShot& shot : m_oneShots) {
             if (removed)
-                m_system->orphan(shot.voice, m_system->mixFor(*this, shot.scale), m_ignoreListenerPause);
+                m_system->orphan(shot.voice, m_system->mixFor(*this, shot.scale, shot.level), m_ignoreListenerPause);
             else
                 m_system->backend().stop(shot.voice);
         }

@@ -266,7 +266,8 @@ TEST_F(AudioSourceTest, DeactivationSilencesRemovalLetsOneShotsFinish) {
         bool remove;
         std::size_t oneShotsLeft;
     };
-    for (const Case& c : {Case{"deactivated", false, 0}, Case{"removed", true, 1}}) {
+    constexpr std::size_t kOneShots = 6;
+    for (const Case& c : {Case{"deactivated", false, 0}, Case{"removed", true, kOneShots}}) {
         SCOPED_TRACE(c.name);
         rec->clear();
         GameObject& mutant = tw.world().createObject(c.name);
@@ -274,15 +275,21 @@ TEST_F(AudioSourceTest, DeactivationSilencesRemovalLetsOneShotsFinish) {
         s.setClip(second);
         s.setLoop(true);
         s.play();
-        s.playOneShot(half);
+        for (std::size_t i = 0; i < kOneShots; ++i) s.playOneShot(half);
         frames(1);
+        std::vector<float> gains;
+        for (const VoiceState& v : rec->voices())
+            if (v.clip->name == "half") gains.push_back(v.mix.gain);
         if (c.remove)
             mutant.destroy();
         else
             mutant.setActive(false);
         frames(1);
         EXPECT_EQ(eventsOf(Kind::Stopped, "second").size(), 1u) << "the current clip stops either way";
-        EXPECT_EQ(rec->voices().size(), c.oneShotsLeft);
+        ASSERT_EQ(rec->voices().size(), c.oneShotsLeft);
+        // Played out where it was, at the level it started with (its variation included).
+        frames(2);
+        for (std::size_t i = 0; i < rec->voices().size(); ++i) EXPECT_FLOAT_EQ(rec->voices()[i].mix.gain, gains[i]) << i;
         seconds(0.6);
         EXPECT_TRUE(rec->voices().empty());
         EXPECT_EQ(eventsOf(Kind::Ended, "half").size(), c.oneShotsLeft);
