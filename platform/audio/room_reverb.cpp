@@ -79,46 +79,6 @@ void RoomReverb::setPreset(const ReverbPreset* preset) {
     m_quietLimit = int((2 * decay + reflections + late + 0.1f) * fs);
 }
 
-float RoomReverb::step(float in, float& right) {
-    m_inputHighs = in + m_inputPole * (m_inputHighs - in);
-    m_delay[std::size_t(m_delayAt)] = m_inputHighs;
-    auto delayed = [&](int d) { return m_delay[std::size_t((m_delayAt - d) & (kDelaySize - 1))]; };
-    float left = 0;
-    right = 0;
-    for (int t = 0; t < kTaps; ++t) {
-        const float x = delayed(m_tapDelay[t]);
-        left += m_tapLeft[t] * x;
-        right += m_tapRight[t] * x;
-    }
-    float x = delayed(m_lateDelay);
-    m_delayAt = (m_delayAt + 1) & (kDelaySize - 1);
-
-    for (int i = 0; i < kDiffusers; ++i) {
-        std::vector<float>& d = m_diffuser[std::size_t(i)];
-        const float out = d[std::size_t((m_diffuserAt[i] - m_diffuserLength[i]) & (kDiffuserSize - 1))];
-        const float u = x + m_diffusion * out;
-        d[std::size_t(m_diffuserAt[i])] = u;
-        m_diffuserAt[i] = (m_diffuserAt[i] + 1) & (kDiffuserSize - 1);
-        x = out - m_diffusion * u;
-    }
-
-    float s[kLines];
-    for (int i = 0; i < kLines; ++i) {
-        const float v = m_line[std::size_t(i)][std::size_t((m_lineAt - m_length[i]) & (kLineSize - 1))];
-        m_state[i] = v + m_pole[i] * (m_state[i] - v);
-        s[i] = m_feedback[i] * m_state[i];
-    }
-    // An orthogonal mix (a scaled Hadamard matrix): energy is kept, only the lines' losses decay it.
-    const float a = s[0] + s[1], b = s[0] - s[1], c = s[2] + s[3], d = s[2] - s[3];
-    const float mixed[kLines] = {0.5f * (a + c), 0.5f * (b + d), 0.5f * (a - c), 0.5f * (b - d)};
-    for (int i = 0; i < kLines; ++i) m_line[std::size_t(i)][std::size_t(m_lineAt)] = mixed[i] + x;
-    m_lineAt = (m_lineAt + 1) & (kLineSize - 1);
-
-    left += m_lateLevel * (s[0] + s[2]);
-    right += m_lateLevel * (s[1] - s[3]);
-    return left;
-}
-
 void RoomReverb::process(const float* send, int stride, float* out, int count, float gain) {
     const float from = m_gain;
     m_gain = gain;
@@ -131,27 +91,83 @@ void RoomReverb::process(const float* send, int stride, float* out, int count, f
     } else if (m_asleep) {
         return; // no sound in the room and the last tail has died
     }
+
+    // The state in locals: the buffers are floats too, so members would be reloaded after every
+    // store into them.
+    float* const delay = m_delay.data();
+    float* const diffuser[kDiffusers] = {m_diffuser[0].data(), m_diffuser[1].data()};
+    float* const line[kLines] = {m_line[0].data(), m_line[1].data(), m_line[2].data(), m_line[3].data()};
+    int delayAt = m_delayAt, lineAt = m_lineAt;
+    int diffuserAt[kDiffusers] = {m_diffuserAt[0], m_diffuserAt[1]};
+    float state[kLines] = {m_state[0], m_state[1], m_state[2], m_state[3]};
+    float inputHighs = m_inputHighs;
+    float pending = m_pending;
+    bool odd = m_odd;
+    float lastLeft = m_lastLeft, lastRight = m_lastRight, prevLeft = m_prevLeft, prevRight = m_prevRight;
+    const float inputPole = m_inputPole, diffusion = m_diffusion, lateLevel = m_lateLevel;
+
     const float ramp = (gain - from) / float(count);
     for (int i = 0; i < count; ++i) {
         const float x = send[std::size_t(i) * std::size_t(stride)];
         float left, right;
-        if (!m_odd) {
-            m_pending = x;
-            left = 0.5f * (m_prevLeft + m_lastLeft);
-            right = 0.5f * (m_prevRight + m_lastRight);
+        if (!odd) {
+            pending = x;
+            left = 0.5f * (prevLeft + lastLeft);
+            right = 0.5f * (prevRight + lastRight);
         } else {
-            float r = 0;
-            const float l = step(0.5f * (m_pending + x), r);
-            left = m_lastLeft;
-            right = m_lastRight;
-            m_prevLeft = m_lastLeft, m_prevRight = m_lastRight;
-            m_lastLeft = l, m_lastRight = r;
+            // One half-rate sample: the pair's mean in, dulled by the preset's highs.
+            inputHighs = 0.5f * (pending + x) + inputPole * (inputHighs - 0.5f * (pending + x));
+            delay[delayAt] = inputHighs;
+            float l = 0, r = 0;
+            for (int t = 0; t < kTaps; ++t) {
+                const float e = delay[(delayAt - m_tapDelay[t]) & (kDelaySize - 1)];
+                l += m_tapLeft[t] * e;
+                r += m_tapRight[t] * e;
+            }
+            float in = delay[(delayAt - m_lateDelay) & (kDelaySize - 1)];
+            delayAt = (delayAt + 1) & (kDelaySize - 1);
+            for (int d = 0; d < kDiffusers; ++d) {
+                const float o = diffuser[d][(diffuserAt[d] - m_diffuserLength[d]) & (kDiffuserSize - 1)];
+                const float u = in + diffusion * o;
+                diffuser[d][diffuserAt[d]] = u;
+                diffuserAt[d] = (diffuserAt[d] + 1) & (kDiffuserSize - 1);
+                in = o - diffusion * u;
+            }
+            float v[kLines];
+            for (int k = 0; k < kLines; ++k) {
+                const float y = line[k][(lineAt - m_length[k]) & (kLineSize - 1)];
+                state[k] = y + m_pole[k] * (state[k] - y);
+                v[k] = m_feedback[k] * state[k];
+            }
+            // An orthogonal mix (a scaled Hadamard matrix): energy is kept, only the lines' losses
+            // decay it.
+            const float a = v[0] + v[1], b = v[0] - v[1], c = v[2] + v[3], d = v[2] - v[3];
+            line[0][lineAt] = 0.5f * (a + c) + in;
+            line[1][lineAt] = 0.5f * (b + d) + in;
+            line[2][lineAt] = 0.5f * (a - c) + in;
+            line[3][lineAt] = 0.5f * (b - d) + in;
+            lineAt = (lineAt + 1) & (kLineSize - 1);
+            l += lateLevel * (v[0] + v[2]);
+            r += lateLevel * (v[1] - v[3]);
+
+            left = lastLeft;
+            right = lastRight;
+            prevLeft = lastLeft, prevRight = lastRight;
+            lastLeft = l, lastRight = r;
         }
-        m_odd = !m_odd;
+        odd = !odd;
         const float g = from + ramp * float(i + 1);
         out[2 * i] += g * left;
         out[2 * i + 1] += g * right;
     }
+
+    m_delayAt = delayAt, m_lineAt = lineAt;
+    m_diffuserAt = {diffuserAt[0], diffuserAt[1]};
+    m_state = {state[0], state[1], state[2], state[3]};
+    m_inputHighs = inputHighs;
+    m_pending = pending;
+    m_odd = odd;
+    m_lastLeft = lastLeft, m_lastRight = lastRight, m_prevLeft = prevLeft, m_prevRight = prevRight;
     if (loudest <= 1e-7f) {
         m_quietSamples += count / 2;
         if (m_quietSamples > m_quietLimit) {

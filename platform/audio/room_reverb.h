@@ -35,8 +35,6 @@ private:
     static constexpr int kDiffusers = 2;
     static constexpr int kDiffuserSize = 512;
 
-    float step(float in, float& right); // one half-rate sample in, left out (right in `right`)
-
     float m_rate; // the half rate, Hz
     const ReverbPreset* m_preset = nullptr;
     float m_gain = 0; // the last block's gain
