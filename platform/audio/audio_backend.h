@@ -22,7 +22,6 @@ struct VoiceMix {
     Vec3 position{0};   // listener space, metres: x right, y up, z forward; 0 for flat sound
     float highs = 1;    // the direct path's level above about 5 kHz, 0..1 (distance, walls, doors)
     float wet = 0;      // the share sent to the room's reverb, 0..1 (flat sound sends none)
-    float wetHighs = 1; // the highs of what is sent, 0..1 (a wall or a door takes them)
     bool paused = false;
 };
 

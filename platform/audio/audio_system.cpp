@@ -165,8 +165,6 @@ VoiceMix AudioSystem::mixFor(const AudioSource& source, float scale, float level
         const float occlusion = source.m_occlusion;
         mix.highs = (1 - blend) + blend * (1 - kDistanceHighsLoss * far) * (1 - kOcclusionHighsLoss * occlusion);
         mix.wet = blend * (kWetNear + (kWetFar - kWetNear) * far);
-        // Distance dulls the room's tail by itself; only what comes through a wall is filtered.
-        mix.wetHighs = 1 - blend * kOcclusionHighsLoss * occlusion;
         mix.gain *= (1 - blend + blend * attenuation * (1 - kOcclusionLevelLoss * occlusion));
         mix.position = relative * blend;
     }

@@ -331,10 +331,9 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
     if (m_efx.ok && !m_effectsOn && slot.highs != -2) {
         alSourcei(slot.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
         alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
-        slot.highs = slot.wet = slot.wetHighs = -2;
+        slot.highs = slot.wet = -2;
     } else if (m_efx.ok && m_effectsOn &&
-               (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f ||
-                std::fabs(mix.wetHighs - slot.wetHighs) > 0.005f)) {
+               (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f)) {
         // A low-pass at a gain of 1 costs nothing (OpenAL passes the voice straight through),
         // one a hair under it a filter per voice: near enough open is open.
         auto open = [](float highs) { return highs > 0.99f ? 1.0f : std::clamp(highs, 0.0f, 1.0f); };
@@ -342,9 +341,10 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
         filterf(slot.direct, AL_LOWPASS_GAINHF, open(mix.highs));
         alSourcei(slot.source, AL_DIRECT_FILTER, ALint(slot.direct));
         if (m_roomSend) {
-            // What reaches the room through a door is dull too; distance only lowers it.
+            // Level only: a second low-pass per voice would cost as much as the first. Behind a
+            // door the send is as much quieter as the voice; the room's own damping dulls it.
             filterf(slot.send, AL_LOWPASS_GAIN, std::clamp(mix.wet, 0.0f, 1.0f));
-            filterf(slot.send, AL_LOWPASS_GAINHF, open(mix.wetHighs));
+            filterf(slot.send, AL_LOWPASS_GAINHF, 1.0f);
             // Only while a room rings: OpenAL mixes every send, wanted or not.
             const bool send = roomWanted() && mix.wet > 0;
             alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, send ? ALint(m_roomSend) : AL_EFFECTSLOT_NULL, 0,
@@ -352,7 +352,6 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
         }
         slot.highs = mix.highs;
         slot.wet = mix.wet;
-        slot.wetHighs = mix.wetHighs;
     }
 #endif
     // Our z is forward; OpenAL looks down -z.
@@ -405,7 +404,7 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
     slot.inUse = true;
     slot.started = false;
     slot.paused = true; // apply() below starts it unless the mix is paused
-    slot.highs = slot.wet = slot.wetHighs = -1;
+    slot.highs = slot.wet = -1;
     // A stereo clip goes straight onto the front pair (as on a stereo device), which the
     // fold-down lifts: it plays that much lower.
     const bool straight = m_surround && voice.clip->channels == 2;

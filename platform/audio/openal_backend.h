@@ -66,7 +66,7 @@ private:
         bool paused = false;
         unsigned direct = 0; // low-pass on the way to the ears
         unsigned send = 0;   // level and low-pass on the way to the room
-        float highs = -1, wet = -1, wetHighs = -1;
+        float highs = -1, wet = -1;
         float trim = 1; // what the device's own level asks of this voice's gain
         // Released: no voice of the game any more, fading out by `fadeStep` of gain a second.
         bool fading = false;
