@@ -172,6 +172,8 @@ bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attribut
         m_resumeDevice = reinterpret_cast<void*>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
         m_canPauseDevice = m_pauseDevice && m_resumeDevice;
     }
+    // The fold-down runs whether or not the rooms can: made here, once.
+    if (m_surround) m_wide.assign(std::size_t(kChunk) * 6, 0.0f);
     if (m_effectsOn) initEffects();
     return true;
 }
@@ -202,8 +204,6 @@ void OpenAlBackend::initEffects() {
 
 void OpenAlBackend::initRooms() {
 #if LAB_EFX
-    // The fold-down runs whether or not the rooms can: the buffer is needed either way.
-    m_wide.assign(std::size_t(kChunk) * 6, 0.0f);
     if (!alcIsExtensionPresent(dev(m_device), "ALC_EXT_DEDICATED")) {
         log::debug("audio: OpenAL has no dedicated-channel effect (ALC_EXT_DEDICATED); rooms stay dry");
         return;
