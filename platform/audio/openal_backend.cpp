@@ -85,8 +85,13 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
         surround = supported && supported(device, sampleRate, ALC_5POINT1_SOFT, ALC_FLOAT_SOFT);
     }
 #endif
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, surround ? ALC_5POINT1_SOFT : ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, sampleRate,
+#if LAB_EFX
+    const ALCint channels = surround ? ALC_5POINT1_SOFT : ALC_STEREO_SOFT;
+#else
+    const ALCint channels = ALC_STEREO_SOFT;
+#endif
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY, sampleRate,
 #if LAB_EFX
                                  ALC_MAX_AUXILIARY_SENDS, effects ? 1 : 0,
 #endif
@@ -409,7 +414,9 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
     // fold-down lifts: it plays that much lower.
     const bool straight = m_surround && voice.clip->channels == 2;
     slot.trim = straight ? 1 / kFront : 1.0f;
+#if LAB_EFX
     if (m_surround) alSourcei(slot.source, AL_DIRECT_CHANNELS_SOFT, straight ? AL_TRUE : AL_FALSE);
+#endif
     alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcei(slot.source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
     alSourcef(slot.source, AL_PITCH, voice.pitch > 0 ? voice.pitch : 1.0f);
