@@ -238,6 +238,9 @@ void OpenAlBackend::load(Room& room, const ReverbPreset* preset) {
 
 void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
     if (!m_roomSend) return;
+    // Most frames nothing changes: the audio thread is not held up for nothing.
+    if (from == m_roomAsked[0] && to == m_roomAsked[1] && blend == m_roomAskedBlend) return;
+    m_roomAsked[0] = from, m_roomAsked[1] = to, m_roomAskedBlend = blend;
     makeCurrent();
     // The reverbs run on SDL's audio thread: it waits while they change.
     if (m_sdlDevice) SDL_LockAudioDevice(m_sdlDevice);

@@ -124,6 +124,8 @@ private:
     bool m_surround = false;
     unsigned m_roomSend = 0, m_roomEffect = 0; // the dedicated slot and its effect
     Room m_room[2];
+    const ReverbPreset* m_roomAsked[2] = {nullptr, nullptr}; // the last setRoom()
+    float m_roomAskedBlend = 1;
     std::vector<float> m_wide;                 // one chunk of 5.1 frames, made once
     std::unique_ptr<MasterLimiter> m_limiter;
     std::uint32_t m_sdlDevice = 0;  // SDL_AudioDeviceID; 0 when OpenAL plays on its own device
