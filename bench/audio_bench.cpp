@@ -12,7 +12,9 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/clip_decoder.h"
 #include "platform/audio/openal_backend.h"
+#include "platform/audio/reverb_preset.h"
 #include "platform/audio/reverb_zone.h"
+#include "platform/audio/room_reverb.h"
 #include "platform/core/world.h"
 
 using namespace engine;
@@ -200,5 +202,18 @@ void BM_MasterLimiter(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MasterLimiter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The room's reverb alone on a 10 ms block, fed a steady send (a lab room and the arena).
+void BM_RoomReverb(benchmark::State& state) {
+    RoomReverb reverb(48000);
+    reverb.setPreset(reverbPreset(state.range(0) ? ReverbRoom::Arena : ReverbRoom::LabRoom));
+    std::vector<float> send(480), block(480 * 2);
+    for (std::size_t i = 0; i < send.size(); ++i) send[i] = float(0.2 * std::sin(double(i) * 0.37) * std::sin(double(i) * 0.011));
+    for (auto _ : state) {
+        reverb.process(send.data(), 1, block.data(), 480, 1);
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+BENCHMARK(BM_RoomReverb)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
