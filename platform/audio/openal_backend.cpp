@@ -77,6 +77,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
         return nullptr;
     }
     bool surround = false;
+    ALCint channels = ALC_STEREO_SOFT;
 #if LAB_EFX
     // Rooms need the send on a channel of its own: a 5.1 mix, its LFE channel for the send.
     if (effects && alcIsExtensionPresent(device, "ALC_EXT_EFX")) {
@@ -84,11 +85,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
             alcGetProcAddress(device, "alcIsRenderFormatSupportedSOFT"));
         surround = supported && supported(device, sampleRate, ALC_5POINT1_SOFT, ALC_FLOAT_SOFT);
     }
-#endif
-#if LAB_EFX
-    const ALCint channels = surround ? ALC_5POINT1_SOFT : ALC_STEREO_SOFT;
-#else
-    const ALCint channels = ALC_STEREO_SOFT;
+    if (surround) channels = ALC_5POINT1_SOFT;
 #endif
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                  ALC_FREQUENCY, sampleRate,
