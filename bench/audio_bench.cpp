@@ -208,7 +208,8 @@ void BM_RoomReverb(benchmark::State& state) {
     RoomReverb reverb(48000);
     reverb.setPreset(reverbPreset(state.range(0) ? ReverbRoom::Arena : ReverbRoom::LabRoom));
     std::vector<float> send(480), block(480 * 2);
-    for (std::size_t i = 0; i < send.size(); ++i) send[i] = float(0.2 * std::sin(double(i) * 0.37) * std::sin(double(i) * 0.011));
+    for (std::size_t i = 0; i < send.size(); ++i)
+        send[i] = float(0.2 * std::sin(double(i) * 0.37) * std::sin(double(i) * 0.011));
     for (auto _ : state) {
         reverb.process(send.data(), 1, block.data(), 480, 1);
         benchmark::DoNotOptimize(block.data());

@@ -99,8 +99,8 @@ void MasterLimiter::process(float* frames, int count) {
         if (std::max(std::fabs(frame[0]), std::fabs(frame[1])) >= quietBelow) loudUntil = in + kTaps;
         const std::int64_t k = in - kInterpolationAhead;
         between[k & mask] = in < loudUntil ? interSamplePeak(in) : 0.0f;
-        const float peak =
-            std::max({std::fabs(left[k & mask]), std::fabs(right[k & mask]), between[k & mask], between[(k - 1) & mask]});
+        const float peak = std::max(
+            {std::fabs(left[k & mask]), std::fabs(right[k & mask]), between[k & mask], between[(k - 1) & mask]});
         const float required = peak > ceiling ? ceiling / peak : 1.0f;
         needed[k & mask] = required;
 

@@ -214,7 +214,8 @@ void OpenAlBackend::initRooms() {
     ALuint slot = 0, effect = 0;
     reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(m_efx.genSlots)(1, &slot);
     reinterpret_cast<LPALGENEFFECTS>(m_efx.genEffects)(1, &effect);
-    reinterpret_cast<LPALEFFECTI>(m_efx.effecti)(effect, AL_EFFECT_TYPE, AL_EFFECT_DEDICATED_LOW_FREQUENCY_EFFECT);
+    reinterpret_cast<LPALEFFECTI>(m_efx.effecti)(effect, AL_EFFECT_TYPE,
+                                                 AL_EFFECT_DEDICATED_LOW_FREQUENCY_EFFECT);
     reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(slot, AL_EFFECTSLOT_EFFECT, ALint(effect));
     if (alGetError() != AL_NO_ERROR) {
         log::debug("audio: OpenAL's dedicated-channel effect could not be set up; rooms stay dry");
@@ -248,7 +249,8 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
     int roomOf[2] = {-1, -1};
     for (int w = 0; w < 2; ++w)
         for (int r = 0; r < 2; ++r)
-            if (roomOf[w] < 0 && want[w] && m_room[r].preset() == want[w] && (w == 0 || roomOf[0] != r)) roomOf[w] = r;
+            if (roomOf[w] < 0 && want[w] && m_room[r].preset() == want[w] && (w == 0 || roomOf[0] != r))
+                roomOf[w] = r;
     for (int w = 0; w < 2; ++w) {
         if (roomOf[w] >= 0 || !want[w]) continue;
         const int free = (roomOf[1 - w] == 0) ? 1 : (roomOf[1 - w] == 1 ? 0 : w);

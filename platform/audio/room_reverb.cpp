@@ -47,7 +47,8 @@ void RoomReverb::setPreset(const ReverbPreset* preset) {
     const float fs = m_rate;
     const float decay = std::clamp(preset->decayTime, 0.1f, 20.0f);
     // Bigger rooms ring longer and have sparser echoes: the lines grow with the decay.
-    const float size = std::clamp(0.35f + 0.3f * decay, 0.4f, 1.3f) * (0.75f + 0.25f * std::clamp(preset->density, 0.0f, 1.0f));
+    const float density = std::clamp(preset->density, 0.0f, 1.0f);
+    const float size = std::clamp(0.35f + 0.3f * decay, 0.4f, 1.3f) * (0.75f + 0.25f * density);
     const float hfDecay = decay * std::clamp(preset->decayHFRatio, 0.1f, 2.0f);
     for (int i = 0; i < kLines; ++i) {
         m_length[i] = std::clamp(int(kLineMs[i] * 1e-3f * fs * size), 8, kLineSize - 1);
@@ -58,7 +59,8 @@ void RoomReverb::setPreset(const ReverbPreset* preset) {
         m_feedback[i] = dc;
         m_pole[i] = (1 - r) / (1 + r);
     }
-    for (int i = 0; i < kDiffusers; ++i) m_diffuserLength[i] = std::clamp(int(kDiffuserMs[i] * 1e-3f * fs * size), 4, kDiffuserSize - 1);
+    for (int i = 0; i < kDiffusers; ++i)
+        m_diffuserLength[i] = std::clamp(int(kDiffuserMs[i] * 1e-3f * fs * size), 4, kDiffuserSize - 1);
     m_diffusion = 0.7f * std::clamp(preset->diffusion, 0.0f, 1.0f);
     const float reflections = std::clamp(preset->reflectionsDelay, 0.0f, 0.3f);
     const float late = std::clamp(preset->lateDelay, 0.0f, 0.1f);
@@ -84,7 +86,8 @@ void RoomReverb::process(const float* send, int stride, float* out, int count, f
     m_gain = gain;
     if (!m_preset || count <= 0) return;
     float loudest = 0;
-    for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::fabs(send[std::size_t(i) * std::size_t(stride)]));
+    for (int i = 0; i < count; ++i)
+        loudest = std::max(loudest, std::fabs(send[std::size_t(i) * std::size_t(stride)]));
     if (loudest > 1e-7f) {
         m_quietSamples = 0;
         m_asleep = false;

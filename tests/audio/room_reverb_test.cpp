@@ -23,7 +23,8 @@ std::vector<double> tailOf(RoomReverb& reverb, int blocks, float gain = 1) {
     for (int b = 0; b < blocks; ++b) {
         for (int i = 0; i < kBlock; ++i) {
             const int n = b * kBlock + i;
-            send[std::size_t(i)] = n < kRate / 20 ? 0.5f * float(std::sin(2 * std::numbers::pi * 250 * n / kRate)) : 0.0f;
+            const double t = double(n) / kRate;
+            send[std::size_t(i)] = n < kRate / 20 ? 0.5f * float(std::sin(2 * std::numbers::pi * 250 * t)) : 0.0f;
         }
         std::fill(out.begin(), out.end(), 0.0f);
         reverb.process(send.data(), 1, out.data(), kBlock, gain);
@@ -44,7 +45,8 @@ TEST(RoomReverb, EachRoomsTailFallsSixtyDecibelsInAboutItsDecayTime) {
         // From 0.25 s (the burst and the build-up over) on, over a third of the decay time.
         const int from = 25, to = from + std::max(4, int(std::lround(preset->decayTime * 100 / 3)));
         ASSERT_GT(tail[std::size_t(from)], 1e-10) << preset->name << ": the room rings";
-        const double dbPerSecond = 10 * std::log10(tail[std::size_t(from)] / tail[std::size_t(to)]) / ((to - from) * 0.01);
+        const double drop = 10 * std::log10(tail[std::size_t(from)] / tail[std::size_t(to)]);
+        const double dbPerSecond = drop / ((to - from) * 0.01);
         const double decay = 60 / dbPerSecond;
         EXPECT_NEAR(decay, preset->decayTime, 0.2 * preset->decayTime) << preset->name;
     }
