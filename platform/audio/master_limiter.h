@@ -35,14 +35,15 @@ private:
     static constexpr int kInterpolationAhead = kTaps / 2;
     static constexpr int kRing = 1024;             // power of two, above the look-ahead
 
-    float interSamplePeak() const;                 // between the frames kTaps/2 and kTaps/2 - 1 back
-    float& at(std::vector<float>& ring, std::int64_t i) { return ring[std::size_t(i & (kRing - 1))]; }
+    float interSamplePeak(std::int64_t newest) const; // between the frames kTaps/2 and kTaps/2 - 1 back
 
     int m_rate;
     int m_lookAhead;       // frames
     float m_ceiling;       // linear
     float m_release;       // per-frame recovery factor of the gain's distance to 1
-    float m_phase[3][kTaps];
+    // Per tap, its weight for each of the three phases (and a 0): four lanes, one multiply.
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes m_taps[kTaps];
 
     float m_quietBelow = 1;   // frames under this cannot add up to a peak over the ceiling
     std::int64_t m_in = 0; // frames taken so far

@@ -33,6 +33,12 @@ std::string alcErrorText(ALCdevice* device) {
 ALCdevice* dev(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
 
+// 5.1 folded down to stereo at the level OpenAL's own stereo mix gives a sound from the same
+// side (its 5.1 mix puts a sound in front at 0.86 of the stereo level, one to the side over the
+// front and surround speakers of that side).
+constexpr float kFront = 1.157f, kCenter = 0.82f, kSurround = 0.84f;
+constexpr int kChunk = 1024; // 5.1 frames rendered at a time
+
 } // namespace
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
@@ -51,7 +57,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
     }
     std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
 #if LAB_EFX
-    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 2, 0};
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 1, 0};
 #else
     const ALCint attributes[] = {0};
 #endif
@@ -59,7 +65,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
     return backend;
 }
 
-std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::string& error) {
+std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::string& error, bool effects) {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         error = "OpenAL has no loopback device (ALC_SOFT_loopback)";
         return nullptr;
@@ -70,13 +76,26 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
         error = "the loopback device could not be opened";
         return nullptr;
     }
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+    bool surround = false;
+    ALCint channels = ALC_STEREO_SOFT;
+#if LAB_EFX
+    // Rooms need the send on a channel of its own: a 5.1 mix, its LFE channel for the send.
+    if (effects && alcIsExtensionPresent(device, "ALC_EXT_EFX")) {
+        auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+            alcGetProcAddress(device, "alcIsRenderFormatSupportedSOFT"));
+        surround = supported && supported(device, sampleRate, ALC_5POINT1_SOFT, ALC_FLOAT_SOFT);
+    }
+    if (surround) channels = ALC_5POINT1_SOFT;
+#endif
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                  ALC_FREQUENCY, sampleRate,
 #if LAB_EFX
-                                 ALC_MAX_AUXILIARY_SENDS, 2,
+                                 ALC_MAX_AUXILIARY_SENDS, effects ? 1 : 0,
 #endif
                                  0};
     std::unique_ptr<OpenAlBackend> backend(new OpenAlBackend());
+    backend->m_surround = surround;
+    backend->m_effectsOn = effects;
     if (!backend->init(device, true, attributes, error)) return nullptr;
     return backend;
 }
@@ -155,7 +174,9 @@ bool OpenAlBackend::init(void* devicePointer, bool loopback, const int* attribut
         m_resumeDevice = reinterpret_cast<void*>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
         m_canPauseDevice = m_pauseDevice && m_resumeDevice;
     }
-    initEffects();
+    // The fold-down runs whether or not the rooms can: made here, once.
+    if (m_surround) m_wide.assign(std::size_t(kChunk) * 6, 0.0f);
+    if (m_effectsOn) initEffects();
     return true;
 }
 
@@ -171,91 +192,80 @@ void OpenAlBackend::initEffects() {
     e.genEffects = get("alGenEffects");
     e.deleteEffects = get("alDeleteEffects");
     e.effecti = get("alEffecti");
-    e.effectf = get("alEffectf");
     e.genSlots = get("alGenAuxiliaryEffectSlots");
     e.deleteSlots = get("alDeleteAuxiliaryEffectSlots");
     e.sloti = get("alAuxiliaryEffectSloti");
-    e.slotf = get("alAuxiliaryEffectSlotf");
     for (void* f : {e.genFilters, e.deleteFilters, e.filteri, e.filterf, e.genEffects, e.deleteEffects, e.effecti,
-                    e.effectf, e.genSlots, e.deleteSlots, e.sloti, e.slotf})
+                    e.genSlots, e.deleteSlots, e.sloti})
         if (!f) return;
-    alGetError();
-    for (ReverbSlot& r : m_reverb) {
-        reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(e.genSlots)(1, &r.slot);
-        reinterpret_cast<LPALGENEFFECTS>(e.genEffects)(1, &r.effect);
-        reinterpret_cast<LPALEFFECTI>(e.effecti)(r.effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
-        reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(e.slotf)(r.slot, AL_EFFECTSLOT_GAIN, 0.0f);
-    }
-    if (alGetError() != AL_NO_ERROR) {
-        log::debug("audio: OpenAL's reverb could not be set up; rooms stay dry");
-        return;
-    }
     e.ok = true;
     m_efx = e;
+    if (m_surround) initRooms();
 #endif
 }
 
-void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
+void OpenAlBackend::initRooms() {
 #if LAB_EFX
-    if (!reverb.preset != !preset)
-        for (Slot& slot : m_slots) slot.wet = -1; // their sends are attached again at the next update
-    reverb.preset = preset;
-    if (!preset) return;
-    auto set = reinterpret_cast<LPALEFFECTF>(m_efx.effectf);
-    const unsigned e = reverb.effect;
-    set(e, AL_REVERB_DENSITY, preset->density);
-    set(e, AL_REVERB_DIFFUSION, preset->diffusion);
-    set(e, AL_REVERB_GAIN, preset->gain);
-    set(e, AL_REVERB_GAINHF, preset->gainHF);
-    set(e, AL_REVERB_DECAY_TIME, preset->decayTime);
-    set(e, AL_REVERB_DECAY_HFRATIO, preset->decayHFRatio);
-    set(e, AL_REVERB_REFLECTIONS_GAIN, preset->reflectionsGain);
-    set(e, AL_REVERB_REFLECTIONS_DELAY, preset->reflectionsDelay);
-    set(e, AL_REVERB_LATE_REVERB_GAIN, preset->lateGain);
-    set(e, AL_REVERB_LATE_REVERB_DELAY, preset->lateDelay);
-    set(e, AL_REVERB_AIR_ABSORPTION_GAINHF, preset->airAbsorptionGainHF);
-    // A slot takes a copy of the effect when it is attached.
-    reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(reverb.slot, AL_EFFECTSLOT_EFFECT, ALint(e));
-#else
-    reverb.preset = preset;
+    if (!alcIsExtensionPresent(dev(m_device), "ALC_EXT_DEDICATED")) {
+        log::debug("audio: OpenAL has no dedicated-channel effect (ALC_EXT_DEDICATED); rooms stay dry");
+        return;
+    }
+    alGetError();
+    ALuint slot = 0, effect = 0;
+    reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(m_efx.genSlots)(1, &slot);
+    reinterpret_cast<LPALGENEFFECTS>(m_efx.genEffects)(1, &effect);
+    reinterpret_cast<LPALEFFECTI>(m_efx.effecti)(effect, AL_EFFECT_TYPE,
+                                                 AL_EFFECT_DEDICATED_LOW_FREQUENCY_EFFECT);
+    reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(slot, AL_EFFECTSLOT_EFFECT, ALint(effect));
+    if (alGetError() != AL_NO_ERROR) {
+        log::debug("audio: OpenAL's dedicated-channel effect could not be set up; rooms stay dry");
+        return;
+    }
+    m_roomSend = slot;
+    m_roomEffect = effect;
+    for (Room& room : m_room) room.reverb = std::make_unique<RoomReverb>(m_rate);
 #endif
+}
+
+void OpenAlBackend::load(Room& room, const ReverbPreset* preset) {
+    const bool wanted = roomWanted();
+    if (room.reverb) room.reverb->setPreset(preset);
+    if (wanted != roomWanted())
+        for (Slot& slot : m_slots) slot.wet = -1; // their sends are attached again at the next update
 }
 
 void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
-#if LAB_EFX
-    if (!m_efx.ok) return;
+    if (!m_roomSend) return;
+    // Most frames nothing changes: the audio thread is not held up for nothing.
+    if (from == m_roomAsked[0] && to == m_roomAsked[1] && blend == m_roomAskedBlend) return;
+    m_roomAsked[0] = from, m_roomAsked[1] = to, m_roomAskedBlend = blend;
     makeCurrent();
+    // The reverbs run on SDL's audio thread: it waits while they change.
+    if (m_sdlDevice) SDL_LockAudioDevice(m_sdlDevice);
     if (from == to) from = nullptr, blend = 1;
-    // A slot that already rings with a wanted preset keeps it, so a tail is never cut.
+    // A reverb that already rings with a wanted preset keeps it, so a tail is never cut.
     const ReverbPreset* want[2] = {from, to};
     const float gains[2] = {1 - blend, blend};
-    int slotOf[2] = {-1, -1};
+    int roomOf[2] = {-1, -1};
     for (int w = 0; w < 2; ++w)
-        for (int s = 0; s < 2; ++s)
-            if (slotOf[w] < 0 && want[w] && m_reverb[s].preset == want[w] && (w == 0 || slotOf[0] != s)) slotOf[w] = s;
+        for (int r = 0; r < 2; ++r)
+            if (roomOf[w] < 0 && want[w] && m_room[r].preset() == want[w] && (w == 0 || roomOf[0] != r))
+                roomOf[w] = r;
     for (int w = 0; w < 2; ++w) {
-        if (slotOf[w] >= 0 || !want[w]) continue;
-        const int free = (slotOf[1 - w] == 0) ? 1 : (slotOf[1 - w] == 1 ? 0 : w);
-        slotOf[w] = free;
-        load(m_reverb[free], want[w]);
+        if (roomOf[w] >= 0 || !want[w]) continue;
+        const int free = (roomOf[1 - w] == 0) ? 1 : (roomOf[1 - w] == 1 ? 0 : w);
+        roomOf[w] = free;
+        load(m_room[free], want[w]);
     }
-    for (int s = 0; s < 2; ++s) {
+    for (int r = 0; r < 2; ++r) {
         float gain = 0;
         for (int w = 0; w < 2; ++w)
-            if (slotOf[w] == s) gain += gains[w];
-        if (std::fabs(gain - m_reverb[s].gain) > 1e-3f || (gain == 0 && m_reverb[s].preset)) {
-            m_reverb[s].gain = gain;
-            reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(m_efx.slotf)(m_reverb[s].slot, AL_EFFECTSLOT_GAIN, gain);
-            // A silent slot would still run its reverb: it lets go of it until it is wanted.
-            if (gain == 0 && m_reverb[s].preset) {
-                reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(m_reverb[s].slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
-                load(m_reverb[s], nullptr);
-            }
-        }
+            if (roomOf[w] == r) gain += gains[w];
+        m_room[r].gain = gain;
+        // A silent reverb lets go of its preset and costs nothing until it is wanted.
+        if (gain == 0 && m_room[r].preset()) load(m_room[r], nullptr);
     }
-#else
-    (void)from, (void)to, (void)blend;
-#endif
+    if (m_sdlDevice) SDL_UnlockAudioDevice(m_sdlDevice);
 }
 
 OpenAlBackend::~OpenAlBackend() {
@@ -278,11 +288,10 @@ OpenAlBackend::~OpenAlBackend() {
 #endif
     }
 #if LAB_EFX
-    if (m_efx.ok)
-        for (ReverbSlot& r : m_reverb) {
-            reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(m_efx.deleteSlots)(1, &r.slot);
-            reinterpret_cast<LPALDELETEEFFECTS>(m_efx.deleteEffects)(1, &r.effect);
-        }
+    if (m_roomSend) {
+        reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(m_efx.deleteSlots)(1, &m_roomSend);
+        reinterpret_cast<LPALDELETEEFFECTS>(m_efx.deleteEffects)(1, &m_roomEffect);
+    }
 #endif
     for (auto& [clip, buffer] : m_buffers) alDeleteBuffers(1, &buffer.id);
     alcMakeContextCurrent(nullptr);
@@ -324,24 +333,30 @@ unsigned OpenAlBackend::bufferFor(const AudioClipRef& clip) {
 
 void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
     slot.gain = mix.gain;
-    alSourcef(slot.source, AL_GAIN, mix.gain);
+    alSourcef(slot.source, AL_GAIN, mix.gain * slot.trim);
 #if LAB_EFX
     if (m_efx.ok && !m_effectsOn && slot.highs != -2) {
         alSourcei(slot.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
-        for (int s = 0; s < 2; ++s) alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, s, AL_FILTER_NULL);
+        alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
         slot.highs = slot.wet = -2;
     } else if (m_efx.ok && m_effectsOn &&
                (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f)) {
+        // A low-pass at a gain of 1 costs nothing (OpenAL passes the voice straight through),
+        // one a hair under it a filter per voice: near enough open is open.
+        auto open = [](float highs) { return highs > 0.99f ? 1.0f : std::clamp(highs, 0.0f, 1.0f); };
         auto filterf = reinterpret_cast<LPALFILTERF>(m_efx.filterf);
-        filterf(slot.direct, AL_LOWPASS_GAINHF, std::clamp(mix.highs, 0.0f, 1.0f));
+        filterf(slot.direct, AL_LOWPASS_GAINHF, open(mix.highs));
         alSourcei(slot.source, AL_DIRECT_FILTER, ALint(slot.direct));
-        // What reaches the room through a door is dull too.
-        filterf(slot.send, AL_LOWPASS_GAIN, std::clamp(mix.wet, 0.0f, 1.0f));
-        filterf(slot.send, AL_LOWPASS_GAINHF, std::clamp(mix.highs, 0.0f, 1.0f));
-        // Only to a slot with a reverb in it: OpenAL mixes every send, wanted or not.
-        for (int s = 0; s < 2; ++s)
-            alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, m_reverb[s].preset ? ALint(m_reverb[s].slot) : AL_EFFECTSLOT_NULL,
-                       s, ALint(slot.send));
+        if (m_roomSend) {
+            // Level only: a second low-pass per voice would cost as much as the first. Behind a
+            // door the send is as much quieter as the voice; the room's own damping dulls it.
+            filterf(slot.send, AL_LOWPASS_GAIN, std::clamp(mix.wet, 0.0f, 1.0f));
+            filterf(slot.send, AL_LOWPASS_GAINHF, 1.0f);
+            // Only while a room rings: OpenAL mixes every send, wanted or not.
+            const bool send = roomWanted() && mix.wet > 0;
+            alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, send ? ALint(m_roomSend) : AL_EFFECTSLOT_NULL, 0,
+                       ALint(slot.send));
+        }
         slot.highs = mix.highs;
         slot.wet = mix.wet;
     }
@@ -397,6 +412,13 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
     slot.started = false;
     slot.paused = true; // apply() below starts it unless the mix is paused
     slot.highs = slot.wet = -1;
+    // A stereo clip goes straight onto the front pair (as on a stereo device), which the
+    // fold-down lifts: it plays that much lower.
+    const bool straight = m_surround && voice.clip->channels == 2;
+    slot.trim = straight ? 1 / kFront : 1.0f;
+#if LAB_EFX
+    if (m_surround) alSourcei(slot.source, AL_DIRECT_CHANNELS_SOFT, straight ? AL_TRUE : AL_FALSE);
+#endif
     alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcei(slot.source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
     alSourcef(slot.source, AL_PITCH, voice.pitch > 0 ? voice.pitch : 1.0f);
@@ -467,7 +489,7 @@ void OpenAlBackend::advance(float seconds) {
         if (!slot.inUse || !slot.started || slot.paused) continue;
         if (slot.fading) {
             slot.gain = std::max(slot.gain - slot.fadeStep * std::max(seconds, 0.0f), 0.0f);
-            alSourcef(slot.source, AL_GAIN, slot.gain);
+            alSourcef(slot.source, AL_GAIN, slot.gain * slot.trim);
             if (slot.gain <= 0) {
                 recycle(slot);
                 continue;
@@ -504,7 +526,24 @@ void OpenAlBackend::renderOutput(float* out, int frames) {
 
 void OpenAlBackend::mixInto(float* out, int frames) {
     // No current context needed: the loopback device renders whichever context it has.
-    reinterpret_cast<LPALCRENDERSAMPLESSOFT>(m_renderSamples)(dev(m_device), out, frames);
+    auto renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(m_renderSamples);
+    if (!m_surround) {
+        renderSamples(dev(m_device), out, frames);
+        return;
+    }
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, kChunk);
+        renderSamples(dev(m_device), m_wide.data(), n);
+        float* stereo = out + 2 * std::size_t(done);
+        const float* wide = m_wide.data(); // FL FR FC LFE SL SR
+        for (int i = 0; i < n; ++i, wide += 6) {
+            stereo[2 * i] = kFront * wide[0] + kCenter * wide[2] + kSurround * wide[4];
+            stereo[2 * i + 1] = kFront * wide[1] + kCenter * wide[2] + kSurround * wide[5];
+        }
+        for (Room& room : m_room)
+            if (room.reverb) room.reverb->process(m_wide.data() + 3, 6, stereo, n, room.gain);
+        done += n;
+    }
 }
 
 #ifdef __EMSCRIPTEN__

@@ -14,6 +14,7 @@
 
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/master_limiter.h"
+#include "platform/audio/room_reverb.h"
 
 namespace engine {
 
@@ -22,8 +23,9 @@ public:
     // The sound card: SDL's output fed from a loopback device through the limiter, or OpenAL's
     // own device; null and `error` set when there is none.
     static std::unique_ptr<OpenAlBackend> open(std::string& error);
-    // A loopback device rendering `sampleRate` Hz stereo float samples on request.
-    static std::unique_ptr<OpenAlBackend> openLoopback(int sampleRate, std::string& error);
+    // A loopback device rendering `sampleRate` Hz stereo float samples on request. Without
+    // `effects` it is OpenAL's plain stereo mix: no filters, no rooms (measuring what they cost).
+    static std::unique_ptr<OpenAlBackend> openLoopback(int sampleRate, std::string& error, bool effects = true);
     ~OpenAlBackend() override;
 
     std::string_view name() const override { return m_loopback ? "openal-loopback" : "openal"; }
@@ -38,6 +40,8 @@ public:
     void setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) override;
     // Whether the device has EFX (filters and reverb); the browser's OpenAL does not.
     bool hasEffects() const { return m_efx.ok; }
+    // Whether rooms ring: a loopback device whose sends reach our own reverb.
+    bool hasRooms() const { return m_roomSend != 0; }
     // Off: voices go dry and unfiltered (measuring what the effects cost).
     void useEffects(bool on) { m_effectsOn = on; }
 
@@ -61,8 +65,9 @@ private:
         bool started = false; // alSourcePlay was called (a voice can start paused)
         bool paused = false;
         unsigned direct = 0; // low-pass on the way to the ears
-        unsigned send = 0;   // level and low-pass on the way to the reverbs
+        unsigned send = 0;   // level and low-pass on the way to the room
         float highs = -1, wet = -1;
+        float trim = 1; // what the device's own level asks of this voice's gain
         // Released: no voice of the game any more, fading out by `fadeStep` of gain a second.
         bool fading = false;
         float gain = 0, fadeStep = 0;
@@ -70,13 +75,13 @@ private:
     struct Efx {
         bool ok = false;
         void *genFilters, *deleteFilters, *filteri, *filterf;
-        void *genEffects, *deleteEffects, *effecti, *effectf;
-        void *genSlots, *deleteSlots, *sloti, *slotf;
+        void *genEffects, *deleteEffects, *effecti;
+        void *genSlots, *deleteSlots, *sloti;
     };
-    struct ReverbSlot {
-        unsigned slot = 0, effect = 0;
-        const ReverbPreset* preset = nullptr;
+    struct Room {
+        std::unique_ptr<RoomReverb> reverb;
         float gain = 0;
+        const ReverbPreset* preset() const { return reverb ? reverb->preset() : nullptr; }
     };
     struct Buffer {
         unsigned id = 0;
@@ -95,7 +100,9 @@ private:
     void recycle(Slot& slot);
     void apply(Slot& slot, const VoiceMix& mix);
     void initEffects();
-    void load(ReverbSlot& reverb, const ReverbPreset* preset);
+    void initRooms();
+    void load(Room& room, const ReverbPreset* preset);
+    bool roomWanted() const { return m_room[0].preset() || m_room[1].preset(); }
 
     void* m_device = nullptr;  // ALCdevice, kept out of this header with OpenAL's own
     void* m_context = nullptr; // ALCcontext
@@ -111,7 +118,15 @@ private:
     int m_rate = 0;
     Efx m_efx;
     bool m_effectsOn = true;
-    ReverbSlot m_reverb[2];
+    // Rooms: the loopback device renders 5.1; every send goes to one effect slot that puts it on
+    // the LFE channel alone, the front and surround pairs fold down to stereo, and the send feeds
+    // our two reverbs (the room and the one it fades from).
+    bool m_surround = false;
+    unsigned m_roomSend = 0, m_roomEffect = 0; // the dedicated slot and its effect
+    Room m_room[2];
+    const ReverbPreset* m_roomAsked[2] = {nullptr, nullptr}; // the last setRoom()
+    float m_roomAskedBlend = 1;
+    std::vector<float> m_wide;                 // one chunk of 5.1 frames, made once
     std::unique_ptr<MasterLimiter> m_limiter;
     std::uint32_t m_sdlDevice = 0;  // SDL_AudioDeviceID; 0 when OpenAL plays on its own device
 };

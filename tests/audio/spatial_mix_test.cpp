@@ -189,4 +189,36 @@ TEST_F(SpatialMixTest, AReverbZoneRingsOnAfterTheSoundAndCrossfadesAtItsEdge) {
     EXPECT_FLOAT_EQ(audio->roomBlend(), 1.0f);
 }
 
+TEST_F(SpatialMixTest, AShotInAReverberantRoomLeavesATailThatDiesAwayAtTheRoomsPace) {
+    struct Case {
+        ReverbRoom room;
+        double minDrop, maxDrop; // dB from 0.1-0.2 s to 0.4-0.5 s after the shot
+        double tail[5] = {};     // mean square in the five 0.1 s after the shot
+    } cases[] = {{ReverbRoom::Cell, 30, 80}, {ReverbRoom::Hall, 5, 20}};
+    for (Case& c : cases) {
+        GameObject& zone = tw.world().createObject("Room");
+        zone.addComponent<ReverbZone>().setPreset(c.room);
+        zone.getComponent<ReverbZone>().setSize({30, 10, 30});
+        listen(90, 1); // the fade in
+        GameObject& gun = tw.world().createObject("Gun");
+        gun.transform().setPosition({1, 0, 3});
+        AudioSource& s = gun.addComponent<AudioSource>();
+        s.setSpatialBlend(1);
+        s.setDistances(1, 40);
+        s.playOneShot(std::make_shared<AudioClip>(*hiss(0.05f)));
+        listen(4, 1); // the shot itself
+        for (double& window : c.tail) window = listen(0, 6).left;
+        const char* name = reverbPreset(c.room)->name;
+        EXPECT_GT(std::max(c.tail[0], c.tail[1]), 1e-8) << name << ": the room rings after the shot";
+        // A big room's tail still builds over its first 0.1 s; from then on it only falls.
+        for (int w = 2; w < 5; ++w) EXPECT_LT(c.tail[w], c.tail[w - 1]) << name << ": window " << w;
+        const double drop = 10 * std::log10(c.tail[1] / c.tail[4]);
+        EXPECT_GT(drop, c.minDrop) << name;
+        EXPECT_LT(drop, c.maxDrop) << name;
+        gun.destroy();
+        zone.destroy();
+        listen(240, 1); // out of the room, its tail gone
+    }
+}
+
 } // namespace
