@@ -113,6 +113,7 @@ int startApp(int argc, const char* const* argv) {
                                              : dataFolders().foundBy,
                "), generated assets from ", config.generatedDir.string(), ", deployment from ",
                defaultDeploymentFile().string());
+    driver::mountData(*run, config, defaultDeploymentFile());
     config.headless = !windowed;
     config.recordAudio = false;
     config.options = options;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/app/application.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 
@@ -53,6 +54,12 @@ bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work,
     return true;
 }
 
+void AppRun::mountFolder(const std::filesystem::path& at, const std::filesystem::path& folder) {
+    unmount(at); // a run before this one in the same process may have left its own
+    mount(at, folderSource(folder));
+    mounts.push_back(at);
+}
+
 bool AppRun::step() {
     const double start = steadySeconds();
     const double drawnBefore = renderer->totalCpuMs();
@@ -82,6 +89,8 @@ int AppRun::finish(int code) {
         if (code == 0) code = 74;
     }
     preferences::install(nullptr);
+    for (const auto& at : mounts) unmount(at);
+    mounts.clear();
     if (windowed) windowed->window->makeCurrent();
     std::fflush(stdout);
     std::fflush(stderr);

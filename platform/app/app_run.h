@@ -4,8 +4,10 @@
 // animation frames long after the run's start has returned.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/app/app_lifecycle.h"
 #include "platform/app/command_line.h"
@@ -54,7 +56,10 @@ struct AppRun {
     std::unique_ptr<WindowedLoop> loop;
     std::optional<SdlRumble> rumble; // windowed runs only
     FrameWork work;
+    std::vector<std::filesystem::path> mounts; // taken off the file layer when the run ends
 
+    // Puts a host folder on the file layer at `at` for as long as the run lasts.
+    void mountFolder(const std::filesystem::path& at, const std::filesystem::path& folder);
     // One frame of the windowed loop, its frame work measured; false once the run is over.
     bool step();
     // Ends the run: what it drew is reported, the world goes before the window's context.

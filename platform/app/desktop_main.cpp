@@ -35,6 +35,12 @@ std::uint32_t windowFlags(const WindowSpec& spec) {
 
 bool setsSwapInterval() { return true; }
 
+// The folders found at start (platform/app/data_folders.h) are host folders, read where they lie.
+void mountData(AppRun& run, const EngineConfig& config, const std::filesystem::path& deploymentFile) {
+    for (const auto& folder : {config.contentDir, config.generatedDir, deploymentFile.parent_path()})
+        run.mountFolder(folder, folder);
+}
+
 void drawableSize(SDL_Window* window, int& width, int& height) { SDL_GL_GetDrawableSize(window, &width, &height); }
 
 void windowSize(SDL_Window* window, int& width, int& height) { SDL_GetWindowSize(window, &width, &height); }

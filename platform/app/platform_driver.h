@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/app/app_run.h"
+#include "platform/app/engine_setup.h"
 #include "platform/core/preferences.h"
 #include "platform/input/input_devices.h"
 
@@ -35,6 +36,9 @@ bool pointerMayLock();
 // false when there are none.
 bool vibrateWithoutMotor(float strength, std::uint32_t ms);
 
+// Where content lives: puts the folders `config` reads from (and the deployment file's) on
+// the file layer, where this platform keeps them.
+void mountData(AppRun& run, const EngineConfig& config, const std::filesystem::path& deploymentFile);
 // Where a windowed run without --prefs keeps the settings (null: nowhere, for this run only).
 std::unique_ptr<preferences::Store> preferenceStore();
 

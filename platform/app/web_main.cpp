@@ -143,6 +143,13 @@ bool vibrateWithoutMotor(float strength, std::uint32_t ms) {
     return true;
 }
 
+// The packaged data (web/CMakeLists.txt) is a folder of emscripten's file system, where the
+// page unpacks lab.data before the run starts.
+void mountData(AppRun& run, const EngineConfig& config, const std::filesystem::path& deploymentFile) {
+    for (const auto& folder : {config.contentDir, config.generatedDir, deploymentFile.parent_path()})
+        run.mountFolder(folder, folder);
+}
+
 std::unique_ptr<preferences::Store> preferenceStore() { return std::make_unique<browser::LocalStorageStore>(); }
 
 int runHeadless(std::unique_ptr<AppRun> run) {
