@@ -100,11 +100,15 @@ std::optional<std::filesystem::path> resolveContentName(const std::filesystem::p
         return std::nullopt;
     }
     const std::filesystem::path file = root / (std::string(name) + std::string(extension));
-    // Only a host folder has links to follow; a packaged source holds plain files.
-    const std::optional<std::filesystem::path> hostRoot = hostPathOf(root), hostFile = hostPathOf(file);
-    if (!hostRoot || !hostFile) return file;
+    // Only a host folder has links to follow; a packaged source holds plain files. The folder is
+    // taken in the source that holds the file, which may be one of several mounted there.
+    const std::optional<std::filesystem::path> hostFile = hostPathOf(file);
+    if (!hostFile) return file;
+    std::filesystem::path hostRoot = *hostFile;
+    const std::filesystem::path relative = std::string(name) + std::string(extension);
+    for (auto part = relative.begin(); part != relative.end(); ++part) hostRoot = hostRoot.parent_path();
     std::error_code ec;
-    const std::filesystem::path realRoot = std::filesystem::weakly_canonical(*hostRoot, ec);
+    const std::filesystem::path realRoot = std::filesystem::weakly_canonical(hostRoot, ec);
     if (ec) {
         error = "\"" + std::string(name) + "\": the folder " + root.string() + " cannot be resolved";
         return std::nullopt;

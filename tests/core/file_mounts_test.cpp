@@ -107,6 +107,7 @@ TEST_F(MountedFolders, UnsafeNamesAreRefusedAndSafeOnesResolveOnTheMount) {
     } cases[] = {
         {"shared", ""},
         {"sub/deep", ""},
+        {"base_only", ""}, // in the base only, below the patch's folder
         {"../../etc/passwd", "\"..\" segment"},
         {"/etc/passwd", "absolute path"},
         {"sub\\deep", "backslash"},
