@@ -121,9 +121,10 @@ public:
     }
 
 private:
-    // A source at the root of the host's files (no folder) keeps the path as given.
     std::filesystem::path host(const std::filesystem::path& inside) const {
-        return m_folder.empty() || inside.empty() ? (m_folder.empty() ? inside : m_folder) : m_folder / inside;
+        if (m_folder.empty()) return inside; // the host's own files: the path as given
+        if (inside.empty()) return m_folder;
+        return m_folder / inside;
     }
     std::filesystem::path m_folder;
 };
