@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__EMSCRIPTEN__)
-#include "platform/app/browser_page.h"
-#endif
-
 namespace engine {
 namespace {
 
@@ -95,17 +91,6 @@ std::optional<InputEvent> toInputEvent(const SDL_Event& e, const PointerMapping&
     }
     default: return std::nullopt;
     }
-}
-
-InputDevices detectInputDevices() {
-    constexpr auto yes = DevicePresence::Present, no = DevicePresence::Absent;
-#if defined(__ANDROID__) || defined(__IPHONEOS__)
-    return {yes, no};
-#elif defined(__EMSCRIPTEN__)
-    return {browser::touchScreen() ? yes : no, browser::coarsePointer() ? no : yes};
-#else
-    return {SDL_GetNumTouchDevices() > 0 ? yes : no, yes};
-#endif
 }
 
 } // namespace engine

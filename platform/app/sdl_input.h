@@ -35,8 +35,4 @@ struct LockedPointer {
 std::optional<InputEvent> toInputEvent(const SDL_Event& event, const PointerMapping& mapping,
                                        LockedPointer* pointer = nullptr);
 
-// What the platform says the device offers: phones touch without a keyboard, a browser asks
-// the page, a desktop has a keyboard and touch where SDL found a touch device.
-InputDevices detectInputDevices();
-
 } // namespace engine

@@ -4,15 +4,7 @@
 
 #include <algorithm>
 
-#if defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-
-// The page's vibration, where the browser has one (phones' browsers mostly do).
-EM_JS(void, lab_vibrate_page, (int ms), {
-    if (navigator.vibrate) navigator.vibrate(ms);
-});
-#endif
-
+#include "platform/app/platform_driver.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -43,14 +35,7 @@ SdlRumble::~SdlRumble() {
 void SdlRumble::play(float strength, float seconds) {
     const float s = std::clamp(strength, 0.0f, 1.0f);
     const auto ms = Uint32(std::clamp(seconds, 0.0f, 2.0f) * 1000);
-#if defined(__EMSCRIPTEN__)
-    // A phone's browser has no motor SDL can reach, but the page itself may vibrate (on or off:
-    // the strength is not the browser's to give).
-    if (!m_haptic && !m_pad) {
-        if (s > 0) lab_vibrate_page(int(ms));
-        return;
-    }
-#endif
+    if (!m_haptic && !m_pad && driver::vibrateWithoutMotor(s, ms)) return;
     if (m_haptic) {
         SDL_HapticRumblePlay(m_haptic, s, ms);
     } else if (m_pad) {

@@ -4,11 +4,8 @@
 
 #include <cstring>
 
-#if defined(__EMSCRIPTEN__)
-#include <emscripten/html5.h>
-#endif
-
 #include "platform/app/driver_startup.h"
+#include "platform/app/platform_driver.h"
 
 namespace engine {
 
@@ -62,13 +59,7 @@ SDL_Window* tryContext(const WindowSpec& spec, bool gles, void*& context, std::s
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-#if defined(__EMSCRIPTEN__)
-    // The page sizes the canvas (the window's size at a capped pixel ratio); SDL keeps off it.
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-#else
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= spec.hidden ? SDL_WINDOW_HIDDEN : (SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-#endif
+    Uint32 flags = driver::windowFlags(spec);
     if (spec.fullscreen && !spec.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           spec.width, spec.height, flags);
@@ -102,11 +93,9 @@ std::unique_ptr<GlWindow> GlWindow::create(const WindowSpec& spec, std::string& 
     }
     w->makeCurrent();
     // The offscreen driver accepts a swap interval but has no screen to wait for.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool screen = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-#if defined(__EMSCRIPTEN__)
-    screen = false; // the browser's animation frame is the vsync; no interval to set
-#endif
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    const bool screen = videoDriver && std::strcmp(videoDriver, "offscreen") != 0 &&
+                        std::strcmp(videoDriver, "dummy") != 0 && driver::setsSwapInterval();
     if (spec.vsync && screen) w->m_vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     return w;
 }
@@ -120,23 +109,9 @@ void GlWindow::makeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
 
 void GlWindow::present() { SDL_GL_SwapWindow(m_window); }
 
-#if defined(__EMSCRIPTEN__)
-// The page resizes the canvas behind SDL's back: ask the canvas itself.
-void GlWindow::drawableSize(int& width, int& height) const {
-    emscripten_get_canvas_element_size("#canvas", &width, &height);
-}
+void GlWindow::drawableSize(int& width, int& height) const { driver::drawableSize(m_window, width, height); }
 
-void GlWindow::windowSize(int& width, int& height) const {
-    double w = 0, h = 0;
-    emscripten_get_element_css_size("#canvas", &w, &h);
-    width = int(w + 0.5);
-    height = int(h + 0.5);
-}
-#else
-void GlWindow::drawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(m_window, &width, &height); }
-
-void GlWindow::windowSize(int& width, int& height) const { SDL_GetWindowSize(m_window, &width, &height); }
-#endif
+void GlWindow::windowSize(int& width, int& height) const { driver::windowSize(m_window, width, height); }
 
 void GlWindow::mouseSpaceSize(int& width, int& height) const { SDL_GetWindowSize(m_window, &width, &height); }
 

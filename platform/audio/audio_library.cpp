@@ -26,8 +26,7 @@ std::filesystem::path findClip(const std::vector<std::filesystem::path>& folders
                                std::string& error) {
     for (const auto& folder : folders)
         for (const char* ext : kExtensions) {
-            std::error_code ec;
-            if (!std::filesystem::exists(folder / (std::string(name) + ext), ec)) continue;
+            if (!fileExists(folder / (std::string(name) + ext))) continue;
             if (auto file = resolveContentName(folder, name, ext, error)) return *file;
             return {};
         }
@@ -122,18 +121,14 @@ void AudioLibrary::add(AudioClipRef clip) {
 std::vector<std::string> AudioLibrary::names() const {
     std::set<std::string> names;
     std::lock_guard lock(m_mutex);
-    for (const auto& folder : m_folders) {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_regular_file()) continue;
-            const auto ext = it->path().extension();
-            if (std::find(std::begin(kExtensions), std::end(kExtensions), ext.string()) == std::end(kExtensions))
-                continue;
-            std::string name = std::filesystem::relative(it->path(), folder).replace_extension().generic_string();
+    for (const auto& folder : m_folders)
+        for (const std::string& file : listFiles(folder, Listing::Recursive)) {
+            std::filesystem::path path(file);
+            const std::string ext = path.extension().string();
+            if (std::find(std::begin(kExtensions), std::end(kExtensions), ext) == std::end(kExtensions)) continue;
+            std::string name = path.replace_extension().generic_string();
             if (!isVariantName(name)) names.insert(std::move(name));
         }
-    }
     for (const auto& [name, entry] : m_entries)
         if (entry.clip) names.insert(name);
     return {names.begin(), names.end()};

@@ -13,11 +13,9 @@
 #define LAB_EFX 0
 #endif
 #include <SDL.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-#endif
 
 #include "platform/audio/reverb_preset.h"
+#include "platform/compat/platform_traits.h"
 #include "platform/core/log.h"
 #include "platform/core/stderr_capture.h"
 
@@ -42,11 +40,11 @@ constexpr int kChunk = 1024; // 5.1 frames rendered at a time
 } // namespace
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
-#ifndef __EMSCRIPTEN__
-    std::string why;
-    if (auto limited = openThroughSdl(why)) return limited;
-    log::debug("audio: ", why, "; OpenAL plays on its own device, without the master limiter");
-#endif
+    if (compat::kAudioThroughSdl) {
+        std::string why;
+        if (auto limited = openThroughSdl(why)) return limited;
+        log::debug("audio: ", why, "; OpenAL plays on its own device, without the master limiter");
+    }
     StderrCapture libraries;
     ALCdevice* device = alcOpenDevice(nullptr);
     const std::string said = libraries.finish();
@@ -546,38 +544,6 @@ void OpenAlBackend::mixInto(float* out, int frames) {
     }
 }
 
-#ifdef __EMSCRIPTEN__
-// The browser's OpenAL has no loopback device: the page routes each audio context's output
-// through a script node that hands its samples to these (web/page.js), so the browser's mix
-// goes through the same master limiter.
-namespace {
-struct PageLimiter {
-    explicit PageLimiter(int rate) : limiter(rate) {}
-    MasterLimiter limiter;
-    std::vector<float> frames;
-};
-std::vector<std::unique_ptr<PageLimiter>> g_pageLimiters;
-} // namespace
-
-extern "C" {
-EMSCRIPTEN_KEEPALIVE int lab_limiter_open(int sampleRate) {
-    g_pageLimiters.push_back(std::make_unique<PageLimiter>(sampleRate));
-    return int(g_pageLimiters.size()) - 1;
-}
-// Room for `count` stereo frames, interleaved, for the page to fill.
-EMSCRIPTEN_KEEPALIVE float* lab_limiter_frames(int id, int count) {
-    if (id < 0 || std::size_t(id) >= g_pageLimiters.size() || count <= 0) return nullptr;
-    auto& frames = g_pageLimiters[std::size_t(id)]->frames;
-    if (frames.size() < std::size_t(count) * 2) frames.resize(std::size_t(count) * 2);
-    return frames.data();
-}
-EMSCRIPTEN_KEEPALIVE void lab_limiter_process(int id, int count) {
-    if (id < 0 || std::size_t(id) >= g_pageLimiters.size()) return;
-    PageLimiter& page = *g_pageLimiters[std::size_t(id)];
-    if (page.frames.size() >= std::size_t(count) * 2) page.limiter.process(page.frames.data(), count);
-}
-}
-#endif
 
 int OpenAlBackend::voicesInUse() const {
     int n = 0;

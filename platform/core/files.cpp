@@ -1,20 +1,12 @@
 #include "platform/core/files.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace engine {
 namespace {
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
-
-std::string megabytes(std::size_t bytes) { return std::to_string(bytes / kMiB) + " MB"; }
 
 const char* kindName(FileKind kind) {
     switch (kind) {
@@ -30,74 +22,6 @@ const char* kindName(FileKind kind) {
     case FileKind::BotRoute: return "a bot route";
     }
     return "a file";
-}
-
-const char* notRegular(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a folder, not a file";
-    if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-    if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-    return "is not a regular file";
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-template <class Bytes>
-std::optional<Bytes> readLimited(const std::filesystem::path& file, FileKind kind, std::string& error) {
-    const std::size_t limit = sizeLimit(kind);
-    // Non-blocking, so a FIFO with no writer cannot hold the open; it is refused below anyway.
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        error = std::string("cannot be read: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        error = std::string("cannot be read: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = notRegular(st.st_mode);
-        return std::nullopt;
-    }
-    if (st.st_size < 0 || std::uintmax_t(st.st_size) > limit) {
-        error = std::string("is larger than the ") + megabytes(limit) + " " + kindName(kind) + " may be";
-        return std::nullopt;
-    }
-    Bytes bytes(std::size_t(st.st_size), {});
-    std::size_t got = 0;
-    // A file that grows while it is read still stops at the limit.
-    for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() > limit) {
-                error = std::string("is larger than the ") + megabytes(limit) + " " + kindName(kind) + " may be";
-                return std::nullopt;
-            }
-            bytes.resize(std::min(limit + 1, std::max<std::size_t>(bytes.size() * 2, 4096)));
-        }
-        const ssize_t n = ::read(fd.get(), reinterpret_cast<char*>(bytes.data()) + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::string("cannot be read: ") + std::strerror(errno);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += std::size_t(n);
-    }
-    bytes.resize(got);
-    return bytes;
 }
 
 bool startsWith(const std::filesystem::path& path, const std::filesystem::path& root) {
@@ -145,6 +69,10 @@ std::size_t sizeLimit(FileKind kind) {
     return 1 * kMiB;
 }
 
+std::string tooLargeReason(FileKind kind) {
+    return "is larger than the " + std::to_string(sizeLimit(kind) / kMiB) + " MB " + kindName(kind) + " may be";
+}
+
 std::string unsafeNameReason(std::string_view name) {
     if (name.empty()) return "an empty file name";
     if (name.front() == '/') return "an absolute path";
@@ -172,27 +100,25 @@ std::optional<std::filesystem::path> resolveContentName(const std::filesystem::p
         return std::nullopt;
     }
     const std::filesystem::path file = root / (std::string(name) + std::string(extension));
+    // Only a host folder has links to follow; a packaged source holds plain files. The folder is
+    // taken in the source that holds the file, which may be one of several mounted there.
+    const std::optional<std::filesystem::path> hostFile = hostPathOf(file);
+    if (!hostFile) return file;
+    std::filesystem::path hostRoot = *hostFile;
+    const std::filesystem::path relative = std::string(name) + std::string(extension);
+    for (auto part = relative.begin(); part != relative.end(); ++part) hostRoot = hostRoot.parent_path();
     std::error_code ec;
-    const std::filesystem::path realRoot = std::filesystem::weakly_canonical(root, ec);
+    const std::filesystem::path realRoot = std::filesystem::weakly_canonical(hostRoot, ec);
     if (ec) {
         error = "\"" + std::string(name) + "\": the folder " + root.string() + " cannot be resolved";
         return std::nullopt;
     }
-    const std::filesystem::path realFile = std::filesystem::weakly_canonical(file, ec);
+    const std::filesystem::path realFile = std::filesystem::weakly_canonical(*hostFile, ec);
     if (ec || !(startsWith(realFile, realRoot) || insideAllowedFolder(realFile))) {
         error = "\"" + std::string(name) + "\" leads outside " + root.string() + " through a symbolic link";
         return std::nullopt;
     }
     return file;
-}
-
-std::optional<std::string> readTextFile(const std::filesystem::path& file, FileKind kind, std::string& error) {
-    return readLimited<std::string>(file, kind, error);
-}
-
-std::optional<std::vector<std::uint8_t>> readBinaryFile(const std::filesystem::path& file, FileKind kind,
-                                                        std::string& error) {
-    return readLimited<std::vector<std::uint8_t>>(file, kind, error);
 }
 
 } // namespace engine

@@ -15,8 +15,7 @@ PhysicsSettings readPhysicsSettings(const std::filesystem::path& contentDir) {
     PhysicsSettings settings;
     const std::filesystem::path path = contentDir / "physics.json";
     const std::string file = path.string();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return settings;
+    if (!fileExists(path)) return settings;
     std::string why;
     const std::optional<std::string> text = readTextFile(path, FileKind::Settings, why);
     if (!text) {

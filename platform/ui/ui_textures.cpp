@@ -48,8 +48,7 @@ std::shared_ptr<const ImageData> UiTextures::find(std::string_view name, std::st
     for (const auto& folder : m_folders) {
         std::string why;
         const auto file = resolveContentName(folder, name, ".png", why);
-        std::error_code ec;
-        if (file && !std::filesystem::exists(*file, ec)) continue;
+        if (file && !fileExists(*file)) continue;
         const auto bytes = file ? readBinaryFile(*file, FileKind::Texture, why) : std::nullopt;
         if (bytes) image = decodePng(*bytes, why);
         if (!image) {

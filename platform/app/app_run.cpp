@@ -1,0 +1,100 @@
+#include "platform/app/app_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/app/application.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/core/preferences.h"
+
+namespace engine {
+namespace {
+
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
+void reportFrames(const RenderScene& renderer, const AppOptions& options, bool canDraw) {
+    for (const auto& shot : renderer.pendingScreenshots())
+        if (canDraw)
+            log::warning("no screenshot ", shot.file.string(), ": the run ended before ", shot.time, " s");
+        else
+            log::warning("no screenshot ", shot.file.string(), ": this run has no GL context to draw it");
+    if (options.stats && renderer.framesDrawn() > 0) {
+        const FrameStats& s = renderer.lastFrameStats();
+        std::fprintf(stderr, "lab: %llu frames drawn, %.3f ms CPU per frame on average; last frame %d draw calls, %lld triangles\n",
+                     static_cast<unsigned long long>(renderer.framesDrawn()),
+                     renderer.totalCpuMs() / double(renderer.framesDrawn()), s.drawCalls,
+                     static_cast<long long>(s.triangles));
+    }
+}
+
+} // namespace
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void FrameWork::report(const char* where) const {
+    if (frames == 0) return;
+    std::fprintf(stderr, "lab: %llu frames %s, %.3f ms of frame work per frame on average (drawing apart)\n",
+                 static_cast<unsigned long long>(frames), where, seconds * 1000.0 / double(frames));
+}
+
+bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work, double limitSeconds) {
+    const double begin = steadySeconds();
+    while (!app::quitRequested()) {
+        if (options.seconds >= 0 && world.time().unscaledTime() >= options.seconds - 1e-9) break;
+        const double start = steadySeconds();
+        if (limitSeconds >= 0 && start - begin >= limitSeconds) return false;
+        world.runFrame(kHeadlessFrame);
+        work.seconds += steadySeconds() - start;
+        ++work.frames;
+    }
+    return true;
+}
+
+void AppRun::mountFolder(const std::filesystem::path& at, const std::filesystem::path& folder) {
+    unmount(at); // a run before this one in the same process may have left its own
+    mount(at, folderSource(folder));
+    mounts.push_back(at);
+}
+
+bool AppRun::step() {
+    const double start = steadySeconds();
+    const double drawnBefore = renderer->totalCpuMs();
+    const std::uint64_t before = loop->framesRun();
+    if (!loop->step()) return false;
+    if (loop->framesRun() != before) {
+        work.seconds += steadySeconds() - start - (renderer->totalCpuMs() - drawnBefore) / 1000.0;
+        ++work.frames;
+    }
+    return true;
+}
+
+int AppRun::finish(int code) {
+    rumble.reset();
+    loop.reset();
+    lifecycle.reset();
+    if (options.stats) work.report(windowed ? "in the window" : "headless");
+    if (renderer) {
+        reportFrames(*renderer, options, windowed || offscreen);
+        renderer->attachDevice(nullptr, {});
+    }
+    app::setUrlOpener({});
+    std::fflush(stdout); // before the teardown, however long that takes
+    world.reset();
+    if (std::string why; !recorder.close(why)) {
+        std::fprintf(stderr, "lab: %s\n", why.c_str());
+        if (code == 0) code = 74;
+    }
+    preferences::install(nullptr);
+    for (const auto& at : mounts) unmount(at);
+    mounts.clear();
+    if (windowed) windowed->window->makeCurrent();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return code;
+}
+
+} // namespace engine
