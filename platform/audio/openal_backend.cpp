@@ -2,19 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 #if __has_include(<AL/efx.h>)
 #include <AL/efx.h>
-#define LAB_EFX 1 // emscripten's OpenAL has no EFX: no filters, no reverb there
+#define LAB_EFX 1 // emscripten's OpenAL has no EFX: the browser's filters and reverb are web_effects.h
 #else
 #define LAB_EFX 0
 #endif
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+
+#include "platform/audio/reverb_impulse.h"
+#include "platform/audio/web_effects.h"
 #endif
 
 #include "platform/audio/reverb_preset.h"
@@ -192,8 +196,15 @@ void OpenAlBackend::initEffects() {
     }
     e.ok = true;
     m_efx = e;
+#elif defined(__EMSCRIPTEN__)
+    m_efx.ok = web_effects::attach(contextName());
+    if (!m_efx.ok) log::debug("audio: this browser has no convolver or filter node; rooms stay dry");
 #endif
 }
+
+#ifdef __EMSCRIPTEN__
+int OpenAlBackend::contextName() const { return int(reinterpret_cast<std::intptr_t>(m_context)); }
+#endif
 
 void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
 #if LAB_EFX
@@ -216,13 +227,33 @@ void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
     set(e, AL_REVERB_AIR_ABSORPTION_GAINHF, preset->airAbsorptionGainHF);
     // A slot takes a copy of the effect when it is attached.
     reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(reverb.slot, AL_EFFECTSLOT_EFFECT, ALint(e));
+#elif defined(__EMSCRIPTEN__)
+    reverb.preset = preset;
+    const int slot = int(&reverb - m_reverb);
+    if (web_effects::useRoom(contextName(), slot, preset ? preset->name : nullptr)) return;
+    const ReverbImpulse impulse = reverbImpulse(*preset, web_effects::sampleRate(contextName()));
+    web_effects::loadRoom(contextName(), slot, preset->name, impulse.left.data(), impulse.right.data(), impulse.frames);
 #else
     reverb.preset = preset;
 #endif
 }
 
-void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
+void OpenAlBackend::setReverbGain(ReverbSlot& reverb, float gain) {
+    reverb.gain = gain;
 #if LAB_EFX
+    reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(m_efx.slotf)(reverb.slot, AL_EFFECTSLOT_GAIN, gain);
+    // A silent slot would still run its reverb: it lets go of it until it is wanted.
+    if (gain == 0 && reverb.preset) {
+        reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(reverb.slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+        load(reverb, nullptr);
+    }
+#elif defined(__EMSCRIPTEN__)
+    web_effects::setRoomGain(contextName(), int(&reverb - m_reverb), gain);
+    if (gain == 0 && reverb.preset) load(reverb, nullptr);
+#endif
+}
+
+void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
     if (!m_efx.ok) return;
     makeCurrent();
     if (from == to) from = nullptr, blend = 1;
@@ -243,19 +274,8 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
         float gain = 0;
         for (int w = 0; w < 2; ++w)
             if (slotOf[w] == s) gain += gains[w];
-        if (std::fabs(gain - m_reverb[s].gain) > 1e-3f || (gain == 0 && m_reverb[s].preset)) {
-            m_reverb[s].gain = gain;
-            reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(m_efx.slotf)(m_reverb[s].slot, AL_EFFECTSLOT_GAIN, gain);
-            // A silent slot would still run its reverb: it lets go of it until it is wanted.
-            if (gain == 0 && m_reverb[s].preset) {
-                reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(m_efx.sloti)(m_reverb[s].slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
-                load(m_reverb[s], nullptr);
-            }
-        }
+        if (std::fabs(gain - m_reverb[s].gain) > 1e-3f || (gain == 0 && m_reverb[s].preset)) setReverbGain(m_reverb[s], gain);
     }
-#else
-    (void)from, (void)to, (void)blend;
-#endif
 }
 
 OpenAlBackend::~OpenAlBackend() {
@@ -345,6 +365,14 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
         slot.highs = mix.highs;
         slot.wet = mix.wet;
     }
+#elif defined(__EMSCRIPTEN__)
+    const float highs = m_effectsOn ? std::clamp(mix.highs, 0.0f, 1.0f) : 1.0f;
+    const float wet = m_effectsOn ? std::clamp(mix.wet, 0.0f, 1.0f) : 0.0f;
+    if (m_efx.ok && (std::fabs(highs - slot.highs) > 0.005f || std::fabs(wet - slot.wet) > 0.005f)) {
+        web_effects::setVoice(contextName(), slot.source, highs, wet);
+        slot.highs = highs;
+        slot.wet = wet;
+    }
 #endif
     // Our z is forward; OpenAL looks down -z.
     alSource3f(slot.source, AL_POSITION, mix.position.x, mix.position.y, -mix.position.z);
@@ -401,6 +429,9 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
     alSourcei(slot.source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
     alSourcef(slot.source, AL_PITCH, voice.pitch > 0 ? voice.pitch : 1.0f);
     alSourcei(slot.source, AL_BUFFER, ALint(buffer));
+#ifdef __EMSCRIPTEN__
+    if (m_efx.ok) web_effects::hookSource(contextName(), slot.source);
+#endif
     apply(slot, voice.mix);
     return (VoiceId(slot.generation) << 16) | VoiceId(index + 1);
 }

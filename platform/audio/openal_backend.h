@@ -36,7 +36,8 @@ public:
     void advance(float seconds) override;
     void suspendDevice(bool suspended) override;
     void setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) override;
-    // Whether the device has EFX (filters and reverb); the browser's OpenAL does not.
+    // Whether the device has filters and reverb: OpenAL's EFX, or in the browser WebAudio's
+    // filter and convolver nodes on emscripten's OpenAL graph (web_effects.h).
     bool hasEffects() const { return m_efx.ok; }
     // Off: voices go dry and unfiltered (measuring what the effects cost).
     void useEffects(bool on) { m_effectsOn = on; }
@@ -96,6 +97,10 @@ private:
     void apply(Slot& slot, const VoiceMix& mix);
     void initEffects();
     void load(ReverbSlot& reverb, const ReverbPreset* preset);
+    void setReverbGain(ReverbSlot& reverb, float gain);
+#ifdef __EMSCRIPTEN__
+    int contextName() const; // the number emscripten's OpenAL knows the context by
+#endif
 
     void* m_device = nullptr;  // ALCdevice, kept out of this header with OpenAL's own
     void* m_context = nullptr; // ALCcontext
