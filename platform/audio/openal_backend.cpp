@@ -232,7 +232,8 @@ void OpenAlBackend::load(ReverbSlot& reverb, const ReverbPreset* preset) {
     const int slot = int(&reverb - m_reverb);
     if (web_effects::useRoom(contextName(), slot, preset ? preset->name : nullptr)) return;
     const ReverbImpulse impulse = reverbImpulse(*preset, web_effects::sampleRate(contextName()));
-    web_effects::loadRoom(contextName(), slot, preset->name, impulse.left.data(), impulse.right.data(), impulse.frames);
+    web_effects::loadRoom(contextName(), slot, preset->name, impulse.left.data(), impulse.right.data(), impulse.frames,
+                           preset->decayTime);
 #else
     reverb.preset = preset;
 #endif

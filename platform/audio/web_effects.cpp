@@ -18,6 +18,8 @@ EM_JS(int, lab_fx_attach, (int context), {
         fx.slots.push({ out: out, convolver: null, name: null });
     }
     c.labFx = fx;
+    // For the page and its tests: the rooms' graph of every context.
+    (Module.labRooms = Module.labRooms || []).push(fx);
     return 1;
 });
 
@@ -36,6 +38,7 @@ EM_JS(void, lab_fx_hook, (int context, int source), {
         s.labFilter.connect(c.gain);
         s.labFilter.connect(s.labSend);
         s.labSend.connect(c.labFx.send);
+        c.labFx.hooked = (c.labFx.hooked || 0) + 1;
     }
     var out = s.panner || s.gain;
     if (s.labOut !== out) {
@@ -81,12 +84,13 @@ EM_JS(int, lab_fx_use_room, (int context, int slot, const char* name), {
     s.convolver = ac.createConvolver();
     s.convolver.normalize = false; // the response carries the preset's own level
     s.convolver.buffer = buffer;
+    s.decay = buffer.labDecay;
     fx.send.connect(s.convolver);
     s.convolver.connect(s.out);
     return 1;
 });
 
-EM_JS(void, lab_fx_load_room, (int context, int slot, const char* name, const float* left, const float* right, int frames), {
+EM_JS(void, lab_fx_load_room, (int context, int slot, const char* name, const float* left, const float* right, int frames, float decay), {
     var c = AL.contexts[context];
     var fx = c && c.labFx;
     if (!fx || frames <= 0) return;
@@ -95,6 +99,7 @@ EM_JS(void, lab_fx_load_room, (int context, int slot, const char* name, const fl
     buffer.getChannelData(0).set(HEAPF32.subarray(left >> 2, (left >> 2) + frames));
     buffer.getChannelData(1).set(HEAPF32.subarray(right >> 2, (right >> 2) + frames));
     var key = UTF8ToString(name);
+    buffer.labDecay = decay;
     fx.kept[key] = buffer; // a room visited again needs no new response
 });
 
@@ -112,8 +117,8 @@ void hookSource(int context, unsigned source) { lab_fx_hook(context, int(source)
 void setVoice(int context, unsigned source, float highs, float wet) { lab_fx_voice(context, int(source), highs, wet); }
 int sampleRate(int context) { return lab_fx_rate(context); }
 bool useRoom(int context, int slot, const char* name) { return lab_fx_use_room(context, slot, name) != 0; }
-void loadRoom(int context, int slot, const char* name, const float* left, const float* right, int frames) {
-    lab_fx_load_room(context, slot, name, left, right, frames);
+void loadRoom(int context, int slot, const char* name, const float* left, const float* right, int frames, float decay) {
+    lab_fx_load_room(context, slot, name, left, right, frames, decay);
     lab_fx_use_room(context, slot, name);
 }
 void setRoomGain(int context, int slot, float gain) { lab_fx_room_gain(context, slot, gain); }

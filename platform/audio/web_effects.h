@@ -20,8 +20,9 @@ int sampleRate(int context);
 // Slot 0 or 1 plays `name`'s response if one was loaded before (true); false if it has to be
 // loaded. Null `name` lets go of the slot's convolver (true).
 bool useRoom(int context, int slot, const char* name);
-// Keeps `name`'s response (stereo, at sampleRate()) and plays it in the slot.
-void loadRoom(int context, int slot, const char* name, const float* left, const float* right, int frames);
+// Keeps `name`'s response (stereo, at sampleRate(); `decay` its 60 dB time, for the page's
+// tests) and plays it in the slot.
+void loadRoom(int context, int slot, const char* name, const float* left, const float* right, int frames, float decay);
 void setRoomGain(int context, int slot, float gain);
 
 } // namespace engine::web_effects
