@@ -36,11 +36,12 @@
     document.getElementById('again').onclick = () => location.reload();
   }
 
-  // Page parameters: ?autoplay ?trace ?stats ?headless ?seed=N ?seconds=S ?input=URL (an
-  // input script). ?headless runs the game's fixed frames without drawing, as fast as it goes.
+  // Page parameters: ?autoplay ?trace ?stats ?headless ?sound ?seed=N ?seconds=S ?input=URL (an
+  // input script). ?headless runs the game's fixed frames without drawing, as fast as it goes;
+  // ?sound keeps its sound on (?limiter=script: see limitOutput).
   const args = [];
   let badParameter = null;
-  for (const flag of ['autoplay', 'trace', 'stats', 'headless']) if (params.has(flag)) args.push('--' + flag);
+  for (const flag of ['autoplay', 'trace', 'stats', 'headless', 'sound']) if (params.has(flag)) args.push('--' + flag);
   const kChecks = {
     seed: [/^\d{1,19}$/, 'The link asks for a game seed that is not a whole number.'],
     seconds: [/^\d+(\.\d+)?$/, 'The link asks for a length of play that is not a number of seconds.'],
