@@ -38,7 +38,7 @@
 
   // Page parameters: ?autoplay ?trace ?stats ?headless ?sound ?seed=N ?seconds=S ?input=URL (an
   // input script). ?headless runs the game's fixed frames without drawing, as fast as it goes;
-  // ?sound keeps its sound on (?limiter=script: see limitOutput).
+  // ?sound keeps its sound on, at the pace of the wall clock (?limiter=script: see limitOutput).
   const args = [];
   let badParameter = null;
   for (const flag of ['autoplay', 'trace', 'stats', 'headless', 'sound']) if (params.has(flag)) args.push('--' + flag);

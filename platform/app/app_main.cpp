@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/app/app_lifecycle.h"
 #include "platform/app/application.h"
@@ -134,6 +135,7 @@ double steadySeconds() {
 struct FrameWork {
     std::uint64_t frames = 0;
     double seconds = 0;
+    double soundSince = -1; // --sound: the wall time the run's first frame was due
     void report(const char* where) const {
         if (frames == 0) return;
         std::fprintf(stderr, "lab: %llu frames %s, %.3f ms of frame work per frame on average (drawing apart)\n",
@@ -149,6 +151,16 @@ bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work,
         if (options.seconds >= 0 && world.time().unscaledTime() >= options.seconds - 1e-9) break;
         const double start = steadySeconds();
         if (limitSeconds >= 0 && start - begin >= limitSeconds) return false;
+        // Sound keeps real time: with it on, a frame waits until the wall clock reaches it.
+        if (options.sound) {
+            if (work.soundSince < 0) work.soundSince = start;
+            const double due = work.soundSince + double(work.frames) * kHeadlessFrame;
+            if (due > start) {
+                if (limitSeconds >= 0) return false; // the browser's next animation frame
+                std::this_thread::sleep_for(std::chrono::duration<double>(due - start));
+                continue;
+            }
+        }
         world.runFrame(kHeadlessFrame);
         work.seconds += steadySeconds() - start;
         ++work.frames;

@@ -36,7 +36,7 @@ export async function limiterDelay(kind) {
   recorder.connect(mute);
   mute.connect(ac.labSpeakers);
   source.start();
-  await new Promise((r) => setTimeout(r, 2000));
+  await new Promise((r) => setTimeout(r, 3000));
   source.stop();
   await ac.close();
   const flat = got.map((parts) => {

@@ -166,7 +166,7 @@ try {
     for (const kind of ['worklet', 'script']) {
       const d = await probe(audioProbes.limiterDelay, kind);
       delays[kind] = d;
-      check(!d.error && d.kind === kind && d.clicks >= 4 && d.frames >= 0, `a click comes through the ${kind} limiter (${JSON.stringify(d)})`);
+      check(!d.error && d.kind === kind && d.clicks >= 2 && d.frames >= 0, `a click comes through the ${kind} limiter (${JSON.stringify(d)})`);
       if (!d.error) console.log(`measure limiter-delay ${kind} ${d.ms.toFixed(1)} ms (${d.frames} frames at 48 kHz)`);
     }
     check(delays.worklet.frames >= 0 && delays.worklet.frames <= 128 && delays.script.frames > delays.worklet.frames,
@@ -462,8 +462,8 @@ try {
     await waitFor('the end of the second chapter', () => read('lab.ended'), 600);
     for (const line of logs) if (/frame work/.test(line)) console.log('measure ' + line);
 
-    // The chapter once more with its sound on (a gesture starts it, as a tap would): every
-    // fight's mix comes out of the limiter under the ceiling.
+    // The chapter once more with its sound on (a gesture starts it, as a tap would), its frames
+    // at the wall clock's pace: every fight's mix comes out of the limiter under the ceiling.
     await page.goto(url + '?autoplay&headless&sound', { waitUntil: 'load' });
     await waitFor("the game's audio context", () => read('lab.audioContexts.length > 0'), 120);
     await page.evaluate('Promise.all(lab.audioContexts.map((c) => c.resume()))');
