@@ -145,10 +145,9 @@
       return node;
     };
     const wire = (node, kind) => {
-      context.labLimiter = { node, kind };
-      if (!node) return;
-      input.connect(node);
-      node.connect(speakers);
+      context.labLimiter = { node, kind: node ? kind : 'none' };
+      input.connect(node || speakers); // a browser with neither plays the mix unlimited
+      if (node) node.connect(speakers);
     };
     const choice = lab.limiterChoice || (context.audioWorklet && window.AudioWorkletNode ? 'worklet' : 'script');
     if (choice === 'script') {
