@@ -100,6 +100,7 @@
   // (lab_limiter_* in platform/audio/openal_backend.cpp). `?limiter=script` asks for the latter.
   lab.limitedBlocks = 0; // blocks the game's limiter has taken, and the loudest sample out of it
   lab.limitedPeak = 0;
+  lab.limiterInputPeak = 0; // the loudest sample into it (the worklet's only)
   lab.limiterChoice = params.get('limiter') === 'script' ? 'script' : null;
   let workletUrl = null;
   lab.limiterModule = () => workletUrl || (workletUrl = URL.createObjectURL(new Blob([`(${limiterWorklet})();`], { type: 'text/javascript' })));
@@ -164,6 +165,7 @@
       node.port.onmessage = (event) => {
         lab.limitedBlocks += event.data.blocks;
         lab.limitedPeak = Math.max(lab.limitedPeak, event.data.peak);
+        lab.limiterInputPeak = Math.max(lab.limiterInputPeak, event.data.inPeak || 0);
       };
       wire(node, 'worklet');
       return context.labLimiter;
@@ -435,6 +437,7 @@
         this.released = 1;
         this.in = 0;
         this.loudUntil = 0;
+        this.inPeak = 0; // the loudest sample taken since the page last heard
       }
       latencyFrames() {
         return this.lookAhead + kAhead - 1;
@@ -452,6 +455,7 @@
       }
       // inL/inR to outL/outR, `count` frames; returns the loudest sample out.
       process(inL, inR, outL, outR, count) {
+        for (let i = 0; i < count; ++i) this.inPeak = Math.max(this.inPeak, Math.abs(inL[i]), Math.abs(inR[i]));
         const boxScale = 1 / this.lookAhead;
         const L = this.left, R = this.right, req = this.required, held = this.held, q = this.minQueue;
         let peakOut = 0;
@@ -510,9 +514,10 @@
         this.peak = Math.max(this.peak, peak);
         // The page's thread hears of it ten times a second, not at every 128 frames.
         if (++this.blocks * n >= sampleRate / 10) {
-          this.port.postMessage({ blocks: this.blocks, peak: this.peak });
+          this.port.postMessage({ blocks: this.blocks, peak: this.peak, inPeak: this.limiter.inPeak });
           this.blocks = 0;
           this.peak = 0;
+          this.limiter.inPeak = 0;
         }
         return true;
       }

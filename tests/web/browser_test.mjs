@@ -468,10 +468,10 @@ try {
     await waitFor("the game's audio context", () => read('lab.audioContexts.length > 0'), 120);
     await page.evaluate('Promise.all(lab.audioContexts.map((c) => c.resume()))');
     await waitFor('the end of the chapter with sound', () => read('lab.ended'), 600);
-    const [chapterBlocks, chapterPeak, chapterKinds] = await read('[lab.limitedBlocks, lab.limitedPeak, lab.audioContexts.map((c) => c.labLimiter.kind)]');
+    const [chapterBlocks, chapterPeak, chapterKinds, chapterInput] = await read('[lab.limitedBlocks, lab.limitedPeak, lab.audioContexts.map((c) => c.labLimiter.kind), lab.limiterInputPeak]');
     check(chapterBlocks > 0 && chapterPeak > 0 && chapterPeak <= 0.8913,
       `through the chapter the limited mix stays under -1 dBFS (${chapterKinds.join(', ')}: ${chapterBlocks} blocks, loudest ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS)`);
-    console.log(`measure chapter-limited-peak ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS over ${chapterBlocks} blocks`);
+    console.log(`measure chapter-limited-peak ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS over ${chapterBlocks} blocks (into the limiter: ${(20 * Math.log10(Math.max(chapterInput, 1e-9))).toFixed(2)} dBFS)`);
   } else {
     throw new Error('mode is "touch", "failures", "offline" or "autoplay"');
   }
