@@ -1,7 +1,8 @@
 // The web build in a real browser: headless Chromium in a landscape phone viewport with touch,
 // driven by CDP touch events as a phone's browser delivers them.
 //   node browser_test.mjs URL touch      title, Play, Skip, the level, two thumbs, pause
-//   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run
+//   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run,
+//                                        then once more with its sound on, through the limiter
 //   node browser_test.mjs URL failures   bad links and broken downloads: a sentence and a Retry
 //   node browser_test.mjs - offline      a visit, then another with the server gone (URL unused:
 //                                        the test serves $LAB_WEB_BUILD itself, to stop it)
