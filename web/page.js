@@ -36,11 +36,12 @@
     document.getElementById('again').onclick = () => location.reload();
   }
 
-  // Page parameters: ?autoplay ?trace ?stats ?headless ?seed=N ?seconds=S ?input=URL (an
-  // input script). ?headless runs the game's fixed frames without drawing, as fast as it goes.
+  // Page parameters: ?autoplay ?trace ?stats ?headless ?sound ?seed=N ?seconds=S ?input=URL (an
+  // input script). ?headless runs the game's fixed frames without drawing, as fast as it goes;
+  // ?sound keeps its sound on, at the pace of the wall clock (?limiter=script: see limitOutput).
   const args = [];
   let badParameter = null;
-  for (const flag of ['autoplay', 'trace', 'stats', 'headless']) if (params.has(flag)) args.push('--' + flag);
+  for (const flag of ['autoplay', 'trace', 'stats', 'headless', 'sound']) if (params.has(flag)) args.push('--' + flag);
   const kChecks = {
     seed: [/^\d{1,19}$/, 'The link asks for a game seed that is not a whole number.'],
     seconds: [/^\d+(\.\d+)?$/, 'The link asks for a length of play that is not a number of seconds.'],
@@ -91,50 +92,88 @@
   for (const type of ['touchstart', 'touchmove', 'gesturestart', 'dblclick', 'contextmenu'])
     document.addEventListener(type, block, { passive: false });
 
-  // The game's mix reaches the speakers through its master limiter (lab_limiter_* in
-  // platform/audio/openal_backend.cpp): emscripten's OpenAL plays into `destination`, which is
-  // made the limiter's input here.
+  // The game's mix reaches the speakers through its master limiter: emscripten's OpenAL plays
+  // into `destination`, which is made the limiter's input here. Where the browser has an audio
+  // worklet the limiter runs on the audio thread (limiterWorklet below, the maths of
+  // platform/audio/master_limiter.cpp), adding only its 2.2 ms look-ahead; elsewhere a script
+  // node (1024 frames, on the page's thread) hands the samples to the game's own limiter
+  // (lab_limiter_* in platform/audio/openal_backend.cpp). `?limiter=script` asks for the latter.
   lab.limitedBlocks = 0; // blocks the game's limiter has taken, and the loudest sample out of it
   lab.limitedPeak = 0;
+  lab.limiterInputPeak = 0; // the loudest sample into it (the worklet's only)
+  lab.limiterChoice = params.get('limiter') === 'script' ? 'script' : null;
+  let workletUrl = null;
+  lab.limiterModule = () => workletUrl || (workletUrl = URL.createObjectURL(new Blob([`(${limiterWorklet})();`], { type: 'text/javascript' })));
   function limitOutput(context) {
-    if (!context.createScriptProcessor) return;
     const speakers = context.destination;
     const input = context.createGain();
-    const node = context.createScriptProcessor(1024, 2, 2);
-    const ceiling = 0.87; // the limiter's, until the game's code is there to do it properly
-    let id = -1;
-    node.onaudioprocess = (event) => {
-      const inL = event.inputBuffer.getChannelData(0), inR = event.inputBuffer.getChannelData(1);
-      const outL = event.outputBuffer.getChannelData(0), outR = event.outputBuffer.getChannelData(1);
-      const n = inL.length;
-      if (id < 0 && Module._lab_limiter_open) id = Module._lab_limiter_open(context.sampleRate);
-      const at = id >= 0 && Module.HEAPF32 ? Module._lab_limiter_frames(id, n) >> 2 : 0;
-      if (!at) {
-        for (let i = 0; i < n; ++i) {
-          outL[i] = Math.max(-ceiling, Math.min(ceiling, inL[i]));
-          outR[i] = Math.max(-ceiling, Math.min(ceiling, inR[i]));
-        }
-        return;
-      }
-      let heap = Module.HEAPF32;
-      for (let i = 0; i < n; ++i) {
-        heap[at + 2 * i] = inL[i];
-        heap[at + 2 * i + 1] = inR[i];
-      }
-      Module._lab_limiter_process(id, n);
-      heap = Module.HEAPF32; // a view made before memory grew would read nothing
-      let peak = lab.limitedPeak;
-      for (let i = 0; i < n; ++i) {
-        outL[i] = heap[at + 2 * i];
-        outR[i] = heap[at + 2 * i + 1];
-        peak = Math.max(peak, Math.abs(outL[i]), Math.abs(outR[i]));
-      }
-      lab.limitedBlocks += 1;
-      lab.limitedPeak = peak;
-    };
-    input.connect(node);
-    node.connect(speakers);
     Object.defineProperty(context, 'destination', { get: () => input });
+    context.labSpeakers = speakers;
+    const viaScript = () => {
+      if (!context.createScriptProcessor) return null;
+      const node = context.createScriptProcessor(1024, 2, 2);
+      const ceiling = 0.87; // the limiter's, until the game's code is there to do it properly
+      let id = -1;
+      node.onaudioprocess = (event) => {
+        const inL = event.inputBuffer.getChannelData(0), inR = event.inputBuffer.getChannelData(1);
+        const outL = event.outputBuffer.getChannelData(0), outR = event.outputBuffer.getChannelData(1);
+        const n = inL.length;
+        if (id < 0 && Module._lab_limiter_open) id = Module._lab_limiter_open(context.sampleRate);
+        const at = id >= 0 && Module.HEAPF32 ? Module._lab_limiter_frames(id, n) >> 2 : 0;
+        if (!at) {
+          for (let i = 0; i < n; ++i) {
+            outL[i] = Math.max(-ceiling, Math.min(ceiling, inL[i]));
+            outR[i] = Math.max(-ceiling, Math.min(ceiling, inR[i]));
+          }
+          return;
+        }
+        let heap = Module.HEAPF32;
+        for (let i = 0; i < n; ++i) {
+          heap[at + 2 * i] = inL[i];
+          heap[at + 2 * i + 1] = inR[i];
+        }
+        Module._lab_limiter_process(id, n);
+        heap = Module.HEAPF32; // a view made before memory grew would read nothing
+        let peak = lab.limitedPeak;
+        for (let i = 0; i < n; ++i) {
+          outL[i] = heap[at + 2 * i];
+          outR[i] = heap[at + 2 * i + 1];
+          peak = Math.max(peak, Math.abs(outL[i]), Math.abs(outR[i]));
+        }
+        lab.limitedBlocks += 1;
+        lab.limitedPeak = peak;
+      };
+      return node;
+    };
+    const wire = (node, kind) => {
+      context.labLimiter = { node, kind: node ? kind : 'none' };
+      input.connect(node || speakers); // a browser with neither plays the mix unlimited
+      if (node) node.connect(speakers);
+    };
+    const choice = lab.limiterChoice || (context.audioWorklet && window.AudioWorkletNode ? 'worklet' : 'script');
+    if (choice === 'script') {
+      wire(viaScript(), 'script');
+      context.labLimiterReady = Promise.resolve(context.labLimiter);
+      return;
+    }
+    // Until the worklet is there (a few milliseconds, while the context waits for a tap anyway)
+    // nothing is heard rather than an unlimited mix.
+    context.labLimiterReady = context.audioWorklet.addModule(lab.limiterModule()).then(() => {
+      const node = new AudioWorkletNode(context, 'lab-limiter', {
+        numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2], channelCount: 2, channelCountMode: 'explicit',
+      });
+      node.port.onmessage = (event) => {
+        lab.limitedBlocks += event.data.blocks;
+        lab.limitedPeak = Math.max(lab.limitedPeak, event.data.peak);
+        lab.limiterInputPeak = Math.max(lab.limiterInputPeak, event.data.inPeak || 0);
+      };
+      wire(node, 'worklet');
+      return context.labLimiter;
+    }, (e) => {
+      console.warn('lab: no audio worklet for the limiter (' + e.message + '); a script node limits instead');
+      wire(viaScript(), 'script');
+      return context.labLimiter;
+    });
   }
 
   // Every audio context the game makes is kept, so that a tap can start them all: a browser
@@ -353,5 +392,160 @@
     showProgress('Loading');
     Promise.all([input, download(named('lab.data')).then((data) => { packageData = data; }, (e) => { downloadFailed(e); throw e; })])
       .then(loadGame, () => {});
+  }
+
+  // The audio worklet's module, made from this function's text. `lab-limiter` is the master
+  // limiter of platform/audio/master_limiter.cpp, frame for frame: a look-ahead peak limiter
+  // with a 4x oversampled estimate of the peaks between samples. `lab-level` measures what it is
+  // given, every 10 ms, on the audio thread (the page's own tests of the room's reverb).
+  function limiterWorklet() {
+    const kTaps = 24, kAhead = kTaps / 2, kRing = 1024, kMask = kRing - 1;
+    class Limiter {
+      constructor(rate, ceilingDb = -1.2, lookAheadMs = 2, releaseMs = 120) {
+        this.rate = Math.max(rate, 1000);
+        this.lookAhead = Math.min(Math.max(Math.round(lookAheadMs * 1e-3 * this.rate), 1), kRing / 2);
+        this.ceiling = Math.fround(Math.pow(10, Math.min(ceilingDb, 0) / 20));
+        this.release = Math.fround(Math.exp(-1 / (Math.max(releaseMs, 1) * 1e-3 * this.rate)));
+        this.phase = [0, 1, 2].map(() => new Float32Array(kTaps));
+        this.quietBelow = 1;
+        for (let p = 0; p < 3; ++p) {
+          const f = 0.25 * (p + 1);
+          const c = this.phase[p];
+          let sum = 0;
+          for (let n = 0; n < kTaps; ++n) {
+            const x = f - (n - (kTaps / 2 - 1));
+            const sinc = x === 0 ? 1 : Math.sin(Math.PI * x) / (Math.PI * x);
+            const w = 0.5 + 0.5 * Math.cos((Math.PI * x) / (kTaps / 2));
+            c[n] = sinc * w;
+            sum += sinc * w;
+          }
+          let gain = 0;
+          for (let n = 0; n < kTaps; ++n) {
+            c[n] = c[n] / sum;
+            gain += Math.abs(c[n]);
+          }
+          this.quietBelow = Math.min(this.quietBelow, Math.fround(this.ceiling / gain));
+        }
+        this.left = new Float32Array(kRing + kTaps);
+        this.right = new Float32Array(kRing + kTaps);
+        this.between = new Float32Array(kRing);
+        this.required = new Float32Array(kRing).fill(1);
+        this.held = new Float32Array(kRing).fill(1);
+        this.minQueue = new Float64Array(kRing);
+        this.minHead = this.minTail = 0;
+        this.heldSum = this.lookAhead;
+        this.released = 1;
+        this.in = 0;
+        this.loudUntil = 0;
+        this.inPeak = 0; // the loudest sample taken since the page last heard
+      }
+      latencyFrames() {
+        return this.lookAhead + kAhead - 1;
+      }
+      interSamplePeak() {
+        const first = (this.in - (kTaps - 1)) & kMask;
+        const [p0, p1, p2] = this.phase;
+        let l0 = 0, l1 = 0, l2 = 0, r0 = 0, r1 = 0, r2 = 0;
+        for (let n = 0; n < kTaps; ++n) {
+          const l = this.left[first + n], r = this.right[first + n];
+          l0 += p0[n] * l; l1 += p1[n] * l; l2 += p2[n] * l;
+          r0 += p0[n] * r; r1 += p1[n] * r; r2 += p2[n] * r;
+        }
+        return Math.max(Math.abs(l0), Math.abs(l1), Math.abs(l2), Math.abs(r0), Math.abs(r1), Math.abs(r2));
+      }
+      // inL/inR to outL/outR, `count` frames; returns the loudest sample out.
+      process(inL, inR, outL, outR, count) {
+        for (let i = 0; i < count; ++i) this.inPeak = Math.max(this.inPeak, Math.abs(inL[i]), Math.abs(inR[i]));
+        const boxScale = 1 / this.lookAhead;
+        const L = this.left, R = this.right, req = this.required, held = this.held, q = this.minQueue;
+        let peakOut = 0;
+        for (let i = 0; i < count; ++i) {
+          const l = inL[i], r = inR[i];
+          const slot = this.in & kMask;
+          L[slot] = l;
+          R[slot] = r;
+          if (slot < kTaps) {
+            L[slot + kRing] = l;
+            R[slot + kRing] = r;
+          }
+          if (Math.max(Math.abs(l), Math.abs(r)) >= this.quietBelow) this.loudUntil = this.in + kTaps;
+          const k = this.in - kAhead;
+          this.between[k & kMask] = this.in < this.loudUntil ? this.interSamplePeak() : 0;
+          const peak = Math.max(Math.abs(L[k & kMask]), Math.abs(R[k & kMask]), this.between[k & kMask], this.between[(k - 1) & kMask]);
+          const required = Math.fround(peak > this.ceiling ? this.ceiling / peak : 1);
+          req[k & kMask] = required;
+          while (this.minTail > this.minHead && req[q[(this.minTail - 1) & kMask] & kMask] >= required) --this.minTail;
+          q[this.minTail++ & kMask] = k;
+          const j = k - this.lookAhead + 1;
+          while (q[this.minHead & kMask] < j) ++this.minHead;
+          const windowMin = req[q[this.minHead & kMask] & kMask];
+          this.released = Math.fround(Math.min(windowMin, 1 - (1 - this.released) * this.release));
+          this.heldSum += this.released - held[(j - this.lookAhead) & kMask];
+          held[j & kMask] = this.released;
+          const gain = Math.min(Math.fround(this.heldSum) * boxScale, 1);
+          if (j < 0) {
+            outL[i] = outR[i] = 0;
+          } else {
+            const c = this.ceiling;
+            outL[i] = Math.max(-c, Math.min(c, L[j & kMask] * gain));
+            outR[i] = Math.max(-c, Math.min(c, R[j & kMask] * gain));
+            peakOut = Math.max(peakOut, Math.abs(outL[i]), Math.abs(outR[i]));
+          }
+          ++this.in;
+        }
+        return peakOut;
+      }
+    }
+
+    const silence = new Float32Array(128);
+    registerProcessor('lab-limiter', class extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.limiter = new Limiter(sampleRate);
+        this.blocks = 0;
+        this.peak = 0;
+        this.port.postMessage({ blocks: 0, peak: 0, latencyFrames: this.limiter.latencyFrames() });
+      }
+      process(inputs, outputs) {
+        const input = inputs[0], output = outputs[0];
+        const n = output[0].length;
+        const inL = input[0] || silence, inR = input[1] || inL;
+        const peak = this.limiter.process(inL, inR, output[0], output[1] || output[0], n);
+        this.peak = Math.max(this.peak, peak);
+        // The page's thread hears of it ten times a second, not at every 128 frames.
+        if (++this.blocks * n >= sampleRate / 10) {
+          this.port.postMessage({ blocks: this.blocks, peak: this.peak, inPeak: this.limiter.inPeak });
+          this.blocks = 0;
+          this.peak = 0;
+          this.limiter.inPeak = 0;
+        }
+        return true;
+      }
+    });
+
+    // RMS of the first channel per 512 frames (about 10 ms), sent a quarter of a second at a time.
+    registerProcessor('lab-level', class extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.sum = 0;
+        this.frames = 0;
+        this.levels = [];
+      }
+      process(inputs) {
+        const x = inputs[0][0] || silence;
+        for (let i = 0; i < x.length; ++i) this.sum += x[i] * x[i];
+        this.frames += x.length;
+        if (this.frames >= 512) {
+          this.levels.push(Math.sqrt(this.sum / this.frames));
+          this.sum = 0;
+          this.frames = 0;
+          if (this.levels.length >= 24) {
+            this.port.postMessage({ levels: this.levels, step: 512 / sampleRate });
+            this.levels = [];
+          }
+        }
+        return true;
+      }
+    });
   }
 })();

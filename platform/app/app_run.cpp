@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/app/application.h"
 #include "platform/core/files.h"
@@ -47,6 +48,16 @@ bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work,
         if (options.seconds >= 0 && world.time().unscaledTime() >= options.seconds - 1e-9) break;
         const double start = steadySeconds();
         if (limitSeconds >= 0 && start - begin >= limitSeconds) return false;
+        // Sound keeps real time: with it on, a frame waits until the wall clock reaches it.
+        if (options.sound) {
+            if (work.soundSince < 0) work.soundSince = start;
+            const double due = work.soundSince + double(work.frames) * kHeadlessFrame;
+            if (due > start) {
+                if (limitSeconds >= 0) return false; // the browser's next animation frame
+                std::this_thread::sleep_for(std::chrono::duration<double>(due - start));
+                continue;
+            }
+        }
         world.runFrame(kHeadlessFrame);
         work.seconds += steadySeconds() - start;
         ++work.frames;

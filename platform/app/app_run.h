@@ -36,6 +36,7 @@ double steadySeconds();
 struct FrameWork {
     std::uint64_t frames = 0;
     double seconds = 0;
+    double soundSince = -1; // --sound: the wall time the run's first frame was due
     void report(const char* where) const;
 };
 

@@ -51,6 +51,8 @@ const char* commandLineHelp() {
            "  --fullscreen          play full screen\n"
            "  --size WxH            window, or headless screen, size in pixels (default 1280x720)\n"
            "  --headless            no window and no sound card; fixed 1/60 s frames\n"
+           "  --sound               a headless run plays its sound on the sound card too, its fixed\n"
+           "                        frames paced to the wall clock so the sound is heard as in play\n"
            "  --seconds S           stop after S seconds (S x 60 frames when headless)\n"
            "  --trace               print the time line of observable changes to stdout\n"
            "  --autoplay            a bot plays the chapter through the on-screen controls\n"
@@ -91,6 +93,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
             o.help = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--sound") {
+            o.sound = true;
         } else if (arg == "--windowed") {
             o.windowed = true;
         } else if (arg == "--fullscreen") {
@@ -159,6 +163,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     if (!o.audioOut.empty() && (o.windowed || o.fullscreen))
         return fail(std::string("--audio-out renders a headless run; it excludes ") +
                     (o.windowed ? "--windowed" : "--fullscreen"));
+    if (o.sound && !o.audioOut.empty()) return fail("--sound and --audio-out exclude each other");
     if (o.headless && (o.windowed || o.fullscreen))
         return fail(std::string("--headless and ") + (o.windowed ? "--windowed" : "--fullscreen") + " exclude each other");
     return {o, {}};

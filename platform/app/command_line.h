@@ -19,6 +19,7 @@ struct ScreenshotRequest {
 struct AppOptions {
     bool help = false;
     bool headless = false;
+    bool sound = false;           // --sound: a headless run on the sound card (the browser test)
     bool windowed = false;
     bool fullscreen = false;
     int width = 1280;

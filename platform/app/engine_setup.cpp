@@ -87,7 +87,7 @@ SceneManager& installEngine(World& world, const EngineConfig& config) {
     ui.textures().addFolder(config.contentDir / "textures");
     scenes.addBuildStep(checkButtonBindings);
     AudioSettings audio;
-    audio.output = !config.headless ? AudioOutput::OpenAl
+    audio.output = !config.headless || config.options.sound ? AudioOutput::OpenAl
                    : config.recordAudio ? AudioOutput::Recording
                                         : AudioOutput::Silent;
     audio.clipFolders = {config.contentDir / "sounds", config.generatedDir / "sounds"};

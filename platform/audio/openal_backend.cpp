@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 #if __has_include(<AL/efx.h>)
 #include <AL/efx.h>
-#define LAB_EFX 1 // emscripten's OpenAL has no EFX: no filters, no reverb there
+#define LAB_EFX 1 // emscripten's OpenAL has no EFX: the browser's filters and reverb are web_effects.h
 #else
 #define LAB_EFX 0
 #endif
 #include <SDL.h>
 
+#include "platform/audio/reverb_impulse.h"
 #include "platform/audio/reverb_preset.h"
+#include "platform/audio/web_effects.h"
 #include "platform/compat/platform_traits.h"
 #include "platform/core/log.h"
 #include "platform/core/stderr_capture.h"
@@ -200,7 +203,13 @@ void OpenAlBackend::initEffects() {
     m_efx = e;
     if (m_surround) initRooms();
 #endif
+    if constexpr (compat::kBrowserAudioGraph) {
+        m_efx.ok = m_pageRooms = web_effects::attach(contextName());
+        if (!m_efx.ok) log::debug("audio: this browser has no convolver or filter node; rooms stay dry");
+    }
 }
+
+int OpenAlBackend::contextName() const { return int(reinterpret_cast<std::intptr_t>(m_context)); }
 
 void OpenAlBackend::initRooms() {
 #if LAB_EFX
@@ -227,13 +236,27 @@ void OpenAlBackend::initRooms() {
 
 void OpenAlBackend::load(Room& room, const ReverbPreset* preset) {
     const bool wanted = roomWanted();
+    room.playing = preset;
     if (room.reverb) room.reverb->setPreset(preset);
+    if constexpr (compat::kBrowserAudioGraph)
+        if (m_pageRooms) loadPageRoom(room, preset);
     if (wanted != roomWanted())
         for (Slot& slot : m_slots) slot.wet = -1; // their sends are attached again at the next update
 }
 
+// The page keeps each room's response once made: a room entered again costs nothing.
+void OpenAlBackend::loadPageRoom(Room& room, const ReverbPreset* preset) {
+    if constexpr (compat::kBrowserAudioGraph) {
+        const int slot = int(&room - m_room);
+        if (web_effects::useRoom(contextName(), slot, preset ? preset->name : nullptr)) return;
+        const ReverbImpulse impulse = reverbImpulse(*preset, web_effects::sampleRate(contextName()));
+        web_effects::loadRoom(contextName(), slot, preset->name, impulse.left.data(), impulse.right.data(),
+                              impulse.frames, preset->decayTime);
+    }
+}
+
 void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) {
-    if (!m_roomSend) return;
+    if (!hasRooms()) return;
     // Most frames nothing changes: the audio thread is not held up for nothing.
     if (from == m_roomAsked[0] && to == m_roomAsked[1] && blend == m_roomAskedBlend) return;
     m_roomAsked[0] = from, m_roomAsked[1] = to, m_roomAskedBlend = blend;
@@ -259,6 +282,8 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
         float gain = 0;
         for (int w = 0; w < 2; ++w)
             if (roomOf[w] == r) gain += gains[w];
+        if constexpr (compat::kBrowserAudioGraph)
+            if (m_pageRooms && gain != m_room[r].gain) web_effects::setRoomGain(contextName(), r, gain);
         m_room[r].gain = gain;
         // A silent reverb lets go of its preset and costs nothing until it is wanted.
         if (gain == 0 && m_room[r].preset()) load(m_room[r], nullptr);
@@ -359,6 +384,15 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
         slot.wet = mix.wet;
     }
 #endif
+    if constexpr (compat::kBrowserAudioGraph) {
+        const float highs = m_effectsOn ? std::clamp(mix.highs, 0.0f, 1.0f) : 1.0f;
+        const float wet = m_effectsOn ? std::clamp(mix.wet, 0.0f, 1.0f) : 0.0f;
+        if (m_pageRooms && (std::fabs(highs - slot.highs) > 0.005f || std::fabs(wet - slot.wet) > 0.005f)) {
+            web_effects::setVoice(contextName(), slot.source, highs, wet);
+            slot.highs = highs;
+            slot.wet = wet;
+        }
+    }
     // Our z is forward; OpenAL looks down -z.
     alSource3f(slot.source, AL_POSITION, mix.position.x, mix.position.y, -mix.position.z);
     if (mix.paused != slot.paused) {
@@ -421,6 +455,8 @@ VoiceId OpenAlBackend::start(const VoiceStart& voice) {
     alSourcei(slot.source, AL_LOOPING, voice.loop ? AL_TRUE : AL_FALSE);
     alSourcef(slot.source, AL_PITCH, voice.pitch > 0 ? voice.pitch : 1.0f);
     alSourcei(slot.source, AL_BUFFER, ALint(buffer));
+    if constexpr (compat::kBrowserAudioGraph)
+        if (m_pageRooms) web_effects::hookSource(contextName(), slot.source);
     apply(slot, voice.mix);
     return (VoiceId(slot.generation) << 16) | VoiceId(index + 1);
 }

@@ -38,10 +38,11 @@ public:
     void advance(float seconds) override;
     void suspendDevice(bool suspended) override;
     void setRoom(const ReverbPreset* from, const ReverbPreset* to, float blend) override;
-    // Whether the device has EFX (filters and reverb); the browser's OpenAL does not.
+    // Whether the device has filters and reverb: OpenAL's EFX, or in the browser WebAudio's
+    // filter and convolver nodes on emscripten's OpenAL graph (web_effects.h).
     bool hasEffects() const { return m_efx.ok; }
     // Whether rooms ring: a loopback device whose sends reach our own reverb.
-    bool hasRooms() const { return m_roomSend != 0; }
+    bool hasRooms() const { return m_roomSend != 0 || m_pageRooms; }
     // Off: voices go dry and unfiltered (measuring what the effects cost).
     void useEffects(bool on) { m_effectsOn = on; }
 
@@ -79,9 +80,10 @@ private:
         void *genSlots, *deleteSlots, *sloti;
     };
     struct Room {
-        std::unique_ptr<RoomReverb> reverb;
+        std::unique_ptr<RoomReverb> reverb; // ours, where a loopback device feeds its send
+        const ReverbPreset* playing = nullptr; // here or in the page's convolver
         float gain = 0;
-        const ReverbPreset* preset() const { return reverb ? reverb->preset() : nullptr; }
+        const ReverbPreset* preset() const { return playing; }
     };
     struct Buffer {
         unsigned id = 0;
@@ -103,6 +105,8 @@ private:
     void initRooms();
     void load(Room& room, const ReverbPreset* preset);
     bool roomWanted() const { return m_room[0].preset() || m_room[1].preset(); }
+    void loadPageRoom(Room& room, const ReverbPreset* preset);
+    int contextName() const; // the number emscripten's OpenAL knows the context by
 
     void* m_device = nullptr;  // ALCdevice, kept out of this header with OpenAL's own
     void* m_context = nullptr; // ALCcontext
@@ -123,6 +127,7 @@ private:
     // our two reverbs (the room and the one it fades from).
     bool m_surround = false;
     unsigned m_roomSend = 0, m_roomEffect = 0; // the dedicated slot and its effect
+    bool m_pageRooms = false; // the browser's convolvers stand in for our reverb (web_effects.h)
     Room m_room[2];
     const ReverbPreset* m_roomAsked[2] = {nullptr, nullptr}; // the last setRoom()
     float m_roomAskedBlend = 1;

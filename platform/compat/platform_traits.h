@@ -16,9 +16,13 @@ inline constexpr bool kThreadsAvailable = false;
 // The browser's OpenAL plays through the page's Web Audio and has no loopback device for SDL's
 // audio to pull from; the page routes its output through the master limiter itself.
 inline constexpr bool kAudioThroughSdl = false;
+// It has no EFX either: its filters and rooms are WebAudio nodes put into the graph it builds
+// per source (platform/audio/web_effects.h).
+inline constexpr bool kBrowserAudioGraph = true;
 #else
 inline constexpr bool kThreadsAvailable = true;
 inline constexpr bool kAudioThroughSdl = true;
+inline constexpr bool kBrowserAudioGraph = false;
 #endif
 
 } // namespace engine::compat

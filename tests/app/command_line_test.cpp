@@ -64,6 +64,11 @@ TEST(CommandLine, AcceptsWhatTheHelpLists) {
         {{"--autoplay", "--audio-out", "mix.wav"}, [](const AppOptions& o) {
              EXPECT_EQ(o.audioOut, "mix.wav");
              EXPECT_TRUE(o.headless) << "the mix renders at the fixed frame rate";
+             EXPECT_FALSE(o.sound);
+         }},
+        {{"--headless", "--sound"}, [](const AppOptions& o) {
+             EXPECT_TRUE(o.headless);
+             EXPECT_TRUE(o.sound);
          }},
         {{"--device", "touch"}, [](const AppOptions& o) {
              ASSERT_TRUE(o.devices);
@@ -141,6 +146,7 @@ TEST(CommandLine, RefusesBadArgumentsSayingWhy) {
         {{"--audio-out"}, "--audio-out needs a file"},
         {{"--audio-out", ""}, "--audio-out needs a file"},
         {{"--windowed", "--audio-out", "a.wav"}, "--audio-out renders a headless run"},
+        {{"--sound", "--audio-out", "a.wav"}, "--sound and --audio-out exclude each other"},
     };
     for (const auto& c : cases) {
         std::string line;

@@ -1,7 +1,8 @@
 // The web build in a real browser: headless Chromium in a landscape phone viewport with touch,
 // driven by CDP touch events as a phone's browser delivers them.
 //   node browser_test.mjs URL touch      title, Play, Skip, the level, two thumbs, pause
-//   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run
+//   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run,
+//                                        then once more with its sound on, through the limiter
 //   node browser_test.mjs URL failures   bad links and broken downloads: a sentence and a Retry
 //   node browser_test.mjs - offline      a visit, then another with the server gone (URL unused:
 //                                        the test serves $LAB_WEB_BUILD itself, to stop it)
@@ -14,6 +15,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import * as audioProbes from './audio_probes.mjs';
 
 // puppeteer-core lives where run.sh installed it ($LAB_NPM, its node_modules' parent).
 const puppeteer = createRequire(path.resolve(process.env.LAB_NPM || '.', 'package.json'))('puppeteer-core');
@@ -155,6 +158,24 @@ try {
     const [blocks, peak] = await read('[lab.limitedBlocks, lab.limitedPeak]');
     check(limited && peak <= 0.8913, `the sound goes through the game's master limiter (${blocks} blocks, peak ${peak.toFixed(3)})`);
 
+    // The limiter off the page's thread: an audio worklet, adding only its look-ahead (a script
+    // node, the fallback, waits for its buffers), and the same output as the game's own limiter.
+    const probe = (f, ...args) => read(`(${f})(${args.map((a) => JSON.stringify(a)).join(',')})`);
+    const limiterKinds = await read('lab.audioContexts.map((c) => c.labLimiter && c.labLimiter.kind)');
+    check(limiterKinds.length > 0 && limiterKinds.every((k) => k === 'worklet'), `the mix is limited in an audio worklet (${limiterKinds.join(', ')})`);
+    const delays = {};
+    for (const kind of ['worklet', 'script']) {
+      const d = await probe(audioProbes.limiterDelay, kind);
+      delays[kind] = d;
+      check(!d.error && d.kind === kind && d.clicks >= 2 && d.frames >= 0, `a click comes through the ${kind} limiter (${JSON.stringify(d)})`);
+      if (!d.error) console.log(`measure limiter-delay ${kind} ${d.ms.toFixed(1)} ms (${d.frames} frames at 48 kHz)`);
+    }
+    check(delays.worklet.frames >= 0 && delays.worklet.frames <= 128 && delays.script.frames > delays.worklet.frames,
+      `the worklet adds at most one render quantum, the script node more (${delays.worklet.frames} and ${delays.script.frames} frames)`);
+    const agree = await probe(audioProbes.limiterAgreement);
+    check(agree.inPeak > 3 && agree.diff < 1e-4 && agree.peak <= 0.8913,
+      `the worklet limits as the game's limiter does (input peak ${agree.inPeak.toFixed(2)}, out ${agree.peak.toFixed(4)} and ${agree.gamePeak.toFixed(4)}, differing by at most ${agree.diff.toExponential(1)})`);
+
     await waitFor('the Skip button', () => widget('BtnSkip'), 120);
     await sleep(1500);
     const intro = await picture('web-intro.png');
@@ -164,6 +185,14 @@ try {
     await waitTrace(/ scene\.loaded Lab$/, 180);
     await waitTrace(/ player\.control on$/, 180);
     check(true, 'the level loads and the player gets control');
+
+    // The room's reverb: a shot into the game's reverb send rings on and dies over the room's
+    // time, not at once; the world's voices go through their own filter and send.
+    const tail = await probe(audioProbes.roomTail);
+    check(!tail.error && tail.hooked > 0 && Number(tail.later100msDb) > Number(tail.floorDb) + 10 &&
+      tail.measured > 0.5 * tail.decay && tail.measured < 1.6 * tail.decay,
+      `the room's reverb rings on after a shot (${JSON.stringify(tail)})`);
+    if (!tail.error) console.log(`measure room-decay ${tail.room} ${tail.measured.toFixed(2)} s (preset ${tail.decay.toFixed(2)} s)`);
     await sleep(1000);
     const level = await picture('web-level.png');
     check(looksLikeAPicture(level), `the level screenshot shows a picture (${JSON.stringify(level)})`);
@@ -433,6 +462,17 @@ try {
     await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
     await waitFor('the end of the second chapter', () => read('lab.ended'), 600);
     for (const line of logs) if (/frame work/.test(line)) console.log('measure ' + line);
+
+    // The chapter once more with its sound on (a gesture starts it, as a tap would), its frames
+    // at the wall clock's pace: every fight's mix comes out of the limiter under the ceiling.
+    await page.goto(url + '?autoplay&headless&sound', { waitUntil: 'load' });
+    await waitFor("the game's audio context", () => read('lab.audioContexts.length > 0'), 120);
+    await page.evaluate('Promise.all(lab.audioContexts.map((c) => c.resume()))');
+    await waitFor('the end of the chapter with sound', () => read('lab.ended'), 600);
+    const [chapterBlocks, chapterPeak, chapterKinds, chapterInput] = await read('[lab.limitedBlocks, lab.limitedPeak, lab.audioContexts.map((c) => c.labLimiter.kind), lab.limiterInputPeak]');
+    check(chapterBlocks > 0 && chapterPeak > 0 && chapterPeak <= 0.8913,
+      `through the chapter the limited mix stays under -1 dBFS (${chapterKinds.join(', ')}: ${chapterBlocks} blocks, loudest ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS)`);
+    console.log(`measure chapter-limited-peak ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS over ${chapterBlocks} blocks (into the limiter: ${(20 * Math.log10(Math.max(chapterInput, 1e-9))).toFixed(2)} dBFS)`);
   } else {
     throw new Error('mode is "touch", "failures", "offline" or "autoplay"');
   }
