@@ -240,6 +240,7 @@ void AudioSystem::traceVolume(AudioSource& source) {
 }
 
 void AudioSystem::audio(float) {
+    m_library.fillArrivedClips();
     const bool tracing = trace::enabled();
     const float seconds = m_world.time().unscaledDeltaTime();
     updateRoom(seconds);
