@@ -184,6 +184,7 @@ void AudioSystem::setGroupVolume(AudioGroup group, float volume) {
 
 VoiceId AudioSystem::startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot,
                                 float* level) {
+    if (clip->pending) return 0; // still downloading: nothing to hear yet
     VoiceStart start;
     start.clip = pickTake(clip);
     if (level) *level = 1;

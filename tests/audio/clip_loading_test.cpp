@@ -276,6 +276,15 @@ TEST_F(LibraryTest, ClipsOfAPackageOnItsWayAreFilledInWhenItComes) {
     EXPECT_EQ(song->name, "song");
     library.fillArrivedClips();
     EXPECT_TRUE(song->pending) << "nothing has come yet";
+    testing_support::TestWorld tw;
+    AudioSource& radio = tw.world().createObject("Radio").addComponent<AudioSource>();
+    radio.playOneShot(song);
+    radio.setClip(song);
+    radio.play();
+    EXPECT_FALSE(radio.isPlaying());
+    EXPECT_EQ(radio.oneShotsPlaying(), 0);
+    EXPECT_TRUE(AudioSystem::of(tw.world())->recording()->events(AudioEvent::Kind::Played).empty())
+        << "a clip still on its way is not heard (nor kept empty by the back end)";
 
     write(root / "generated" / "song.wav", *testing_support::makeTone("song", 0.1f, 440, 8000));
     write(root / "generated" / "song.v2.wav", *testing_support::makeTone("song", 0.1f, 550, 8000));
@@ -286,6 +295,8 @@ TEST_F(LibraryTest, ClipsOfAPackageOnItsWayAreFilledInWhenItComes) {
     EXPECT_EQ(song->samples.size(), 800u) << "the clip handed out earlier now sounds";
     EXPECT_EQ(song->variants.size(), 1u) << "with its takes";
     EXPECT_EQ(library.load("song", error), song) << "the same clip, not a second copy";
+    radio.play();
+    EXPECT_TRUE(radio.isPlaying()) << "once in, it plays";
     ASSERT_EQ(log.errors().size(), 1u) << log.joined();
     EXPECT_NE(log.errors()[0].find("no clip \"sogn\""), std::string::npos) << log.joined();
     EXPECT_FALSE(typo->pending) << "no longer waited for";
