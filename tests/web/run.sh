@@ -41,7 +41,8 @@ mkdir -p "$out"
 (cd "$out" && "$native" --headless --autoplay --trace --stats >native-trace-2.txt 2>native-log-2.txt)
 native_work="$(grep -h 'frame work' "$out/native-log.txt" "$out/native-log-2.txt" || true)"
 
-python3 "$root/web/serve.py" "$root/build-web" 127.0.0.1 0 >"$out/serve.txt" 2>&1 &
+site="$root/build-web/site" # what a host serves; the build tree is beside it
+python3 "$root/web/serve.py" "$site" 127.0.0.1 0 >"$out/serve.txt" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do grep -q 'served at' "$out/serve.txt" && break; sleep 0.1; done
@@ -55,9 +56,13 @@ node "$root/tests/web/browser_test.mjs" "$url" touch || status=1
 echo "browser test: a desktop window's mouse"
 node "$root/tests/web/browser_test.mjs" "$url" mouse || status=1
 echo "browser test: bad links and broken downloads"
-LAB_WEB_BUILD="$root/build-web" node "$root/tests/web/browser_test.mjs" "$url" failures || status=1
+LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" "$url" failures || status=1
 echo "browser test: a second visit offline"
-LAB_WEB_BUILD="$root/build-web" node "$root/tests/web/browser_test.mjs" - offline || status=1
+LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" - offline || status=1
+echo "browser test: a new build in place of the old"
+LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" - update || status=1
+echo "browser test: a first visit over a slow network"
+node "$root/tests/web/browser_test.mjs" "$url" slow || status=1
 echo "browser test: the chapter by the bot"
 node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" | tee "$out/autoplay.txt" || status=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
