@@ -276,6 +276,14 @@
       at += size;
     }
   }
+  // The offline copy after the late packages: on a phone's network the worker's downloads
+  // would share the line with them.
+  let latePackagesStarted = false;
+  function startLatePackages() {
+    if (latePackagesStarted) return;
+    latePackagesStarted = true;
+    fetchLatePackages().then(keepForOffline, () => {});
+  }
   // The server has moved on to a new build (it knows this build's names no more): the page
   // starts again with the new build whole rather than mix the two. Once a minute at most, so
   // that a site that lost a file shows its failure instead of reloading for ever.
@@ -346,14 +354,13 @@
     onRuntimeInitialized: () => {
       runtimeReady = true;
       expectLatePackages();
+      if (params.has('headless')) startLatePackages(); // nothing is drawn, no first frame comes
     },
     onFirstFrame: () => {
       lab.firstFrameMs = performance.now(); // since the navigation began
       loading.hidden = true;
       tellCover();
-      // The offline copy after the level's data: on a phone's network the worker's downloads
-      // would share the line with it.
-      fetchLatePackages().then(keepForOffline, () => {});
+      startLatePackages();
     },
     onPlaying: (inPlay) => {
       lab.inPlay = inPlay;

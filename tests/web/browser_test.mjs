@@ -430,21 +430,23 @@ try {
     check(traced(/ scene\.loaded MenuTitle$/), 'the title runs offline');
   } else if (mode === 'slow') {
     // A phone's first visit over a slow network (Chrome's "Fast 3G"-like profile), empty cache.
+    // LAB_WEB_FULL_SPEED=1: the same first visit without the slow network, for the local figures.
+    const slow = !process.env.LAB_WEB_FULL_SPEED;
     await cdp.send('Network.enable');
     await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 300, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+    if (slow) await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 300, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
     await page.goto(url + '?trace', { waitUntil: 'load', timeout: 180000 });
     const first = await waitFor('the first frame', () => read('lab.firstFrameMs || lab.failure'), 180);
-    check(typeof first === 'number', `the first title frame over the slow network (${(first / 1000).toFixed(1)} s)`);
+    check(typeof first === 'number', `the first title frame of a first visit (${(first / 1000).toFixed(1)} s)`);
     const since = () => read('performance.now()');
     await waitFor('the Play button', () => widget('PlayButton'), 180);
     const shown = await since();
     // A build of one package (as before the level's had its own) has it all at the first frame.
     await waitFor("the level's data", () => read('!lab.packagesIn || lab.packagesIn.includes("level")'), 180);
     const level = await since();
-    console.log(`measure slow network (1.6 Mbps, 300 ms): first title frame ${(first / 1000).toFixed(1)} s, ` +
+    console.log(`measure ${slow ? 'slow network (1.6 Mbps, 300 ms)' : 'full speed'}: first title frame ${(first / 1000).toFixed(1)} s, ` +
       `Play shown ${(shown / 1000).toFixed(1)} s, level data in ${(level / 1000).toFixed(1)} s, ` +
-      `Play usable ${(Math.max(shown, level) / 1000).toFixed(1)} s (budgets 15 and 25 s)`);
+      `Play usable ${(Math.max(shown, level) / 1000).toFixed(1)} s` + (slow ? ' (budgets 15 and 25 s)' : ''));
   } else if (mode === 'update') {
     const work = mkdtempSync(path.join(os.tmpdir(), 'lab-update-'));
     try {
@@ -457,9 +459,10 @@ try {
       check(filesA['lab.js'] !== filesB['lab.js'] && filesA['lab.wasm'] !== filesB['lab.wasm'] && buildA !== buildB,
         `build B's names differ from A's (lab.js ${filesB['lab.js']}, lab.wasm ${filesB['lab.wasm']})`);
       // Which game files the page asked for, and under which names.
-      const fetched = () => read(`performance.getEntriesByType('resource').map((e) => e.name)
-        .filter((n) => /\/(lab\.(js|wasm|data)|level\.data)\?/.test(n)).map((n) => n.replace(/^.*\//, ''))`);
-      const onlyOf = (names, files) => names.length >= 4 && names.every((n) => { const [f, v] = n.split('?v='); return files[f] === v; });
+      const gameFiles = () => performance.getEntriesByType('resource').map((e) => e.name)
+        .filter((n) => /\/(lab\.(js|wasm|data)|level\.data|music\.data)\?/.test(n)).map((n) => n.replace(/^.*\//, ''));
+      const fetched = () => read(`(${gameFiles.toString()})()`);
+      const onlyOf = (names, files) => names.length >= 5 && names.every((n) => { const [f, v] = n.split('?v='); return files[f] === v; });
       const cacheNames = () => read(`caches.keys().then((k) => k.filter((n) => n.startsWith('lab-')))`);
 
       const a = serveSite(process.env.LAB_WEB_BUILD || '.');
@@ -488,6 +491,7 @@ try {
       await page.reload({ waitUntil: 'load' });
       const first = await waitFor('the first frame offline', () => read('lab.firstFrameMs || lab.failure'), 60);
       check(typeof first === 'number' && (await read('window.labBuild')) === buildB, `offline, the third visit runs B (${first})`);
+      await waitFor('the late packages offline', () => read('lab.packagesIn.includes("music")'), 60);
       const third = await fetched();
       check(onlyOf(third, filesB), `offline, only B's files (${third.join(', ')})`);
       await waitFor('the Play button offline', () => widget('PlayButton'), 60);
