@@ -84,7 +84,9 @@ mkdir -p "$site"
 rm -f "$out"/{index.html,sw.js,page.css,page.js,manifest.webmanifest,lab.js,lab.wasm,lab.data} "$out"/app_icon_*.png
 mv -f "$package/textures/"app_icon_*.png "$site/"
 rm -f "$package/textures/.stamp"
-kLongClipBytes=200000
+# Over about a quarter of a second: the level's effects come over the network while the title
+# runs, and Vorbis makes them a fifth of the size; the clicks stay WAV.
+kLongClipBytes=24000
 for wav in "$host_dir"/generated/sounds/*.wav; do
   name="$(basename "$wav" .wav)"
   if [ "$(stat -c %s "$wav")" -gt "$kLongClipBytes" ]; then

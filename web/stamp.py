@@ -45,6 +45,13 @@ def main():
         page = page.replace(f'"{name}"', f'"{name}?v={hashes[name]}"')
     files = {name: hashes[name] for name in GAME}
     page = page.replace("<script src=", f'<script>window.labBuild = "{version}"; window.labFiles = {json.dumps(files)};</script>\n<script src=', 1)
+    # The game's files asked for while the page itself still loads: lab.js waits for lab.data
+    # before it runs, but need not wait to download.
+    preload = "".join([
+        f'<link rel="preload" href="lab.data?v={hashes["lab.data"]}" as="fetch" crossorigin>\n',
+        f'<link rel="preload" href="lab.js?v={hashes["lab.js"]}" as="script">\n',
+        f'<link rel="preload" href="lab.wasm?v={hashes["lab.wasm"]}" as="fetch" type="application/wasm" crossorigin>\n'])
+    page = page.replace('<link rel="stylesheet"', preload + '<link rel="stylesheet"', 1)
     write_if_changed(os.path.join(build, "index.html"), page)
 
     urls = ["./"] + [f"{name}?v={hashes[name]}" for name in HASHED] + present
