@@ -256,7 +256,8 @@
   // lab.data (web/pack.py writes it).
   const kLatePackages = ['level', 'music'];
   const latePackages = kLatePackages.filter((name) => files[name + '.data'] || !window.labFiles);
-  lab.packagesIn = [];
+  lab.packagesIn = []; // the late packages in, and when (since the navigation began)
+  lab.packageMs = {};
   function expectLatePackages() {
     for (const name of latePackages) Module.ccall('lab_package_expected', null, ['string'], [name]);
   }
@@ -315,6 +316,7 @@
         }
       }
       lab.packagesIn.push(name);
+      lab.packageMs[name] = performance.now();
       Module.ccall('lab_package_arrived', null, ['string'], [name]);
     }
   }

@@ -1,6 +1,7 @@
 #include "platform/audio/audio_library.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "platform/audio/clip_decoder.h"
@@ -84,6 +85,8 @@ std::string AudioLibrary::missingClip(std::string_view name) const {
 
 void AudioLibrary::fillArrivedClips() {
     std::vector<std::string> messages;
+    const auto start = std::chrono::steady_clock::now();
+    int filled = 0;
     {
         std::lock_guard lock(m_mutex);
         if (late_packages::arrivals() == m_arrivalsSeen) return;
@@ -103,9 +106,13 @@ void AudioLibrary::fillArrivedClips() {
                 error = missingClip(name);
             }
             // Filled in place: the scenes hold this very clip.
-            if (clip) *entry.pending = *clip;
-            else messages.push_back(error);
-            if (!clip) entry.clip = nullptr;
+            if (clip) {
+                *entry.pending = *clip;
+                ++filled;
+            } else {
+                messages.push_back(error);
+                entry.clip = nullptr;
+            }
             entry.pending->pending = false;
             entry.pending.reset();
             entry.error = error;
@@ -113,6 +120,9 @@ void AudioLibrary::fillArrivedClips() {
         }
     }
     for (const std::string& message : messages) log::error("audio: ", message);
+    // Decoding them all takes one frame: how long is worth knowing.
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (filled > 0) log::info("audio: ", filled, " clips arrived, decoded in ", int(ms), " ms");
 }
 
 AudioClipRef AudioLibrary::withVariants(const AudioClipRef& clip, std::string_view name, std::string& error) const {

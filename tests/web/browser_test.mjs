@@ -443,9 +443,11 @@ try {
     const shown = await since();
     // A build of one package (as before the level's had its own) has it all at the first frame.
     await waitFor("the level's data", () => read('!lab.packagesIn || lab.packagesIn.includes("level")'), 180);
-    const level = await since();
+    const level = (await read('lab.packageMs && lab.packageMs.level')) || first;
+    await waitFor('the songs', () => read('!lab.packagesIn || lab.packagesIn.includes("music")'), 180);
+    const songs = (await read('lab.packageMs && lab.packageMs.music')) || first;
     console.log(`measure ${slow ? 'slow network (1.6 Mbps, 300 ms)' : 'full speed'}: first title frame ${(first / 1000).toFixed(1)} s, ` +
-      `Play shown ${(shown / 1000).toFixed(1)} s, level data in ${(level / 1000).toFixed(1)} s, ` +
+      `Play shown ${(shown / 1000).toFixed(1)} s, level data in ${(level / 1000).toFixed(1)} s, songs in ${(songs / 1000).toFixed(1)} s, ` +
       `Play usable ${(Math.max(shown, level) / 1000).toFixed(1)} s` + (slow ? ' (budgets 15 and 25 s)' : ''));
   } else if (mode === 'update') {
     const work = mkdtempSync(path.join(os.tmpdir(), 'lab-update-'));
