@@ -2,7 +2,9 @@
 # The browser test: builds the web target, serves it on 127.0.0.1 and plays it in headless
 # Chromium (puppeteer-core from npm, pinned, against Debian's chromium) in a landscape phone
 # viewport with touch: once by touch (browser_test.mjs touch), bad links and broken downloads
-# (failures), a second visit with the server gone (offline), once the whole chapter by the bot (autoplay), whose milestones must come in the
+# (failures), a second visit with the server gone (offline), a new build served in place of the
+# old (update), a first visit over a slow network, timed (slow), once the whole chapter by the
+# bot (autoplay), whose milestones must come in the
 # order of a native run's and whose frame work must stay within 1.3 times the native run's.
 #   tests/web/run.sh [NATIVE_LAB]   NATIVE_LAB: a native lab binary (default build-ci/lab)
 set -euo pipefail
