@@ -46,7 +46,7 @@ private:
     engine::Routine WatchLoad(std::shared_ptr<engine::SceneOperation> load);
     engine::Routine LoadOnArrival(std::string scene);
     engine::Routine ShowNotice(std::string text);
-    // `name` and `name`Text: a line of text at the bottom of the screen, over everything, until the object is destroyed.
+    // `name` and `name`Text: a line of text over everything, until the object is destroyed.
     engine::GameObject& noticeLine(const std::string& name, std::string text);
 
     static inline engine::Ref<SceneManagerGame> s_instance;

@@ -8,6 +8,8 @@
 //   node browser_test.mjs URL mouse      a desktop browser's window, no touch: the mouse clicks
 //   node browser_test.mjs URL slow       a first visit at 1.6 Mbps and 300 ms: the first title
 //                                        frame, the level's data and Play usable, timed
+//   node browser_test.mjs URL waiting    the level's data held back: Play and Skip give "Loading…",
+//                                        the level once the data is let through
 //   node browser_test.mjs - update       build A visited (its worker installed), build B served
 //                                        in its place: B runs whole, then offline (serves
 //                                        $LAB_WEB_BUILD and a copy of it made anew)
@@ -449,6 +451,28 @@ try {
     console.log(`measure ${slow ? 'slow network (1.6 Mbps, 300 ms)' : 'full speed'}: first title frame ${(first / 1000).toFixed(1)} s, ` +
       `Play shown ${(shown / 1000).toFixed(1)} s, level data in ${(level / 1000).toFixed(1)} s, songs in ${(songs / 1000).toFixed(1)} s, ` +
       `Play usable ${(Math.max(shown, level) / 1000).toFixed(1)} s` + (slow ? ' (budgets 15 and 25 s)' : ''));
+  } else if (mode === 'waiting') {
+    // A player quicker than the level's download: its request is held until the test lets it go.
+    const held = [];
+    let holding = true;
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (holding && /\/level\.data(\?|$)/.test(request.url())) held.push(request);
+      else request.continue();
+    });
+    await page.goto(url + '?trace', { waitUntil: 'load' });
+    await tap('PlayButton');
+    await tap('BtnSkip');
+    await waitTrace(/ scene\.waiting Lab$/, 60);
+    check(held.length === 1 && !traced(/ scene\.loading Lab$/), "the level is not loaded before its data is in");
+    check(traced(/ label\.text LoadingNoticeText "Loading…"$/), 'the player reads "Loading…"');
+    await picture('web-loading.png');
+    holding = false;
+    for (const request of held) request.continue();
+    await waitTrace(/ scene\.loaded Lab$/, 180);
+    const arrived = trace.findIndex((l) => / content\.arrived level$/.test(l));
+    const loading = trace.findIndex((l) => / scene\.loading Lab$/.test(l));
+    check(arrived >= 0 && loading > arrived, `the level loads once its data is in (rows ${arrived} and ${loading})`);
   } else if (mode === 'update') {
     const work = mkdtempSync(path.join(os.tmpdir(), 'lab-update-'));
     try {
@@ -546,7 +570,7 @@ try {
     await waitFor('the end of the second chapter', () => read('lab.ended'), 600);
     for (const line of logs) if (/frame work/.test(line)) console.log('measure ' + line);
   } else {
-    throw new Error('mode is "touch", "failures", "offline", "mouse", "slow", "update" or "autoplay"');
+    throw new Error('mode is "touch", "failures", "offline", "mouse", "slow", "waiting", "update" or "autoplay"');
   }
   exitCode = failures.length ? 1 : 0;
 } catch (e) {

@@ -63,6 +63,8 @@ echo "browser test: a second visit offline"
 LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" - offline || status=1
 echo "browser test: a new build in place of the old"
 LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" - update || status=1
+echo "browser test: Play and Skip before the level's data is in"
+node "$root/tests/web/browser_test.mjs" "$url" waiting || status=1
 echo "browser test: a first visit over a slow network"
 node "$root/tests/web/browser_test.mjs" "$url" slow || status=1
 echo "browser test: the chapter by the bot"
