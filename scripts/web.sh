@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Lab for the web into build-web/ (index.html, lab.js, lab.wasm, lab.data) and, with
-# --serve, serves it so a phone's browser can play it. On a fresh Debian 12 machine it installs
+# Builds Lab for the web: the files to host in build-web/site/ (index.html, lab.js, lab.wasm,
+# lab.data, level.data, music.data, the page's files), the build tree in build-web/; with --serve, serves
+# the site so a phone's browser can play it. On a fresh Debian 12 machine it installs
 # what it needs with apt-get (as root or through sudo).
 #
 #   scripts/web.sh                  build
@@ -44,7 +45,7 @@ scripts/setup.sh # the host build makes the textures and sounds
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 need=()
-for p in emscripten vorbis-tools dpkg-dev; do
+for p in emscripten vorbis-tools dpkg-dev python3-fonttools; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 # SDL2 and Bullet come as Debian source packages: apt needs a deb-src entry.
@@ -77,9 +78,15 @@ package="$out/package/generated"
 mkdir -p "$package/sounds" "$package/textures"
 cp -a "$host_dir/generated/textures/." "$package/textures/"
 # The page's icons are the page's, not the game's data.
-mv -f "$package/textures/"app_icon_*.png "$out/"
+site="$out/site"
+mkdir -p "$site"
+# What the build tree held before the site had a folder of its own would pass for hosted files.
+rm -f "$out"/{index.html,sw.js,page.css,page.js,manifest.webmanifest,lab.js,lab.wasm,lab.data} "$out"/app_icon_*.png
+mv -f "$package/textures/"app_icon_*.png "$site/"
 rm -f "$package/textures/.stamp"
-kLongClipBytes=200000
+# Over about a quarter of a second: the level's effects come over the network while the title
+# runs, and Vorbis makes them a fifth of the size; the clicks stay WAV.
+kLongClipBytes=24000
 for wav in "$host_dir"/generated/sounds/*.wav; do
   name="$(basename "$wav" .wav)"
   if [ "$(stat -c %s "$wav")" -gt "$kLongClipBytes" ]; then
@@ -105,17 +112,21 @@ emcmake cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
 build_ok=1
 cmake --build "$out" -j"$jobs" >"$out/build.log" 2>&1 || build_ok=0
 grep -Ev '^\[|^(gmake|make)(\[[0-9]+\])?: |Wunused-private-field|private field|^ +[0-9]* *\| |^ +\^|^In file included|^[0-9]+ warnings? generated' "$out/build.log" || true
-[ "$build_ok" -eq 1 ] && [ -f "$out/lab.wasm" ] && [ -f "$out/lab.data" ] || { echo "web.sh: the web build failed (build-web/build.log)" >&2; exit 1; }
+[ "$build_ok" -eq 1 ] && [ -f "$site/lab.wasm" ] && [ -f "$site/lab.data" ] || { echo "web.sh: the web build failed (build-web/build.log)" >&2; exit 1; }
 
 total=0
-for f in index.html page.css page.js sw.js lab.js lab.wasm lab.data; do
-  total=$((total + $(gzip -6 -c "$out/$f" | wc -c)))
+first=0
+for f in index.html page.css page.js lab.js lab.wasm lab.data; do
+  first=$((first + $(gzip -6 -c "$site/$f" | wc -c)))
 done
-echo "web.sh: build-web/ is ready ($((total / 1024)) KiB to download, gzipped)"
+for f in "$site"/*; do
+  total=$((total + $(gzip -6 -c "$f" | wc -c)))
+done
+echo "web.sh: build-web/site/ is ready to host ($((total / 1024)) KiB to download, gzipped; $((first / 1024)) KiB before the title)"
 
 if [ "$serve" -eq 1 ]; then
   if [ "$host" != 127.0.0.1 ] && [ "$host" != localhost ]; then
     echo "web.sh: on a phone in the same network, open one of: $(hostname -I 2>/dev/null | tr ' ' '\n' | grep -v '^$' | sed "s|.*|http://&:$port/|" | tr '\n' ' ')"
   fi
-  exec python3 web/serve.py "$out" "$host" "$port"
+  exec python3 web/serve.py "$site" "$host" "$port"
 fi

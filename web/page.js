@@ -273,10 +273,91 @@
   // own downloads never slow the first one.
   function keepForOffline() {
     if (!('serviceWorker' in navigator) || !window.labFiles) return;
-    lab.offline = navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => true, (e) => {
+    // Another build's worker may be the active one for a while: the copy is kept once this
+    // build's worker is active and its cache there.
+    const ours = async (registration) => {
+      for (let waited = 0; waited < 300; ++waited) {
+        const settled = registration.active && !registration.installing && !registration.waiting;
+        if (settled && (await caches.has('lab-' + window.labBuild))) return true;
+        await new Promise((resolve) => setTimeout(resolve, 400));
+      }
+      throw new Error('the worker of build ' + window.labBuild + ' did not take over');
+    };
+    lab.offline = navigator.serviceWorker.register('sw.js').then(ours).catch((e) => {
       console.warn('lab: no offline copy: ' + e.message);
       return false;
     });
+  }
+
+  // The level's data and the songs come after the title's: fetched once the title shows, in
+  // that order, written into the game's files, and the game told (it holds the level's load
+  // until then, and a song until it is in). A package of the build is `NAME.data` beside
+  // lab.data (web/pack.py writes it).
+  const kLatePackages = ['level', 'music'];
+  const latePackages = kLatePackages.filter((name) => files[name + '.data'] || !window.labFiles);
+  lab.packagesIn = []; // the late packages in, and when (since the navigation began)
+  lab.packageMs = {};
+  function expectLatePackages() {
+    for (const name of latePackages) Module.ccall('lab_package_expected', null, ['string'], [name]);
+  }
+  function mountPackage(name, buffer) {
+    const bytes = new Uint8Array(buffer);
+    const magic = 'LABPACK1';
+    const view = new DataView(buffer);
+    if (bytes.length < 12 || String.fromCharCode(...bytes.subarray(0, 8)) !== magic) throw new Error(name + '.data is not a package');
+    const headLength = view.getUint32(8, true);
+    const index = JSON.parse(new TextDecoder().decode(bytes.subarray(12, 12 + headLength)));
+    let at = 12 + headLength;
+    const total = index.reduce((sum, [, size]) => sum + size, at);
+    if (total !== bytes.length) throw new Error(`${name}.data: ${bytes.length} bytes of ${total}`);
+    for (const [file, size] of index) {
+      FS.mkdirTree(file.slice(0, file.lastIndexOf('/')) || '/');
+      FS.writeFile(file, bytes.subarray(at, at + size));
+      at += size;
+    }
+  }
+  // The offline copy after the late packages: on a phone's network the worker's downloads
+  // would share the line with them.
+  let latePackagesStarted = false;
+  function startLatePackages() {
+    if (latePackagesStarted) return;
+    latePackagesStarted = true;
+    fetchLatePackages().then(keepForOffline, () => {});
+  }
+  // The server has moved on to a new build (it knows this build's names no more): the page
+  // starts again with the new build whole rather than mix the two. Once a minute at most, so
+  // that a site that lost a file shows its failure instead of reloading for ever.
+  function replacedBuild() {
+    const key = 'lab/reloaded-for-build';
+    const last = Number(sessionStorage.getItem(key)) || 0;
+    if (Date.now() - last < 60000) return false;
+    sessionStorage.setItem(key, String(Date.now()));
+    console.warn('lab: the site has a new build; starting it');
+    location.reload();
+    return true;
+  }
+  // One after another, in the order the game needs them; a failed one is tried again a little
+  // later (a phone's network comes and goes), the game waiting meanwhile.
+  async function fetchLatePackages() {
+    for (const name of latePackages) {
+      for (let attempt = 1; ; ++attempt) {
+        try {
+          mountPackage(name, await download(named(name + '.data'), false));
+          break;
+        } catch (e) {
+          console.warn(`lab: ${name}.data, attempt ${attempt}: ${e.message}`);
+          if (e.status === 404 && replacedBuild()) throw e;
+          if (attempt >= 5) {
+            fail('The game could not be downloaded. Check the connection and try again.', `${name}.data: ${e.message}`);
+            throw e;
+          }
+          await new Promise((resolve) => setTimeout(resolve, 2000 * attempt));
+        }
+      }
+      lab.packagesIn.push(name);
+      lab.packageMs[name] = performance.now();
+      Module.ccall('lab_package_arrived', null, ['string'], [name]);
+    }
   }
 
   let inputText = null;
@@ -313,12 +394,14 @@
     ],
     onRuntimeInitialized: () => {
       runtimeReady = true;
+      expectLatePackages();
+      if (params.has('headless')) startLatePackages(); // nothing is drawn, no first frame comes
     },
     onFirstFrame: () => {
       lab.firstFrameMs = performance.now(); // since the navigation began
       loading.hidden = true;
       tellCover();
-      keepForOffline();
+      startLatePackages();
     },
     onPlaying: (inPlay) => {
       lab.inPlay = inPlay;
@@ -349,9 +432,9 @@
   }
   // The bar follows the bytes; a gzipped answer's length is of its compressed bytes, so then
   // only the megabytes are told.
-  const download = async (file) => {
+  const download = async (file, shown = true) => {
     const r = await fetch(file);
-    if (!r.ok) throw new Error(`${file}: HTTP ${r.status}`);
+    if (!r.ok) throw Object.assign(new Error(`${file}: HTTP ${r.status}`), { status: r.status });
     const length = r.headers.get('Content-Encoding') ? 0 : Number(r.headers.get('Content-Length')) || 0;
     if (!r.body || !r.body.getReader) return r.arrayBuffer();
     const reader = r.body.getReader();
@@ -362,6 +445,7 @@
       if (done) break;
       parts.push(value);
       received += value.length;
+      if (!shown) continue;
       if (length > 0) loadingFill.style.width = Math.min(100, (100 * received) / length) + '%';
       loadingText.textContent = 'Loading ' + (received / 1048576).toFixed(1) + ' MB';
     }

@@ -2,7 +2,8 @@
 """Serves the web build: the page, lab.js, lab.wasm and lab.data, gzipped for browsers that
 take it (every browser does), with the WebAssembly type that streaming compilation needs.
 A file asked for by its content's name (NAME?v=HASH, see stamp.py) never changes, so browsers
-may keep it for good; the rest is checked at every visit by its ETag.
+may keep it for good; one asked for by another content's name is not here (404). The rest is
+checked at every visit by its ETag.
     serve.py FOLDER HOST PORT"""
 import gzip
 import hashlib
@@ -21,19 +22,21 @@ _cache_lock = threading.Lock()
 
 
 def prepared(path):
-    """(gzipped body, ETag) of a file, kept until the file changes."""
+    """(gzipped body, ETag, content name) of a file, kept until the file changes. The content
+    name is the one stamp.py gives it (NAME?v=HASH)."""
     stamp = os.stat(path).st_mtime_ns
     with _cache_lock:
         hit = _cache.get(path)
         if hit and hit[0] == stamp:
-            return hit[1], hit[2]
+            return hit[1:]
     with open(path, "rb") as f:
         raw = f.read()
     body = gzip.compress(raw, compresslevel=6)
-    etag = '"' + hashlib.sha256(raw).hexdigest()[:20] + '"'
+    digest = hashlib.sha256(raw).hexdigest()
+    etag = '"' + digest[:20] + '"'
     with _cache_lock:
-        _cache[path] = (stamp, body, etag)
-    return body, etag
+        _cache[path] = (stamp, body, etag, digest[:16])
+    return body, etag, digest[:16]
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -45,13 +48,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if not os.path.isfile(path) or ext not in TYPES:
             return super().do_GET()
         zipped = "gzip" in self.headers.get("Accept-Encoding", "")
-        body, etag = prepared(path)
+        body, etag, name = prepared(path)
+        asked = [v for k, _, v in (p.partition("=") for p in self.path.partition("?")[2].split("&")) if k == "v"]
+        if asked and asked[0] != name:
+            # Another build's file: answering with this build's bytes under that name would mix
+            # the two in a page (and in every cache that keeps it).
+            self.send_response(404)
+            self.send_header("Cache-Control", "no-store")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if zipped:
             etag = etag[:-1] + '-gz"'  # one tag per representation
         else:
             with open(path, "rb") as f:
                 body = f.read()
-        hashed = "v=" in self.path.partition("?")[2]
+        hashed = bool(asked)
         if not hashed and etag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
             self.send_response(304)
             self.send_header("ETag", etag)

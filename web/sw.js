@@ -1,13 +1,27 @@
 'use strict';
 // The service worker: keeps one build's files, named by their content's hash, so that the next
 // visit starts without the network. The page comes from the network while there is one, so a
-// new build shows at once; its files have new names, which this build's cache never answers,
-// and the new worker that comes with it drops this cache once it holds its own.
+// new build shows at once; its files have new names, which this build's cache never answers
+// (and the server answers a name of another build with 404, never with its own bytes). The
+// cache is named after the build; a new worker fills its own, then drops every other.
 const kBuild = /* stamped by web/stamp.py */ { version: '', files: [] };
 const kCache = 'lab-' + kBuild.version;
 
+// The page kept is this build's page: one fetched after the server moved on to another build
+// names other files, and would start a mix offline.
+async function keepPage(cache) {
+  const response = await fetch('./', { cache: 'no-cache' });
+  const text = await response.clone().text();
+  if (!response.ok || !text.includes(`window.labBuild = "${kBuild.version}"`))
+    throw new Error('the page served is not of build ' + kBuild.version);
+  await cache.put('./', response);
+}
+
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kBuild.files)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(kCache)
+    .then((cache) => cache.addAll(kBuild.files.filter((f) => f !== './')).then(() => keepPage(cache)))
+    .catch((e) => caches.delete(kCache).then(() => Promise.reject(e)))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

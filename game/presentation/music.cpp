@@ -26,7 +26,15 @@ void Music::PlayMusic(float val, float sec, int i) {
 }
 
 engine::Routine Music::PlaySong(float val, float sec, int i) {
+    const int request = ++m_requests;
     co_await Seconds(sec);
+    // A song still downloading starts when it is in, unless another song or a stop was asked
+    // for meanwhile.
+    const engine::AudioClipRef song = i >= 0 && std::size_t(i) < songs.size() ? songs[std::size_t(i)] : nullptr;
+    while (song && song->pending) {
+        co_await NextFrame();
+        if (request != m_requests) co_return;
+    }
     // Raises even a stopped channel: a song still playing is heard at full volume for a frame.
     while (channel().volume() < 1) {
         channel().setVolume(channel().volume() + world().time().deltaTime() / 0.01f);
@@ -40,7 +48,10 @@ engine::Routine Music::PlaySong(float val, float sec, int i) {
     engine::trace::emit("song.play", engine::log::concat(i, " ", val));
 }
 
-void Music::StopMusic(float sec) { startRoutine("StopSong", sec); }
+void Music::StopMusic(float sec) {
+    ++m_requests;
+    startRoutine("StopSong", sec);
+}
 
 engine::Routine Music::StopSong(float sec) {
     co_await Seconds(sec);

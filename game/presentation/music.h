@@ -18,7 +18,7 @@ public:
     // Starts PlaySong(val, sec, i) and returns at once.
     void PlayMusic(float val, float sec, int i);
     // After `sec` seconds: the channel's volume is raised to full over about a frame, then
-    // song `i` starts at volume `val`.
+    // song `i` starts at volume `val` (a song still downloading, once it is in).
     engine::Routine PlaySong(float val, float sec, int i);
     // Starts StopSong(sec) by name and returns at once.
     void StopMusic(float sec);
@@ -33,6 +33,7 @@ public:
 
 private:
     engine::AudioSource& channel();
+    int m_requests = 0; // songs and stops asked for: a song waiting for its file gives way to a later one
 };
 
 class SoundEffects : public engine::Component {

@@ -1,6 +1,7 @@
 #include "game/shell/scene_manager_game.h"
 
 #include "platform/core/game_object.h"
+#include "platform/core/late_packages.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/ui/canvas.h"
@@ -25,7 +26,21 @@ void SceneManagerGame::onStart() {
 
 void SceneManagerGame::Load(std::string scene) {
     SceneManager& scenes = SceneManager::of(world());
-    if (!scenes.isLoaded(scene)) startRoutine(WatchLoad(scenes.loadInBackground(scene)));
+    if (scenes.isLoaded(scene)) return;
+    if (engine::late_packages::pending(kLevelPackage)) {
+        startRoutine(LoadOnArrival(std::move(scene)));
+        return;
+    }
+    startRoutine(WatchLoad(scenes.loadInBackground(scene)));
+}
+
+// A player quicker than the download waits on the black with a word of why.
+engine::Routine SceneManagerGame::LoadOnArrival(std::string scene) {
+    engine::trace::emit("scene.waiting", scene);
+    engine::GameObject& notice = noticeLine("LoadingNotice", kWaitingNotice);
+    while (engine::late_packages::pending(kLevelPackage)) co_await NextFrame();
+    notice.destroy();
+    Load(std::move(scene));
 }
 
 engine::Routine SceneManagerGame::WatchLoad(std::shared_ptr<engine::SceneOperation> load) {
@@ -39,9 +54,15 @@ engine::Routine SceneManagerGame::WatchLoad(std::shared_ptr<engine::SceneOperati
 }
 
 engine::Routine SceneManagerGame::ShowNotice(std::string text) {
-    engine::GameObject& root = world().createObject("LoadFailedNotice");
+    engine::GameObject& root = noticeLine("LoadFailedNotice", std::move(text));
+    co_await engine::Wait::Seconds(kNoticeSeconds);
+    root.destroy();
+}
+
+engine::GameObject& SceneManagerGame::noticeLine(const std::string& name, std::string text) {
+    engine::GameObject& root = world().createObject(name);
     root.addComponent<engine::Canvas>().sortingOrder = 1000;
-    engine::GameObject& line = world().createObject("LoadFailedNoticeText");
+    engine::GameObject& line = world().createObject(name + "Text");
     line.transform().setParent(&root.transform(), false);
     auto& rect = line.addComponent<engine::RectTransform>();
     rect.anchorMin = {0, 0};
@@ -54,8 +75,7 @@ engine::Routine SceneManagerGame::ShowNotice(std::string text) {
     label.setShadow({0, 0, 0, 0.8f});
     label.setFontSize(40);
     label.setText(std::move(text));
-    co_await engine::Wait::Seconds(kNoticeSeconds);
-    root.destroy();
+    return root;
 }
 
 void SceneManagerGame::AddScene(std::string scene) { startRoutine(LoadScene(std::move(scene))); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/game_object.h"
+#include "platform/core/late_packages.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/widget_locator.h"
@@ -52,6 +53,11 @@ void runEnded(int code) {
 using engine::browser::g_answer;
 using engine::browser::g_onCover;
 using engine::browser::g_world;
+
+// The page fetches a package of the game's data after the start (before main runs it says
+// which), and tells when its files are written.
+extern "C" EMSCRIPTEN_KEEPALIVE void lab_package_expected(const char* name) { engine::late_packages::expect(name); }
+extern "C" EMSCRIPTEN_KEEPALIVE void lab_package_arrived(const char* name) { engine::late_packages::arrived(name); }
 
 // The page covers the game (1) or shows it again (0).
 extern "C" EMSCRIPTEN_KEEPALIVE void lab_set_covered(int covered) {

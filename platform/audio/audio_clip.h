@@ -20,6 +20,9 @@ public:
     // Other takes of the same sound (door_open.v2.wav, door_open.v3.wav ...), under the same name;
     // each play picks one of them or this one.
     std::vector<std::shared_ptr<const AudioClip>> variants;
+    // Its file is in a package still on its way (a browser fetching the songs after the start):
+    // no sound yet; the library fills this same clip in when the file is there.
+    bool pending = false;
 
     // Seconds.
     float length() const {

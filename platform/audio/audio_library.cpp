@@ -1,10 +1,12 @@
 #include "platform/audio/audio_library.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "platform/audio/clip_decoder.h"
 #include "platform/core/files.h"
+#include "platform/core/late_packages.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -61,13 +63,65 @@ AudioLibrary::Entry& AudioLibrary::resolve(std::string_view name) {
         entry.clip = loadClipFile(found, std::string(name), why);
         if (!entry.clip) entry.error = "clip \"" + std::string(name) + "\": " + why;
         if (entry.clip) entry.clip = withVariants(entry.clip, name, entry.error);
+    } else if (entry.error.empty() && late_packages::anyPending()) {
+        auto later = std::make_shared<AudioClip>();
+        later->name = std::string(name);
+        later->pending = true;
+        entry.pending = later;
+        entry.clip = later;
     } else if (entry.error.empty()) {
-        std::string where;
-        for (const auto& folder : m_folders) where += (where.empty() ? "" : ", ") + folder.string();
-        entry.error = "no clip \"" + std::string(name) + "\" (no " + std::string(name) + ".wav or .ogg in " +
-                      (where.empty() ? std::string("any sound folder") : where) + ")";
+        entry.error = missingClip(name);
     }
     return m_entries.emplace(std::string(name), std::move(entry)).first->second;
+}
+
+std::string AudioLibrary::missingClip(std::string_view name) const {
+    std::string where;
+    for (const auto& folder : m_folders) where += (where.empty() ? "" : ", ") + folder.string();
+    return "no clip \"" + std::string(name) + "\" (no " + std::string(name) + ".wav or .ogg in " +
+           (where.empty() ? std::string("any sound folder") : where) + ")";
+}
+
+void AudioLibrary::fillArrivedClips() {
+    std::vector<std::string> messages;
+    const auto start = std::chrono::steady_clock::now();
+    int filled = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (late_packages::arrivals() == m_arrivalsSeen) return;
+        m_arrivalsSeen = late_packages::arrivals();
+        for (auto& [name, entry] : m_entries) {
+            if (!entry.pending) continue;
+            std::string error;
+            const std::filesystem::path found = findClip(m_folders, name, error);
+            if (found.empty() && error.empty() && late_packages::anyPending()) continue;
+            AudioClipRef clip;
+            if (!found.empty()) {
+                std::string why;
+                clip = loadClipFile(found, name, why);
+                if (!clip) error = "clip \"" + name + "\": " + why;
+                if (clip) clip = withVariants(clip, name, error);
+            } else if (error.empty()) {
+                error = missingClip(name);
+            }
+            // Filled in place: the scenes hold this very clip.
+            if (clip) {
+                *entry.pending = *clip;
+                ++filled;
+            } else {
+                messages.push_back(error);
+                entry.clip = nullptr;
+            }
+            entry.pending->pending = false;
+            entry.pending.reset();
+            entry.error = error;
+            entry.logged = true;
+        }
+    }
+    for (const std::string& message : messages) log::error("audio: ", message);
+    // Decoding them all takes one frame: how long is worth knowing.
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (filled > 0) log::info("audio: ", filled, " clips arrived, decoded in ", int(ms), " ms");
 }
 
 AudioClipRef AudioLibrary::withVariants(const AudioClipRef& clip, std::string_view name, std::string& error) const {

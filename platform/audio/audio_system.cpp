@@ -184,6 +184,7 @@ void AudioSystem::setGroupVolume(AudioGroup group, float volume) {
 
 VoiceId AudioSystem::startVoice(AudioSource& source, const AudioClipRef& clip, float scale, bool oneShot,
                                 float* level) {
+    if (clip->pending) return 0; // still downloading: nothing to hear yet
     VoiceStart start;
     start.clip = pickTake(clip);
     if (level) *level = 1;
@@ -240,6 +241,7 @@ void AudioSystem::traceVolume(AudioSource& source) {
 }
 
 void AudioSystem::audio(float) {
+    m_library.fillArrivedClips();
     const bool tracing = trace::enabled();
     const float seconds = m_world.time().unscaledDeltaTime();
     updateRoom(seconds);

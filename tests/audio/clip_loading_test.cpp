@@ -15,6 +15,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/audio/clip_decoder.h"
 #include "platform/audio/recording_backend.h"
+#include "platform/core/late_packages.h"
 #include "platform/scene/component_class.h"
 #include "tests/audio/tones.h"
 #include "tests/support/captures.h"
@@ -252,6 +253,56 @@ TEST_F(LibraryTest, MissingAndUnsafeNamesAreClearErrorsLoggedOnce) {
     EXPECT_EQ(library.get("growl"), nullptr);
     ASSERT_EQ(log.errors().size(), 1u) << log.joined();
     EXPECT_NE(log.errors()[0].find("no clip \"growl\""), std::string::npos);
+}
+
+// A browser fetches the songs after the start: a clip asked for meanwhile is a pending clip,
+// the same one the scenes keep, filled in when its file comes; a clip that never comes is an
+// error once nothing more is on its way.
+TEST_F(LibraryTest, ClipsOfAPackageOnItsWayAreFilledInWhenItComes) {
+    struct Expected { // whatever the test's end, later tests see nothing on its way
+        Expected() { late_packages::expect("music"); }
+        ~Expected() {
+            if (late_packages::pending("music")) late_packages::arrived("music");
+        }
+    } expected;
+    AudioLibrary library({root / "generated"});
+    std::string error;
+    AudioClipRef song = library.load("song", error);
+    AudioClipRef typo = library.load("sogn", error);
+    ASSERT_NE(song, nullptr) << error;
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(song->pending);
+    EXPECT_TRUE(song->samples.empty());
+    EXPECT_EQ(song->name, "song");
+    library.fillArrivedClips();
+    EXPECT_TRUE(song->pending) << "nothing has come yet";
+    testing_support::TestWorld tw;
+    AudioSource& radio = tw.world().createObject("Radio").addComponent<AudioSource>();
+    radio.playOneShot(song);
+    radio.setClip(song);
+    radio.play();
+    EXPECT_FALSE(radio.isPlaying());
+    EXPECT_EQ(radio.oneShotsPlaying(), 0);
+    EXPECT_TRUE(AudioSystem::of(tw.world())->recording()->events(AudioEvent::Kind::Played).empty())
+        << "a clip still on its way is not heard (nor kept empty by the back end)";
+
+    write(root / "generated" / "song.wav", *testing_support::makeTone("song", 0.1f, 440, 8000));
+    write(root / "generated" / "song.v2.wav", *testing_support::makeTone("song", 0.1f, 550, 8000));
+    testing_support::LogCapture log;
+    late_packages::arrived("music");
+    library.fillArrivedClips();
+    EXPECT_FALSE(song->pending);
+    EXPECT_EQ(song->samples.size(), 800u) << "the clip handed out earlier now sounds";
+    EXPECT_EQ(song->variants.size(), 1u) << "with its takes";
+    EXPECT_EQ(library.load("song", error), song) << "the same clip, not a second copy";
+    radio.play();
+    EXPECT_TRUE(radio.isPlaying()) << "once in, it plays";
+    ASSERT_EQ(log.errors().size(), 1u) << log.joined();
+    EXPECT_NE(log.errors()[0].find("no clip \"sogn\""), std::string::npos) << log.joined();
+    EXPECT_FALSE(typo->pending) << "no longer waited for";
+    EXPECT_EQ(library.load("sogn", error), nullptr);
+    EXPECT_NE(error.find("no clip \"sogn\""), std::string::npos) << error;
+    EXPECT_EQ(library.load("other", error), nullptr) << "with nothing on its way a missing clip is an error at once";
 }
 
 TEST(ClipFields, BadClipsAreLoadErrorsNamingFileLineAndField) {

@@ -196,6 +196,32 @@ TEST(MusicTest, TimeScaleZeroHoldsAWaitingSongAndAFadeOut) {
     EXPECT_TRUE(c.music_source->isPlaying());
 }
 
+// A song whose file is still downloading (a browser fetches the songs after the start) starts
+// when it is in; one asked for and then replaced or stopped meanwhile never starts.
+TEST(MusicTest, ASongStillDownloadingStartsWhenItIsInUnlessSomethingCameAfter) {
+    for (const bool stoppedMeanwhile : {false, true}) {
+        Channels c;
+        auto later = std::make_shared<AudioClip>(*c.music->songs[3]);
+        later->pending = true;
+        c.music->songs[3] = later;
+        c.music->PlayMusic(0.5f, 1, 3);
+        c.t.run().seconds(2);
+        EXPECT_TRUE(c.played("song3").empty()) << "no sound before the file";
+        if (stoppedMeanwhile) c.music->StopMusic(0);
+        later->pending = false;
+        const double in = c.t.time();
+        c.t.run().seconds(0.5);
+        const auto played = c.played("song3");
+        if (stoppedMeanwhile) {
+            EXPECT_TRUE(played.empty()) << "the stop came after the request";
+            continue;
+        }
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_NEAR(played[0].time, in, 2.5 / 60) << "at once when it is in";
+        EXPECT_FLOAT_EQ(played[0].volume, 0.5f);
+    }
+}
+
 TEST(SoundEffectsTest, TwoEffectsInOneFrameAreBothHeardInFull) {
     Channels c;
     c.effects->PlaySound(6);

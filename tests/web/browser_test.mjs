@@ -7,11 +7,19 @@
 //   node browser_test.mjs - offline      a visit, then another with the server gone (URL unused:
 //                                        the test serves $LAB_WEB_BUILD itself, to stop it)
 //   node browser_test.mjs URL mouse      a desktop browser's window, no touch: the mouse clicks
+//   node browser_test.mjs URL slow       a first visit at 1.6 Mbps and 300 ms: the first title
+//                                        frame, the level's data and Play usable, timed
+//   node browser_test.mjs URL waiting    the level's data held back: Play and Skip give "Loading…",
+//                                        the level once the data is let through
+//   node browser_test.mjs - update       build A visited (its worker installed), build B served
+//                                        in its place: B runs whole, then offline (serves
+//                                        $LAB_WEB_BUILD and a copy of it made anew)
 // Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
 // Screenshots go to $LAB_WEB_SHOTS (default: the working folder). The chapter runs headless in
 // the page (the game's fixed frames, nothing drawn), as the native run it is compared with.
 import { spawn } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -31,6 +39,39 @@ const check = (ok, what) => {
   return ok;
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A site served by web/serve.py on 127.0.0.1 (port 0: a free one); resolves to its address.
+const kServeScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/serve.py');
+const serveSite = (folder, port = 0) => {
+  const server = spawn('python3', [kServeScript, folder, '127.0.0.1', String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const address = new Promise((resolve, reject) => {
+    server.stdout.on('data', (d) => {
+      const m = /served at (\S+)/.exec(String(d));
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', () => reject(new Error('serve.py ended')));
+  });
+  const stop = () => {
+    server.kill();
+    return new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
+  };
+  return { address, stop };
+};
+
+// Another build of a site: the same game with new content names. lab.wasm gets a custom
+// section (which a WebAssembly module may carry anywhere, unread), lab.js a comment, and the
+// site is named again by web/stamp.py.
+const rebuiltSite = (site, into) => {
+  cpSync(site, into, { recursive: true });
+  const tag = Buffer.from('lab-test-build-b');
+  const payload = Buffer.from(String(Date.now()));
+  const body = Buffer.concat([Buffer.from([tag.length]), tag, payload]);
+  const wasm = readFileSync(path.join(into, 'lab.wasm'));
+  writeFileSync(path.join(into, 'lab.wasm'), Buffer.concat([wasm, Buffer.from([0, body.length]), body]));
+  writeFileSync(path.join(into, 'lab.js'), readFileSync(path.join(into, 'lab.js'), 'utf8') + '\n// build B\n');
+  const stamp = spawn('python3', [path.resolve(path.dirname(kServeScript), 'stamp.py'), path.dirname(kServeScript), into], { stdio: 'inherit' });
+  return new Promise((resolve, reject) => stamp.on('exit', (code) => (code === 0 ? resolve() : reject(new Error('stamp.py failed')))));
+};
 
 const browser = await puppeteer.launch({
   executablePath: process.env.LAB_CHROMIUM || '/usr/bin/chromium',
@@ -418,6 +459,101 @@ try {
     check(typeof first === 'number', `the second visit starts from the cache with no server (${typeof first === 'number' ? Math.round(first) + ' ms' : first})`);
     await waitFor('the Play button offline', () => widget('PlayButton'), 60);
     check(traced(/ scene\.loaded MenuTitle$/), 'the title runs offline');
+  } else if (mode === 'slow') {
+    // A phone's first visit over a slow network (Chrome's "Fast 3G"-like profile), empty cache.
+    // LAB_WEB_FULL_SPEED=1: the same first visit without the slow network, for the local figures.
+    const slow = !process.env.LAB_WEB_FULL_SPEED;
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    if (slow) await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 300, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
+    await page.goto(url + '?trace', { waitUntil: 'load', timeout: 180000 });
+    const first = await waitFor('the first frame', () => read('lab.firstFrameMs || lab.failure'), 180);
+    check(typeof first === 'number', `the first title frame of a first visit (${(first / 1000).toFixed(1)} s)`);
+    const since = () => read('performance.now()');
+    await waitFor('the Play button', () => widget('PlayButton'), 180);
+    const shown = await since();
+    // A build of one package (as before the level's had its own) has it all at the first frame.
+    await waitFor("the level's data", () => read('!lab.packagesIn || lab.packagesIn.includes("level")'), 180);
+    const level = (await read('lab.packageMs && lab.packageMs.level')) || first;
+    await waitFor('the songs', () => read('!lab.packagesIn || lab.packagesIn.includes("music")'), 180);
+    const songs = (await read('lab.packageMs && lab.packageMs.music')) || first;
+    console.log(`measure ${slow ? 'slow network (1.6 Mbps, 300 ms)' : 'full speed'}: first title frame ${(first / 1000).toFixed(1)} s, ` +
+      `Play shown ${(shown / 1000).toFixed(1)} s, level data in ${(level / 1000).toFixed(1)} s, songs in ${(songs / 1000).toFixed(1)} s, ` +
+      `Play usable ${(Math.max(shown, level) / 1000).toFixed(1)} s` + (slow ? ' (budgets 15 and 25 s)' : ''));
+  } else if (mode === 'waiting') {
+    // A player quicker than the level's download: its request is held until the test lets it go.
+    const held = [];
+    let holding = true;
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (holding && /\/level\.data(\?|$)/.test(request.url())) held.push(request);
+      else request.continue();
+    });
+    await page.goto(url + '?trace', { waitUntil: 'load' });
+    await tap('PlayButton');
+    await tap('BtnSkip');
+    await waitTrace(/ scene\.waiting Lab$/, 60);
+    check(held.length === 1 && !traced(/ scene\.loading Lab$/), "the level is not loaded before its data is in");
+    check(traced(/ label\.text LoadingNoticeText "Loading…"$/), 'the player reads "Loading…"');
+    await picture('web-loading.png');
+    holding = false;
+    for (const request of held) request.continue();
+    await waitTrace(/ scene\.loaded Lab$/, 180);
+    const arrived = trace.findIndex((l) => / content\.arrived level$/.test(l));
+    const loading = trace.findIndex((l) => / scene\.loading Lab$/.test(l));
+    check(arrived >= 0 && loading > arrived, `the level loads once its data is in (rows ${arrived} and ${loading})`);
+  } else if (mode === 'update') {
+    const work = mkdtempSync(path.join(os.tmpdir(), 'lab-update-'));
+    try {
+      const siteB = path.join(work, 'b');
+      await rebuiltSite(process.env.LAB_WEB_BUILD || '.', siteB);
+      const filesOf = (site) => JSON.parse(/window\.labFiles = ({[^;]*});/.exec(readFileSync(path.join(site, 'index.html'), 'utf8'))[1]);
+      const buildOf = (site) => /window\.labBuild = "(\w+)"/.exec(readFileSync(path.join(site, 'index.html'), 'utf8'))[1];
+      const [filesA, filesB] = [filesOf(process.env.LAB_WEB_BUILD || '.'), filesOf(siteB)];
+      const [buildA, buildB] = [buildOf(process.env.LAB_WEB_BUILD || '.'), buildOf(siteB)];
+      check(filesA['lab.js'] !== filesB['lab.js'] && filesA['lab.wasm'] !== filesB['lab.wasm'] && buildA !== buildB,
+        `build B's names differ from A's (lab.js ${filesB['lab.js']}, lab.wasm ${filesB['lab.wasm']})`);
+      // Which game files the page asked for, and under which names.
+      const gameFiles = () => performance.getEntriesByType('resource').map((e) => e.name)
+        .filter((n) => /\/(lab\.(js|wasm|data)|level\.data|music\.data)\?/.test(n)).map((n) => n.replace(/^.*\//, ''));
+      const fetched = () => read(`(${gameFiles.toString()})()`);
+      const onlyOf = (names, files) => names.length >= 5 && names.every((n) => { const [f, v] = n.split('?v='); return files[f] === v; });
+      const cacheNames = () => read(`caches.keys().then((k) => k.filter((n) => n.startsWith('lab-')))`);
+
+      const a = serveSite(process.env.LAB_WEB_BUILD || '.');
+      const served = await a.address;
+      const port = new URL(served).port;
+      await page.goto(served + '?trace', { waitUntil: 'load' });
+      await waitFor('the first frame of A', () => read('lab.firstFrameMs'), 60);
+      check(await waitFor("A's offline copy", () => read('lab.offline'), 120), "build A's worker keeps A");
+      check(JSON.stringify(await cacheNames()) === JSON.stringify(['lab-' + buildA]), `one cache, A's (${JSON.stringify(await cacheNames())})`);
+      await a.stop();
+
+      const b = serveSite(siteB, port);
+      await b.address;
+      trace.length = 0;
+      await page.goto(served + '?trace', { waitUntil: 'load' });
+      await waitFor('the first frame of B', () => read('lab.firstFrameMs || lab.failure'), 60);
+      await waitFor("B's offline copy", () => read('lab.offline'), 120);
+      check(await read('window.labBuild') === buildB, 'the second visit runs the page of B');
+      const second = await fetched();
+      check(onlyOf(second, filesB), `the second visit asks only for B's files (${second.join(', ')})`);
+      check(JSON.stringify(await cacheNames()) === JSON.stringify(['lab-' + buildB]), `A's cache is gone, B's kept (${JSON.stringify(await cacheNames())})`);
+      await waitFor("the level's data of B", () => read('lab.packagesIn.includes("level")'), 60);
+      await b.stop();
+
+      trace.length = 0;
+      await page.reload({ waitUntil: 'load' });
+      const first = await waitFor('the first frame offline', () => read('lab.firstFrameMs || lab.failure'), 60);
+      check(typeof first === 'number' && (await read('window.labBuild')) === buildB, `offline, the third visit runs B (${first})`);
+      await waitFor('the late packages offline', () => read('lab.packagesIn.includes("music")'), 60);
+      const third = await fetched();
+      check(onlyOf(third, filesB), `offline, only B's files (${third.join(', ')})`);
+      await waitFor('the Play button offline', () => widget('PlayButton'), 60);
+      check(traced(/ scene\.loaded MenuTitle$/), 'the title of B runs offline');
+    } finally {
+      rmSync(work, { recursive: true, force: true });
+    }
   } else if (mode === 'mouse') {
     // A small desktop window, no touch: SDL scales the mouse into the size it made the window
     // with, not the page's, and a click must still land on the button it points at (here one
@@ -474,7 +610,7 @@ try {
       `through the chapter the limited mix stays under -1 dBFS (${chapterKinds.join(', ')}: ${chapterBlocks} blocks, loudest ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS)`);
     console.log(`measure chapter-limited-peak ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS over ${chapterBlocks} blocks (into the limiter: ${(20 * Math.log10(Math.max(chapterInput, 1e-9))).toFixed(2)} dBFS)`);
   } else {
-    throw new Error('mode is "touch", "failures", "offline" or "autoplay"');
+    throw new Error('mode is "touch", "failures", "offline", "mouse", "slow", "waiting", "update" or "autoplay"');
   }
   exitCode = failures.length ? 1 : 0;
 } catch (e) {

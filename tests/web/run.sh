@@ -2,7 +2,9 @@
 # The browser test: builds the web target, serves it on 127.0.0.1 and plays it in headless
 # Chromium (puppeteer-core from npm, pinned, against Debian's chromium) in a landscape phone
 # viewport with touch: once by touch (browser_test.mjs touch), bad links and broken downloads
-# (failures), a second visit with the server gone (offline), once the whole chapter by the bot (autoplay), whose milestones must come in the
+# (failures), a second visit with the server gone (offline), a new build served in place of the
+# old (update), a first visit over a slow network, timed (slow), once the whole chapter by the
+# bot (autoplay), whose milestones must come in the
 # order of a native run's and whose frame work must stay within 1.3 times the native run's.
 #   tests/web/run.sh [NATIVE_LAB]   NATIVE_LAB: a native lab binary (default build-ci/lab)
 set -euo pipefail
@@ -41,7 +43,8 @@ mkdir -p "$out"
 (cd "$out" && "$native" --headless --autoplay --trace --stats >native-trace-2.txt 2>native-log-2.txt)
 native_work="$(grep -h 'frame work' "$out/native-log.txt" "$out/native-log-2.txt" || true)"
 
-python3 "$root/web/serve.py" "$root/build-web" 127.0.0.1 0 >"$out/serve.txt" 2>&1 &
+site="$root/build-web/site" # what a host serves; the build tree is beside it
+python3 "$root/web/serve.py" "$site" 127.0.0.1 0 >"$out/serve.txt" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do grep -q 'served at' "$out/serve.txt" && break; sleep 0.1; done
@@ -55,9 +58,15 @@ node "$root/tests/web/browser_test.mjs" "$url" touch || status=1
 echo "browser test: a desktop window's mouse"
 node "$root/tests/web/browser_test.mjs" "$url" mouse || status=1
 echo "browser test: bad links and broken downloads"
-LAB_WEB_BUILD="$root/build-web" node "$root/tests/web/browser_test.mjs" "$url" failures || status=1
+LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" "$url" failures || status=1
 echo "browser test: a second visit offline"
-LAB_WEB_BUILD="$root/build-web" node "$root/tests/web/browser_test.mjs" - offline || status=1
+LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" - offline || status=1
+echo "browser test: a new build in place of the old"
+LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" - update || status=1
+echo "browser test: Play and Skip before the level's data is in"
+node "$root/tests/web/browser_test.mjs" "$url" waiting || status=1
+echo "browser test: a first visit over a slow network"
+node "$root/tests/web/browser_test.mjs" "$url" slow || status=1
 echo "browser test: the chapter by the bot"
 node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" | tee "$out/autoplay.txt" || status=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
