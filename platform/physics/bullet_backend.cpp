@@ -580,8 +580,14 @@ std::uint64_t Backend::movedStampOf(const ColliderProxy& p) const {
 // --- the step
 
 void Backend::sync() {
-    for (std::size_t i = 0; i < m_colliders.size(); ++i)
+    // Over a thousand colliders live apart in memory and most have not changed: fetch ahead.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = m_colliders.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) __builtin_prefetch(m_colliders[i + 2 * kAhead].get());
+        if (i + kAhead < n) __builtin_prefetch(m_colliders[i + kAhead]->collider);
         syncCollider(*m_colliders[i]);
+    }
     for (std::size_t i = 0; i < m_bodies.size(); ++i)
         syncBody(*m_bodies[i]);
     m_syncedFrame = m_frame;
