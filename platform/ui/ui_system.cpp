@@ -314,8 +314,8 @@ void UiSystem::fillDrawList() {
                 q.max = e.rect.max;
                 q.color = button ? multiply(image->color(), button->tint()) : image->color();
                 if (!image->texture().empty()) {
-                    q.image = m_textures.known(image->texture());
-                    if (!q.image) q.image = m_textures.find(image->texture(), e.object->path());
+                    const auto* known = m_textures.known(image->texture());
+                    q.image = known ? *known : m_textures.find(image->texture(), e.object->path());
                 }
                 if (q.color.a > 0) m_drawList.quads.push_back(std::move(q));
             } else if (parts[i].kind & kTextPart) {

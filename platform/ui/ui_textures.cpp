@@ -41,10 +41,9 @@ void UiTextures::provide(std::string name, std::shared_ptr<const ImageData> imag
     m_images[std::move(name)] = std::move(image);
 }
 
-const std::shared_ptr<const ImageData>& UiTextures::known(std::string_view name) const {
-    static const std::shared_ptr<const ImageData> none;
+const std::shared_ptr<const ImageData>* UiTextures::known(std::string_view name) const {
     auto it = m_images.find(name);
-    return it == m_images.end() ? none : it->second;
+    return it == m_images.end() ? nullptr : &it->second;
 }
 
 std::shared_ptr<const ImageData> UiTextures::find(std::string_view name, std::string_view user) {

@@ -26,8 +26,9 @@ public:
     void provide(std::string name, std::shared_ptr<const ImageData> image);
     // Null (logged once per name, with `user` as who asked) when there is no such texture.
     std::shared_ptr<const ImageData> find(std::string_view name, std::string_view user = {});
-    // One already read or provided (null otherwise), without building a string to look it up.
-    const std::shared_ptr<const ImageData>& known(std::string_view name) const;
+    // The entry of a name already asked for (its image, or null for a missing one), or null for
+    // a name never asked for; no string is built to look it up.
+    const std::shared_ptr<const ImageData>* known(std::string_view name) const;
 
 private:
     std::vector<std::filesystem::path> m_folders;
