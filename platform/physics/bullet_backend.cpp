@@ -594,7 +594,11 @@ void Backend::sync() {
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
         }
-        if (i + kAhead < n) __builtin_prefetch(m_colliders[i + kAhead]->collider);
+        if (i + kAhead < n) {
+            const char* collider = reinterpret_cast<const char*>(m_colliders[i + kAhead]->collider);
+            __builtin_prefetch(collider);
+            __builtin_prefetch(collider + 64);
+        }
         if (i + kAhead / 2 < n) __builtin_prefetch(&m_colliders[i + kAhead / 2]->collider->gameObject());
         syncCollider(*m_colliders[i]);
     }
