@@ -16,8 +16,8 @@ class WeaponMount : public engine::Component {
 public:
     // Where the weapon sits, in reference pixels of a 1080-high screen from its centre
     // (x towards the action buttons, y down), at the narrowest and widest aspects.
-    engine::Vec2 screenAt4x3{30, 300};
-    engine::Vec2 screenAt21x9{420, 310};
+    engine::Vec2 screenAt4x3{30, 180};
+    engine::Vec2 screenAt21x9{390, 195};
     float depth = 0.42f; // metres ahead of the eye
 
     void onFrame() override;

@@ -86,13 +86,15 @@ private:
     void collectInChildren(const std::type_info& type, bool includeInactive,
                            std::vector<Component*>& out, bool firstOnly) const;
 
-    std::string m_name;
-    std::string m_tag = "Untagged";
+    // The layer and the transform's version first, in one cache line: the physics sync reads
+    // both of every collider's object each step.
     int m_layer = 0;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false;
     bool m_destroyPending = false;
     Transform m_transform{*this};
+    std::string m_name;
+    std::string m_tag = "Untagged";
     std::vector<std::unique_ptr<Component>> m_components;
     Scene* m_scene = nullptr;
     World* m_world = nullptr;

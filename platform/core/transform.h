@@ -59,14 +59,14 @@ private:
 
     GameObject* m_object;
     Transform* m_parent = nullptr;
+    std::uint64_t m_version = 0; // near the front: checked far more often than the rest is read
+    mutable bool m_dirty = false;
     std::vector<Transform*> m_children;
     Vec3 m_localPosition{0};
     Quat m_localRotation{1, 0, 0, 0};
     Vec3 m_localScale{1};
     mutable Mat4 m_world{1};
     mutable Quat m_worldRotation{1, 0, 0, 0};
-    mutable bool m_dirty = false;
-    std::uint64_t m_version = 0;
 };
 
 } // namespace engine

@@ -276,6 +276,10 @@ void Backend::addToWorld(ColliderProxy& p) {
     // keeps a pair awake by itself.
     o.forceActivationState(ISLAND_SLEEPING);
     p.inWorld = true;
+    if (p.builtTrigger) {
+        auto byOrder = [](const ColliderProxy* a, const ColliderProxy* b) { return a->order < b->order; };
+        m_triggers.insert(std::lower_bound(m_triggers.begin(), m_triggers.end(), &p, byOrder), &p);
+    }
     treeEnter(p);
 }
 
@@ -284,6 +288,7 @@ void Backend::removeFromWorld(ColliderProxy& p) {
     treeLeave(p);
     m_world->removeCollisionObject(p.object.get());
     p.inWorld = false;
+    std::erase(m_triggers, &p);
 }
 
 void Backend::placeStandalone(ColliderProxy& p) {
@@ -580,8 +585,23 @@ std::uint64_t Backend::movedStampOf(const ColliderProxy& p) const {
 // --- the step
 
 void Backend::sync() {
-    for (std::size_t i = 0; i < m_colliders.size(); ++i)
+    // Over a thousand colliders live apart in memory and most have not changed: fetch ahead.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = m_colliders.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(m_colliders[i + 2 * kAhead].get());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + kAhead < n) {
+            const char* collider = reinterpret_cast<const char*>(m_colliders[i + kAhead]->collider);
+            __builtin_prefetch(collider);
+            __builtin_prefetch(collider + 64);
+        }
+        if (i + kAhead / 2 < n) __builtin_prefetch(&m_colliders[i + kAhead / 2]->collider->gameObject());
         syncCollider(*m_colliders[i]);
+    }
     for (std::size_t i = 0; i < m_bodies.size(); ++i)
         syncBody(*m_bodies[i]);
     m_syncedFrame = m_frame;
@@ -633,13 +653,12 @@ bool carries(const ColliderProxy& trigger) {
 } // namespace
 
 void Backend::testTriggers() {
-    std::vector<ColliderProxy*> triggers;
+    // Kept by order as volumes join and leave the world, so the scan need not pass every collider.
+    std::vector<ColliderProxy*>& triggers = m_testing;
+    triggers.assign(m_triggers.begin(), m_triggers.end());
     std::uint64_t since = ~0ull; // the oldest test a volume that stayed put needs news from
-    for (auto& p : m_colliders)
-        if (p->builtTrigger && p->inWorld) {
-            triggers.push_back(p.get());
-            if (carries(*p)) since = std::min(since, p->testedStamp);
-        }
+    for (ColliderProxy* p : triggers)
+        if (carries(*p)) since = std::min(since, p->testedStamp);
     // What moved since: the only objects a volume that stayed put can have newly met. When
     // nothing moves, that is nothing, and no volume asks the broadphase.
     m_moved.clear();
@@ -650,7 +669,6 @@ void Backend::testTriggers() {
         for (auto& b : m_bodies)
             if (b->inWorld && b->movedStamp >= since) m_moved.push_back({b->body.get(), b->movedStamp});
     }
-    std::sort(triggers.begin(), triggers.end(), [](auto* a, auto* b) { return a->order < b->order; });
     for (ColliderProxy* t : triggers)
         testTrigger(*t);
 }

@@ -39,23 +39,25 @@ struct MeshStamp {
 struct ColliderProxy {
     enum class Role { Standalone, BodyPart, Controller };
 
+    // What every sync reads, together at the front: the sync passes over a thousand of these.
     Collider* collider = nullptr;
-    std::uint64_t order = 0; // registration order: the order of trigger entries
     Role role = Role::Standalone;
-    BodyProxy* body = nullptr;                 // the body it belongs to (a trigger only follows it)
-    std::unique_ptr<btCollisionObject> object; // Standalone and Controller (null without a shape)
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btTriangleMesh> mesh;
+    bool builtTrigger = false;
     bool inWorld = false;
-
+    int layer = 0; // of the object, when the tree last looked
+    std::uint64_t syncedVersion = ~0ull;
     // What the Bullet shape was built from, to notice field changes.
     ColliderShape built;
     MeshStamp builtMesh;
     Vec3 builtScale{1};
-    bool builtTrigger = false;
+
+    std::uint64_t order = 0; // registration order: the order of trigger entries
+    BodyProxy* body = nullptr;                 // the body it belongs to (a trigger only follows it)
+    std::unique_ptr<btCollisionObject> object; // Standalone and Controller (null without a shape)
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleMesh> mesh;
     std::string problem; // why there is no shape ("" when there is one)
     PlacedShape placed;  // world pose and scaled shape at the last sync
-    std::uint64_t syncedVersion = ~0ull;
     std::uint64_t movedStamp = 0; // step stamp of the last change of pose or shape
 
     // Body parts: pose relative to the body's object (world units, no scale).
@@ -69,7 +71,6 @@ struct ColliderProxy {
 
     std::size_t slot = 0; // index in Backend::m_colliders
     int item = -1;        // in the query tree
-    int layer = 0;        // of the object, when the tree last looked
     int childIndex = -1;  // body parts: child of the body's compound
     bool isTrigger() const { return builtTrigger; }
 };
@@ -198,6 +199,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
 
     std::vector<std::unique_ptr<ColliderProxy>> m_colliders;
+    std::vector<ColliderProxy*> m_triggers; // the trigger volumes in the world, by order
+    std::vector<ColliderProxy*> m_testing;  // the ones this step's test goes through
     std::vector<std::unique_ptr<BodyProxy>> m_bodies;
     std::uint64_t m_nextOrder = 1;
     std::uint64_t m_stamp = 1;

@@ -126,29 +126,31 @@ void limb(MeshBuilder& b, Vec3 from, Vec3 to, float thickness) {
 }
 
 // The player's shooting hand round the pistol's grip (grip-local metres: the grip runs along y,
-// the muzzle along +z), its forearm running back to the bottom right of the view.
+// the muzzle along +z), its forearm running back to the bottom right of the view. The back of
+// the hand is rounded, so it reads as flesh rather than a block.
 void fpGripHand(MeshBuilder& b) {
-    b.add(MeshKind::Box, {0.006f, -0.005f, -0.047f}, {0.058f, 0.1f, 0.03f});          // palm behind the grip
-    b.add(MeshKind::Box, {0.028f, -0.005f, -0.012f}, {0.014f, 0.1f, 0.07f});          // heel, right side
-    for (int i = 0; i < 3; ++i) { // fingers wrapped in front
+    b.add(MeshKind::Sphere, {0.008f, -0.01f, -0.046f}, {0.066f, 0.11f, 0.04f});       // back of the hand
+    b.add(MeshKind::Box, {0.028f, -0.008f, -0.012f}, {0.016f, 0.1f, 0.07f});          // heel, right side
+    for (int i = 0; i < 3; ++i) { // fingers wrapped in front, a knuckle at each bend
         const float y = -0.012f - 0.024f * float(i);
-        limb(b, {0.028f, y, 0.02f}, {-0.016f, y - 0.004f, 0.036f}, 0.02f);
-        limb(b, {-0.016f, y - 0.004f, 0.036f}, {-0.026f, y - 0.006f, 0.012f}, 0.018f);
+        limb(b, {0.03f, y, 0.02f}, {-0.016f, y - 0.004f, 0.038f}, 0.021f);
+        limb(b, {-0.016f, y - 0.004f, 0.038f}, {-0.028f, y - 0.006f, 0.012f}, 0.019f);
     }
-    limb(b, {0.026f, 0.045f, 0.02f}, {0.012f, 0.05f, 0.07f}, 0.019f);                 // index along the frame
-    limb(b, {-0.02f, 0.035f, -0.03f}, {-0.026f, 0.05f, 0.03f}, 0.022f);              // thumb, left side
-    limb(b, {0.01f, -0.02f, -0.06f}, {0.05f, -0.16f, -0.3f}, 0.062f);                 // forearm
+    limb(b, {0.027f, 0.045f, 0.02f}, {0.012f, 0.05f, 0.07f}, 0.02f);                  // index along the frame
+    limb(b, {-0.02f, 0.035f, -0.035f}, {-0.027f, 0.05f, 0.03f}, 0.024f);             // thumb, left side
+    limb(b, {0.016f, -0.055f, -0.08f}, {0.06f, -0.19f, -0.32f}, 0.068f);              // forearm
 }
 
 // The other hand, cupping the first from the left and under; its forearm runs to the bottom left.
 void fpSupportHand(MeshBuilder& b) {
-    b.add(MeshKind::Box, {-0.038f, -0.03f, -0.005f}, {0.022f, 0.09f, 0.07f});         // palm on the left
+    b.add(MeshKind::Sphere, {-0.04f, -0.03f, -0.008f}, {0.03f, 0.1f, 0.08f});         // palm on the left
     for (int i = 0; i < 3; ++i) { // fingers over the others
         const float y = -0.015f - 0.024f * float(i);
-        limb(b, {-0.04f, y, 0.03f}, {0.02f, y - 0.005f, 0.052f}, 0.02f);
+        limb(b, {-0.042f, y, 0.03f}, {0.022f, y - 0.005f, 0.054f}, 0.021f);
     }
-    limb(b, {-0.035f, 0.03f, -0.01f}, {-0.03f, 0.04f, 0.05f}, 0.022f);                // thumb forward
-    limb(b, {-0.04f, -0.05f, -0.03f}, {-0.16f, -0.18f, -0.26f}, 0.06f);               // forearm
+    limb(b, {-0.036f, 0.03f, -0.012f}, {-0.03f, 0.042f, 0.052f}, 0.024f);             // thumb forward
+    b.add(MeshKind::Sphere, {-0.06f, -0.07f, -0.05f}, {0.058f, 0.058f, 0.058f});      // wrist
+    limb(b, {-0.065f, -0.075f, -0.055f}, {-0.17f, -0.2f, -0.28f}, 0.064f);            // forearm
 }
 
 struct Recipe {

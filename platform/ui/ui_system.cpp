@@ -92,9 +92,34 @@ void UiSystem::endOfFrame() { settleColors(); }
 
 // --- layout
 
+std::uint8_t UiSystem::kindOf(const Component& component) {
+    const ClassInfo* cls = component.classInfo();
+    if (cls)
+        if (auto it = m_kinds.find(cls); it != m_kinds.end()) return it->second;
+    auto* c = const_cast<Component*>(&component);
+    std::uint8_t kind = 0;
+    if (dynamic_cast<RectTransform*>(c)) kind |= kRectPart;
+    if (dynamic_cast<Image*>(c)) kind |= kImagePart;
+    if (dynamic_cast<Text*>(c)) kind |= kTextPart;
+    if (dynamic_cast<PointerHandler*>(c)) kind |= kHandlerPart;
+    if (dynamic_cast<Button*>(c)) kind |= kButtonPart;
+    if (cls) m_kinds.emplace(cls, kind);
+    return kind;
+}
+
+const std::unordered_map<const GameObject*, std::size_t>& UiSystem::elementIndex() const {
+    if (!m_elementOfBuilt) {
+        m_elementOf.clear();
+        for (std::size_t i = 0; i < m_elements.size(); ++i) m_elementOf[m_elements[i].object] = i;
+        m_elementOfBuilt = true;
+    }
+    return m_elementOf;
+}
+
 void UiSystem::layout() {
     m_elements.clear();
-    m_elementOf.clear();
+    m_parts.clear();
+    m_elementOfBuilt = false;
     std::vector<Canvas*> roots;
     for (Canvas* c : m_canvases) {
         if (!c->isActiveAndEnabled()) continue;
@@ -118,31 +143,35 @@ void UiSystem::visit(GameObject& object, const Rect& parent, float scale, std::s
     if (!object.activeInHierarchy()) return;
     Rect rect = parent;
     bool hittable = false;
+    const auto firstPart = std::uint32_t(m_parts.size());
     for (const auto& c : object.components()) {
         Component* comp = c.get();
-        if (auto* rt = dynamic_cast<RectTransform*>(comp)) {
-            rect = rt->layout(parent, scale);
+        const std::uint8_t kind = kindOf(*comp);
+        if (kind & (kImagePart | kTextPart | kButtonPart)) m_parts.push_back({comp, kind});
+        if (kind & kRectPart) {
+            rect = static_cast<RectTransform*>(comp)->layout(parent, scale);
             continue;
         }
         if (!comp->enabled()) continue;
-        if (auto* image = dynamic_cast<Image*>(comp)) hittable = hittable || image->raycastTarget();
-        else if (auto* text = dynamic_cast<Text*>(comp)) hittable = hittable || text->raycastTarget();
-        else if (dynamic_cast<PointerHandler*>(comp)) hittable = true;
+        if (kind & kImagePart) hittable = hittable || static_cast<Image*>(comp)->raycastTarget();
+        else if (kind & kTextPart) hittable = hittable || static_cast<Text*>(comp)->raycastTarget();
+        else if (kind & kHandlerPart) hittable = true;
     }
-    m_elementOf[&object] = m_elements.size();
-    m_elements.push_back({&object, rect, scale, hittable, root});
+    m_elements.push_back({&object, rect, scale, hittable, root, firstPart, std::uint32_t(m_parts.size()) - firstPart});
     for (Transform* child : object.transform().children()) visit(child->gameObject(), rect, scale, root);
 }
 
 std::optional<Rect> UiSystem::rectOf(const GameObject& object) const {
-    auto it = m_elementOf.find(&object);
-    if (it == m_elementOf.end()) return std::nullopt;
+    const auto& index = elementIndex();
+    auto it = index.find(&object);
+    if (it == index.end()) return std::nullopt;
     return m_elements[it->second].rect;
 }
 
 std::optional<float> UiSystem::scaleOf(const GameObject& object) const {
-    auto it = m_elementOf.find(&object);
-    if (it == m_elementOf.end()) return std::nullopt;
+    const auto& index = elementIndex();
+    auto it = index.find(&object);
+    if (it == index.end()) return std::nullopt;
     return m_elements[it->second].scale;
 }
 
@@ -171,7 +200,8 @@ void UiSystem::deliver(GameObject& target, bool down, int pointerId, Vec2 positi
     PointerEventData data;
     data.pointerId = pointerId;
     data.position = position;
-    if (auto it = m_elementOf.find(&target); it != m_elementOf.end()) {
+    const auto& index = elementIndex();
+    if (auto it = index.find(&target); it != index.end()) {
         const Element& e = m_elements[it->second];
         data.elementRect = e.rect;
         // Over it only where it is the one hit: a screen that came up over it since the press (a
@@ -269,19 +299,27 @@ void UiSystem::render() {
 void UiSystem::fillDrawList() {
     m_drawList.clear();
     for (const Element& e : m_elements) {
+        const Part* parts = m_parts.data() + e.firstPart;
         const Button* button = nullptr;
-        for (const auto& c : e.object->components())
-            if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled()) button = b;
-        for (const auto& c : e.object->components()) {
+        for (std::uint32_t i = 0; i < e.partCount; ++i)
+            if (parts[i].kind & kButtonPart)
+                if (auto* b = static_cast<const Button*>(parts[i].component); b->enabled()) button = b;
+        for (std::uint32_t i = 0; i < e.partCount; ++i) {
+            Component* c = parts[i].component;
             if (!c->enabled()) continue;
-            if (auto* image = dynamic_cast<Image*>(c.get())) {
+            if (parts[i].kind & kImagePart) {
+                auto* image = static_cast<Image*>(c);
                 Quad2D q;
                 q.min = e.rect.min;
                 q.max = e.rect.max;
                 q.color = button ? multiply(image->color(), button->tint()) : image->color();
-                if (!image->texture().empty()) q.image = m_textures.find(image->texture(), e.object->path());
+                if (!image->texture().empty()) {
+                    const auto* known = m_textures.known(image->texture());
+                    q.image = known ? *known : m_textures.find(image->texture(), e.object->path());
+                }
                 if (q.color.a > 0) m_drawList.quads.push_back(std::move(q));
-            } else if (auto* text = dynamic_cast<Text*>(c.get())) {
+            } else if (parts[i].kind & kTextPart) {
+                auto* text = static_cast<Text*>(c);
                 if (text->text().empty()) continue;
                 const int pixelSize = std::max(1, int(std::lround(text->fontSize() * e.scale)));
                 const TextLayout& laid = text->layout(pixelSize, e.rect.size().x, e.scale);

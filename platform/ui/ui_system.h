@@ -29,6 +29,8 @@
 namespace engine {
 
 class Canvas;
+class ClassInfo;
+class Component;
 class GameObject;
 class Image;
 class InputSystem;
@@ -83,8 +85,17 @@ private:
         Rect rect;
         float scale;
         bool hittable;
-        std::size_t root; // index of its canvas's element
+        std::size_t root;       // index of its canvas's element
+        std::uint32_t firstPart; // its images, texts and buttons in m_parts, in component order
+        std::uint32_t partCount;
     };
+    enum PartKind : std::uint8_t { kRectPart = 1, kImagePart = 2, kTextPart = 4, kHandlerPart = 8, kButtonPart = 16 };
+    struct Part {
+        Component* component;
+        std::uint8_t kind;
+    };
+    std::uint8_t kindOf(const Component& component);
+    const std::unordered_map<const GameObject*, std::size_t>& elementIndex() const;
     void visit(GameObject& object, const Rect& parent, float scale, std::size_t root);
     GameObject* handlerAt(Vec2 position, bool& onButton) const;
     void deliver(GameObject& target, bool down, int pointerId, Vec2 position);
@@ -101,7 +112,12 @@ private:
     std::vector<Ref<Image>> m_changingImages;
     std::uint64_t m_canvasSequence = 0;
     std::vector<Element> m_elements;
-    std::unordered_map<const GameObject*, std::size_t> m_elementOf;
+    std::vector<Part> m_parts;
+    // Built from m_elements when first asked after a layout: most frames never look one up.
+    mutable std::unordered_map<const GameObject*, std::size_t> m_elementOf;
+    mutable bool m_elementOfBuilt = false;
+    // What each registered class is to the interface; a class's kind never changes.
+    std::unordered_map<const ClassInfo*, std::uint8_t> m_kinds;
     std::unordered_map<int, Ref<GameObject>> m_captures; // pointer id -> element it went down on
     DrawList2D m_drawList;
     UiTextures m_textures;

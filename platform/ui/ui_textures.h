@@ -6,6 +6,7 @@
 // regular file, over the size limit, over kMaxTextureSide) is logged once, the same way.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,10 +26,17 @@ public:
     void provide(std::string name, std::shared_ptr<const ImageData> image);
     // Null (logged once per name, with `user` as who asked) when there is no such texture.
     std::shared_ptr<const ImageData> find(std::string_view name, std::string_view user = {});
+    // The entry of a name already asked for (its image, or null for a missing one), or null for
+    // a name never asked for; no string is built to look it up.
+    const std::shared_ptr<const ImageData>* known(std::string_view name) const;
 
 private:
     std::vector<std::filesystem::path> m_folders;
-    std::unordered_map<std::string, std::shared_ptr<const ImageData>> m_images; // null: missing
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::shared_ptr<const ImageData>, NameHash, std::equal_to<>> m_images; // null: missing
 };
 
 } // namespace engine

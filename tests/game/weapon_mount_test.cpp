@@ -1,6 +1,6 @@
 // The held pistol on the real boot scene's HUD: at every aspect from 4:3 to 21:9 and in either
-// hand's layout, the pistol lies on screen and clear of every button and the joystick, on the
-// side of the action buttons; its shot ray starts at the eye.
+// hand's layout, the pistol and the hands holding it lie on screen and clear of every button and
+// the joystick, on the side of the action buttons; its shot ray starts at the eye.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +28,20 @@ TEST(WeaponMount, ThePistolShowsClearOfTheControlsAtEveryAspectInEitherHand) {
     const char* const controls[] = {"InteractButton", "CrouchButton", "FireButton", "ReloadButton", "JoystickBase",
                                     "AmmoCounter"};
     // Points of the pistol a player must see: the rear of the slide, the muzzle, the grip.
-    const char* const parts[] = {"Model/Slide", "Muzzle", "Model/Frame/Grip"};
+    // Points of the pistol a player must see (the rear of the slide, the muzzle, the grip) and of
+    // the hands on it (their local metres: the knuckles wrapped round the grip, the upper back of the
+    // shooting hand, the support hand's palm and fingers), well above the bottom edge.
+    const struct {
+        const char* path;
+        Vec3 local;
+    } parts[] = {{"Model/Slide", {0, 0, 0}},
+                 {"Muzzle", {0, 0, 0}},
+                 {"Model/Frame/Grip", {0, 0, 0}},
+                 {"Model/Frame/Grip/GripHand", {-0.016f, -0.016f, 0.038f}},
+                 {"Model/Frame/Grip/GripHand", {-0.016f, -0.064f, 0.038f}},
+                 {"Model/Frame/Grip/GripHand", {0.008f, 0.02f, -0.046f}},
+                 {"Model/SupportHand", {-0.04f, -0.03f, -0.008f}},
+                 {"Model/SupportHand", {0.02f, -0.02f, 0.054f}}};
     for (const ScreenInfo s : {ScreenInfo{960, 720, 2}, ScreenInfo{1280, 720, 2}, ScreenInfo{1680, 720, 2}}) {
         for (const bool left : {false, true}) {
             SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + (left ? " left-handed" : ""));
@@ -56,14 +69,16 @@ TEST(WeaponMount, ThePistolShowsClearOfTheControlsAtEveryAspectInEitherHand) {
                 ASSERT_TRUE(r) << name;
                 covered.push_back(*r);
             }
-            for (const char* part : parts) {
-                Transform* p = pistol->transform().find(part);
-                ASSERT_TRUE(p) << part;
-                const auto at = view->worldToScreen(p->position(), s.width, s.height);
+            for (const auto& [partPath, local] : parts) {
+                Transform* p = pistol->transform().find(partPath);
+                ASSERT_TRUE(p) << partPath;
+                const auto at = view->worldToScreen(p->transformPoint(local), s.width, s.height);
+                const std::string part = std::string(partPath) + " at " + std::to_string(local.x) + ", " +
+                                         std::to_string(local.y) + ", " + std::to_string(local.z);
                 ASSERT_TRUE(at) << part;
                 EXPECT_GT(at->x, 0) << part;
                 EXPECT_LT(at->x, s.width) << part;
-                EXPECT_LT(at->y, s.height) << part;
+                EXPECT_LT(at->y, s.height * 0.95f) << part << ": in sight, not under the bottom edge";
                 // Near the middle at 4:3, out towards the buttons on wider screens.
                 const float out = left ? s.width * 0.5f - at->x : at->x - s.width * 0.5f;
                 EXPECT_GT(out, -40) << part << " at x " << at->x << ": on the buttons' side";

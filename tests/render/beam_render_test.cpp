@@ -1,5 +1,6 @@
 // A flashlight's beam on a wall, read back: a hot centre that falls off from the middle rather
-// than a flat disc, a faint ring, and a wall held close that stays short of white.
+// than a flat disc, a faint ring, a spill that fades out at the edge, and a wall held close
+// that stays short of white.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,6 +72,28 @@ TEST(FlashlightBeam, AFaintRingAndAWallUpCloseShortOfWhite) {
     EXPECT_LT(beamNear, 240) << "the beam keeps it short of white";
     EXPECT_LT(beamNear, plainNear - 8) << plainNear;
     EXPECT_GT(beamNear, 150) << "and still bright";
+}
+
+} // namespace
+
+namespace {
+
+TEST(FlashlightBeam, TheSpillFadesToNothingAtTheConeEdgeWithoutAPlateau) {
+    // From outside the ring to past the cone's edge: a flat disc would hold its level and then
+    // drop at once; the spill keeps falling all the way and is gone at the edge.
+    const std::vector<float> shares = {0.76f, 0.84f, 0.92f, 1.0f, 1.1f};
+    const std::vector<float> beam = across(true, 3, shares);
+    float dark = 0;
+    across(true, 3, {1.6f}, &dark); // well outside the cone: the ambient alone
+    testing::Message seen;
+    for (float b : beam) seen << b << " ";
+    SCOPED_TRACE(seen << "outside " << dark);
+    EXPECT_GT(beam[0], dark + 8) << "the spill still lights the wall out there";
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_LT(beam[i], beam[i - 1] - 1) << "still falling at share " << shares[i];
+    EXPECT_LE(beam[2] - beam[3], beam[0] - beam[1]) << "easing out at the edge, not ending in a cliff";
+    EXPECT_LT(beam[3], dark + 2) << "nothing left at the edge";
+    EXPECT_NEAR(beam[4], dark, 1.5f) << "nor past it";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Particle sprites read back: a quad turned to the camera from whichever side it is seen, round
-// and soft at the edge rather than a square, and fading where it nears a wall behind it.
+// and soft at the edge rather than a square, and fading where it nears a wall or the floor
+// behind it, the more the nearer.
 #include <gtest/gtest.h>
 
 #include "platform/render/camera.h"
@@ -77,3 +78,55 @@ TEST(SpriteRender, SmokeFadesWhereItMeetsAWallInsteadOfBeingCutAlongIt) {
 }
 
 } // namespace
+
+namespace {
+
+// How much a puff of smoke adds to the surface behind it, at the puff's centre, with the puff
+// `gap` metres off a wall ahead or above a floor seen from eye height.
+struct SmokeSurface {
+    const char* name;
+    Vec3 camera, euler;
+    Vec3 surfaceAt, surfaceSize;
+    Vec3 away; // from the surface towards the camera's side
+    Vec3 touch; // the point on the surface the puff sits off
+};
+
+float smokeOver(const SmokeSurface& c, float gap, bool withPuff) {
+    SceneBuilder s;
+    EnvironmentDesc env;
+    env.ambient = {0.3f, 0.3f, 0.3f, 1};
+    s.environment(env);
+    GameObject& cam = s.camera(c.camera, c.euler, 60);
+    CameraDesc d = cam.getComponent<Camera>().settings();
+    d.post.toneMapping = true;
+    cam.getComponent<Camera>().setSettings(d);
+    s.mesh("Surface", MeshKind::Box, c.surfaceAt, c.surfaceSize, {0.3f, 0.3f, 0.3f, 1});
+    const Vec3 at = c.touch + c.away * gap;
+    if (withPuff) s.mesh("Smoke", MeshKind::Sprite, at, {1.2f, 1.2f, 1.2f}, {0.9f, 0.9f, 0.9f, 0.8f}, {0.6f, 0.6f, 0.6f, 1});
+    s.testWorld().run().frames(1);
+    const Frame f = drawFrame(s.renderer());
+    return f.around(project(s.renderer(), at), 2).brightness();
+}
+
+} // namespace
+
+TEST(SpriteRender, SmokeThinsOutSteadilyAsItNearsAWallOrTheFloor) {
+    const SmokeSurface cases[] = {
+        {"a wall ahead", {0, 0, 0}, {0, 0, 0}, {0, 0, 4.1f}, {20, 10, 0.2f}, {0, 0, -1}, {0, 0, 4}},
+        {"the floor below", {0, 1.6f, 0}, {30, 0, 0}, {0, -0.1f, 4}, {20, 0.2f, 20}, {0, 1, 0}, {0, 0, 3}},
+    };
+    const float gaps[] = {0.03f, 0.12f, 0.25f, 1.2f}; // metres off the surface
+    for (const SmokeSurface& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> added;
+        for (float gap : gaps) added.push_back(smokeOver(c, gap, true) - smokeOver(c, gap, false));
+        SCOPED_TRACE(testing::Message() << "added " << added[0] << " " << added[1] << " " << added[2] << " "
+                                        << added[3]);
+        EXPECT_GT(added[3], 40) << "smoke well off the surface shows";
+        for (std::size_t i = 1; i + 1 < added.size(); ++i)
+            EXPECT_GT(added[i], added[i - 1] + 2) << "thicker further off, gap " << gaps[i];
+        EXPECT_GT(added[3], added[2] - 2) << "and no thinner out in the open";
+        EXPECT_LT(added[0], added[3] * 0.35f) << "almost gone where it touches";
+        EXPECT_GE(added[0], -1) << "and never darkens the surface";
+    }
+}
