@@ -35,3 +35,17 @@ function(lab_module name)
   # The sanitizer build compiles the libraries in batches of sources, one compiler run each.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${LAB_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
 endfunction()
+
+# lab_link_whole(<name> <libraries...>): an interface library that links them whole. Their
+# components register themselves from their own .cpp, which nothing else names: the linker
+# would drop those objects otherwise.
+function(lab_link_whole name)
+  add_library(${name} INTERFACE)
+  set(files "")
+  foreach(lib ${ARGN})
+    target_link_libraries(${name} INTERFACE ${lib})
+    string(APPEND files " $<TARGET_FILE:${lib}>")
+  endforeach()
+  # One option, so CMake does not fold the repeated --whole-archive flags together.
+  target_link_options(${name} INTERFACE "SHELL:-Wl,--whole-archive${files} -Wl,--no-whole-archive")
+endfunction()
