@@ -9,19 +9,19 @@
 #include <optional>
 
 #include "platform/app/app_lifecycle.h"
+#include "platform/services/application.h"
+#include "platform/engine/command_line.h"
 #include "platform/app/data_folders.h"
+#include "platform/services/deployment.h"
 #include "platform/app/driver_startup.h"
+#include "platform/engine/engine_setup.h"
 #include "platform/app/offscreen_gl.h"
+#include "platform/input/input_recorder.h"
+#include "platform/input/input_system.h"
 #include "platform/app/sdl_input.h"
 #include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"
 #include "platform/app/windowed_loop.h"
-#include "platform/engine/command_line.h"
-#include "platform/engine/engine_setup.h"
-#include "platform/input/input_recorder.h"
-#include "platform/input/input_system.h"
-#include "platform/services/application.h"
-#include "platform/services/deployment.h"
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
 #include <emscripten/html5.h>

@@ -82,7 +82,7 @@ const DataFolders& dataFolders() {
 }
 
 namespace {
-// Every program that links the driver reads its data where the driver found it.
+// The engine reads its data where this search found it (see platform/services/data_paths.h).
 [[maybe_unused]] const bool g_dataPathsFromSearch = [] {
     setDataPathsSource([] {
         const DataFolders& f = dataFolders();

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <string>
 
+#include "platform/services/application.h"
 #include "platform/app/sdl_video.h"
 #include "platform/core/screen.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/render/render_scene.h"
-#include "platform/services/application.h"
 
 namespace engine {
 namespace {
