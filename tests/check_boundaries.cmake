@@ -1,6 +1,7 @@
 # Who may include whom, folder by folder (cmake -DROOT=<tree> -P check_boundaries.cmake):
-#   game/      platform/ and game/ only, never the driver (platform/app/) but from its entry
-#              point main.cpp, and none of the libraries the engine wraps
+#   game/      platform/ and game/ only, never the driver (platform/app/), and none of the
+#              libraries the engine wraps
+#   main/      the program: what ships (game/, platform/), never tools/, tests/ or bench/
 #   platform/  never game/, tools/, tests/ or bench/
 #   tools/     nothing that ships (game/, platform/): build-time programs stand apart
 #   tests/, bench/  anything
@@ -13,15 +14,11 @@ set(wrapped_libraries "SDL|bullet|Bt[A-Z]|btBullet|Recast|Detour|AL/|GLES|GL/|ep
 set(problems "")
 
 function(check_folder folder)
-  cmake_parse_arguments(ARG "" "" "ALLOWED;REFUSED;REFUSED_PATHS;EXCEPT;REFUSED_LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ALLOWED;REFUSED;REFUSED_PATHS;REFUSED_LIBRARIES" ${ARGN})
   file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.cpp"
        "${ROOT}/${folder}/*.c" "${ROOT}/${folder}/*.inl")
   foreach(f ${files})
     file(RELATIVE_PATH name "${ROOT}" "${f}")
-    set(refused_paths "${ARG_REFUSED_PATHS}")
-    if(name IN_LIST ARG_EXCEPT)
-      set(refused_paths "")
-    endif()
     file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${lines})
       if(NOT line MATCHES "#[ \t]*include[ \t]*([\"<])([^\">]*)[\">]")
@@ -34,7 +31,7 @@ function(check_folder folder)
         set(why "a \"..\" path")
       elseif(ARG_REFUSED_LIBRARIES AND path MATCHES "${ARG_REFUSED_LIBRARIES}")
         set(why "a library the engine wraps")
-      elseif(refused_paths AND kind STREQUAL "\"" AND path MATCHES "^(${refused_paths})")
+      elseif(ARG_REFUSED_PATHS AND kind STREQUAL "\"" AND path MATCHES "^(${ARG_REFUSED_PATHS})")
         set(why "${CMAKE_MATCH_1}, which ${folder}/ never includes")
       elseif(kind STREQUAL "\"" AND path MATCHES "^([a-z_]+)/")
         set(top "${CMAKE_MATCH_1}")
@@ -53,8 +50,8 @@ function(check_folder folder)
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
-check_folder(game ALLOWED game platform REFUSED_PATHS "platform/app/" EXCEPT game/main.cpp
-             REFUSED_LIBRARIES "${wrapped_libraries}")
+check_folder(game ALLOWED game platform REFUSED_PATHS "platform/app/" REFUSED_LIBRARIES "${wrapped_libraries}")
+check_folder(main ALLOWED game platform)
 check_folder(platform REFUSED game tools tests bench)
 check_folder(tools REFUSED game platform)
 set(free_folders tests bench)
@@ -63,7 +60,7 @@ set(free_folders tests bench)
 file(GLOB tops LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
 foreach(top ${tops})
   if(NOT IS_DIRECTORY "${ROOT}/${top}" OR top MATCHES "^\\." OR EXISTS "${ROOT}/${top}/CMakeCache.txt"
-     OR top MATCHES "^(game|platform|tools)$" OR top IN_LIST free_folders)
+     OR top MATCHES "^(game|main|platform|tools)$" OR top IN_LIST free_folders)
     continue()
   endif()
   file(GLOB_RECURSE code "${ROOT}/${top}/*.h" "${ROOT}/${top}/*.hpp" "${ROOT}/${top}/*.cpp" "${ROOT}/${top}/*.c"

@@ -1,4 +1,4 @@
-// Lab: the game's entry point. The game is its components; the engine runs them; the autoplay
+// Lab: the program's entry point. The game is its components; the engine runs them; the autoplay
 // bot joins a run that asks for it.
 #include "game/autoplay/install.h"
 #include "platform/app/app_main.h"
