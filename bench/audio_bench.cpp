@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/app/engine_setup.h"
+#include "platform/engine/engine_setup.h"
 #include "platform/audio/audio_library.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "game/player/fps_player.h"
-#include "platform/app/engine_setup.h"
 #include "platform/core/game_object.h"
 #include "platform/core/screen.h"
 #include "platform/core/world.h"
+#include "platform/engine/engine_setup.h"
 #include "platform/ui/ui_system.h"
 
 using namespace engine;

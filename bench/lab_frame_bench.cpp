@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "game/player/player.h"
-#include "platform/app/deployment.h"
-#include "platform/app/engine_setup.h"
-#include "platform/app/headless_runner.h"
 #include "platform/app/offscreen_gl.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/engine/engine_setup.h"
+#include "platform/engine/headless_runner.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_scene.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/services/deployment.h"
 
 using namespace engine;
 

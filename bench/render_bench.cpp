@@ -5,9 +5,9 @@
 #include <chrono>
 #include <epoxy/gl.h>
 
-#include "platform/app/engine_setup.h"
 #include "platform/app/offscreen_gl.h"
 #include "platform/core/world.h"
+#include "platform/engine/engine_setup.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"

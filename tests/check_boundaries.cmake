@@ -1,15 +1,20 @@
 # Who may include whom, folder by folder (cmake -DROOT=<tree> -P check_boundaries.cmake):
-#   game/      platform/ and game/ only, and none of the libraries the engine wraps
+#   game/      platform/ and game/ only, never the driver (platform/app/), and none of the
+#              libraries the engine wraps
+#   main/      the program: what ships (game/, platform/), never tools/, tests/ or bench/
 #   platform/  never game/, tools/, tests/ or bench/
 #   tools/     nothing that ships (game/, platform/): build-time programs stand apart
-# and nowhere a "../" path that would walk round the rules. Run by ctest as `code_boundaries`
-# on the source tree, and on tests/fixtures/boundaries by `code_boundaries_catch`.
+#   tests/, bench/  anything
+# and nowhere a "../" path that would walk round the rules. Every other top folder holding code
+# is refused until it has a rule here. Run by ctest as `code_boundaries` on the source tree, and
+# on tests/fixtures/boundaries by `code_boundaries_catch`. Inside platform/ the build itself keeps
+# each module to the modules it declares (cmake/LabModule.cmake).
 cmake_minimum_required(VERSION 3.25)
 set(wrapped_libraries "SDL|bullet|Bt[A-Z]|btBullet|Recast|Detour|AL/|GLES|GL/|epoxy|stb_|glad")
 set(problems "")
 
 function(check_folder folder)
-  cmake_parse_arguments(ARG "" "" "ALLOWED;REFUSED;REFUSED_LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ALLOWED;REFUSED;REFUSED_PATHS;REFUSED_LIBRARIES" ${ARGN})
   file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.cpp"
        "${ROOT}/${folder}/*.c" "${ROOT}/${folder}/*.inl")
   foreach(f ${files})
@@ -26,6 +31,8 @@ function(check_folder folder)
         set(why "a \"..\" path")
       elseif(ARG_REFUSED_LIBRARIES AND path MATCHES "${ARG_REFUSED_LIBRARIES}")
         set(why "a library the engine wraps")
+      elseif(ARG_REFUSED_PATHS AND kind STREQUAL "\"" AND path MATCHES "^(${ARG_REFUSED_PATHS})")
+        set(why "${CMAKE_MATCH_1}, which ${folder}/ never includes")
       elseif(kind STREQUAL "\"" AND path MATCHES "^([a-z_]+)/")
         set(top "${CMAKE_MATCH_1}")
         if(ARG_ALLOWED AND NOT top IN_LIST ARG_ALLOWED)
@@ -43,9 +50,25 @@ function(check_folder folder)
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
-check_folder(game ALLOWED game platform REFUSED_LIBRARIES "${wrapped_libraries}")
+check_folder(game ALLOWED game platform REFUSED_PATHS "platform/app/" REFUSED_LIBRARIES "${wrapped_libraries}")
+check_folder(main ALLOWED game platform)
 check_folder(platform REFUSED game tools tests bench)
 check_folder(tools REFUSED game platform)
+set(free_folders tests bench)
+
+# A folder of code with no rule would slip past every check. Build trees are not code.
+file(GLOB tops LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
+foreach(top ${tops})
+  if(NOT IS_DIRECTORY "${ROOT}/${top}" OR top MATCHES "^\\." OR EXISTS "${ROOT}/${top}/CMakeCache.txt"
+     OR top MATCHES "^(game|main|platform|tools)$" OR top IN_LIST free_folders)
+    continue()
+  endif()
+  file(GLOB_RECURSE code "${ROOT}/${top}/*.h" "${ROOT}/${top}/*.hpp" "${ROOT}/${top}/*.cpp" "${ROOT}/${top}/*.c"
+       "${ROOT}/${top}/*.inl")
+  if(code)
+    string(APPEND problems "${top}/: a folder of code that no rule covers\n")
+  endif()
+endforeach()
 string(REPLACE ";" " " problems "${problems}")
 if(problems)
   # Plain output, one include a line: an error message would wrap them.

@@ -4,10 +4,10 @@
 #include "game/death/death_script.h"
 #include "game/hub.h"
 #include "platform/ads/ad_system.h"
-#include "platform/app/deployment.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
+#include "platform/services/deployment.h"
 
 namespace game {
 

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <vector>
 
+#include "game/autoplay/body.h"
 #include "game/shared_names.h"
 #include "platform/ads/ad_placeholder.h"
-#include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_query.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/services/application.h"
 #include "platform/ui/ui_system.h"
-#include "game/autoplay/body.h"
 
 namespace autoplay {
 

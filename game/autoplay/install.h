@@ -2,7 +2,7 @@
 // Puts the autoplay bot into a run that asked for it (--autoplay), with the route of the
 // content folder (autoplay/chapter_one.json).
 
-#include "platform/app/engine_setup.h"
+#include "platform/engine/engine_setup.h"
 
 namespace autoplay {
 

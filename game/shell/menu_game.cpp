@@ -3,10 +3,10 @@
 #include "game/hub.h"
 #include "game/player/fps_player.h"
 #include "game/player/player_control.h"
-#include "platform/app/application.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/trace.h"
 #include "platform/core/world.h"
+#include "platform/services/application.h"
 
 namespace game {
 

@@ -4,13 +4,13 @@
 
 #include "game/hub.h"
 #include "game/presentation/fade.h"
-#include "game/shell/controls_panel.h"
 #include "game/presentation/music.h"
+#include "game/shell/controls_panel.h"
 #include "game/shell/scene_manager_game.h"
-#include "platform/app/application.h"
-#include "platform/app/deployment.h"
 #include "platform/core/log.h"
 #include "platform/input/input_devices.h"
+#include "platform/services/application.h"
+#include "platform/services/deployment.h"
 #include "platform/ui/rect_transform.h"
 
 namespace game {

@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "platform/app/app_run.h"
-#include "platform/app/application.h"
-#include "platform/app/command_line.h"
+#include "platform/services/application.h"
+#include "platform/engine/command_line.h"
 #include "platform/app/data_folders.h"
-#include "platform/app/deployment.h"
+#include "platform/services/deployment.h"
 #include "platform/app/driver_startup.h"
-#include "platform/app/engine_setup.h"
+#include "platform/engine/engine_setup.h"
 #include "platform/app/platform_driver.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"

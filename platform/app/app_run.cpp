@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/app/application.h"
+#include "platform/services/application.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/app/app_lifecycle.h"
-#include "platform/app/command_line.h"
+#include "platform/engine/command_line.h"
 #include "platform/app/offscreen_gl.h"
 #include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"

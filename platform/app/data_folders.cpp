@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/services/data_paths.h"
+
 #include <system_error>
 
 namespace engine {
@@ -67,9 +69,10 @@ DataSearch dataSearchForThisRun(const std::filesystem::path& contentOption) {
     }
     s.installedRoots.push_back({LAB_INSTALL_DATA_DIR, "the install prefix"});
     s.buildDir = LAB_BUILD_DIR;
-    s.sourceContent = LAB_CONTENT_DIR;
-    s.sourceGenerated = LAB_GENERATED_DIR;
-    s.sourceDeploymentFile = LAB_DEPLOYMENT_FILE;
+    const DataPaths development = developmentDataPaths();
+    s.sourceContent = development.content;
+    s.sourceGenerated = development.generated;
+    s.sourceDeploymentFile = development.deploymentFile;
     return s;
 }
 
@@ -77,5 +80,16 @@ const DataFolders& dataFolders() {
     static const DataFolders folders = findDataFolders(dataSearchForThisRun({}));
     return folders;
 }
+
+namespace {
+// The engine reads its data where this search found it (see platform/services/data_paths.h).
+[[maybe_unused]] const bool g_dataPathsFromSearch = [] {
+    setDataPathsSource([] {
+        const DataFolders& f = dataFolders();
+        return DataPaths{f.content, f.generated, f.deploymentFile};
+    });
+    return true;
+}();
+} // namespace
 
 } // namespace engine

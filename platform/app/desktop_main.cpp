@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/app/application.h"
+#include "platform/services/application.h"
 #include "platform/core/log.h"
 
 namespace engine::driver {

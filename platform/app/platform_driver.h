@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/app/app_run.h"
-#include "platform/app/engine_setup.h"
+#include "platform/engine/engine_setup.h"
 #include "platform/core/preferences.h"
 #include "platform/input/input_devices.h"
 

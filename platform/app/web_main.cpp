@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "platform/app/application.h"
+#include "platform/services/application.h"
 #include "platform/app/browser_page.h"
 #include "platform/app/browser_preferences.h"
 #include "platform/core/log.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/app/application.h"
+#include "platform/services/application.h"
 #include "platform/app/sdl_video.h"
 #include "platform/core/screen.h"
 #include "platform/core/trace.h"

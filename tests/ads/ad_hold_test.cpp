@@ -9,8 +9,8 @@
 
 #include "platform/ads/ad_placeholder.h"
 #include "platform/ads/local_ad_service.h"
-#include "platform/app/deployment.h"
 #include "platform/audio/audio_source.h"
+#include "platform/services/deployment.h"
 #include "tests/ads/ad_probe.h"
 #include "tests/support/captures.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/ads/ad_placeholder.h"
 #include "platform/ads/local_ad_service.h"
-#include "platform/app/deployment.h"
+#include "platform/services/deployment.h"
 #include "platform/ui/text.h"
 #include "tests/ads/ad_probe.h"
 

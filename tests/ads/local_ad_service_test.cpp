@@ -9,10 +9,10 @@
 
 #include "platform/ads/ad_placeholder.h"
 #include "platform/ads/local_ad_service.h"
-#include "platform/app/deployment.h"
-#include "platform/input/input_system.h"
 #include "platform/core/time.h"
+#include "platform/input/input_system.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/services/deployment.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 #include "tests/ads/ad_probe.h"

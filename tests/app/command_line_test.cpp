@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/command_line.h"
+#include "platform/engine/command_line.h"
 
 using namespace engine;
 

@@ -3,8 +3,8 @@
 // content can bind any button to the Play-on-PC handler, so the check is where pages open.
 #include <gtest/gtest.h>
 
-#include "platform/app/application.h"
-#include "platform/app/web_url.h"
+#include "platform/services/application.h"
+#include "platform/services/web_url.h"
 #include "tests/support/captures.h"
 
 using namespace engine;

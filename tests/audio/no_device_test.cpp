@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "platform/app/engine_setup.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/engine/engine_setup.h"
 #include "tests/audio/tones.h"
 #include "tests/support/captures.h"
 

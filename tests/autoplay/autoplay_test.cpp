@@ -2,21 +2,21 @@
 // and the same touches a finger makes.
 #include <gtest/gtest.h>
 
-#include "game/shell/run_settings.h"
-#include "platform/app/application.h"
-#include "platform/app/deployment.h"
-#include "platform/core/screen.h"
+#include "game/autoplay/autoplay_bot.h"
+#include "game/autoplay/body.h"
 #include "game/death/death_script.h"
 #include "game/level/trigger_event.h"
 #include "game/shell/menu_game.h"
+#include "game/shell/run_settings.h"
+#include "loudness.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/recording_backend.h"
-#include "loudness.h"
+#include "platform/core/screen.h"
+#include "platform/services/application.h"
+#include "platform/services/deployment.h"
 #include "tests/support/captures.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
-#include "game/autoplay/autoplay_bot.h"
-#include "game/autoplay/body.h"
 
 #include <algorithm>
 #include <cstdlib>

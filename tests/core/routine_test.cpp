@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/headless_runner.h"
 #include "platform/core/world.h"
+#include "platform/engine/headless_runner.h"
 #include "platform/scene/component_class.h"
 #include "tests/support/captures.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/app/deployment.h"
-#include "platform/app/web_url.h"
+#include "platform/services/deployment.h"
+#include "platform/services/web_url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/app/engine_setup.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine_setup.h"
 #include "platform/scene/scene_file.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/app/deployment.h"
+#include "platform/services/deployment.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/test_world.h"
 

@@ -17,6 +17,7 @@
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/scene/scene_file.h"
 #include "tests/game/combat_world.h"
 
 using namespace engine;
@@ -478,6 +479,24 @@ TEST(HeadPart, AHitOnAPartNotNamedHeadIsAbsorbed) {
     head.setName("Jaw");
     part.TakeDamage(10);
     EXPECT_EQ(m.getComponent<Mutant>().hp, 75);
+}
+
+TEST(HostileContent, AMutantWithoutItsDeathEffectIsRefusedAtLoadNotAtItsDeath) {
+    // Without "fx" a boss once loaded, and the killing shot failed: it could no longer die.
+    for (const char* fx : {"", R"(, "fx": null)"}) {
+        const std::string text = std::string("{\n\"objects\": [\n{ \"name\": \"Crate\", \"components\": [\n") +
+                                 R"({ "type": "Mutant", "hp": 3)" + fx + " }\n] }\n]\n}\n";
+        std::vector<LoadError> errors;
+        auto file = SceneFile::parse("hostile.scene.json", text, errors);
+        if (file) {
+            BuildOptions options;
+            EXPECT_FALSE(buildScene(file, options, errors).has_value()) << text;
+        }
+        const std::string joined = joinErrors(errors);
+        EXPECT_NE(joined.find("hostile.scene.json:4: object \"Crate\" component \"Mutant\" field \"fx\": missing"),
+                  std::string::npos)
+            << joined;
+    }
 }
 
 } // namespace

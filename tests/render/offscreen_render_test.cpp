@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "platform/app/headless_runner.h"
-#include "platform/ui/draw_list_2d.h"
+#include "platform/engine/headless_runner.h"
 #include "platform/render/light.h"
 #include "platform/render/render_scene.h"
+#include "platform/ui/draw_list_2d.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/captures.h"
 

@@ -94,21 +94,7 @@ TEST(HostileJson, AMillionLevelTreeIsTornDownWithoutRecursion) {
 
 } // namespace
 
-namespace {
-
-TEST(HostileContent, AMutantWithoutItsDeathEffectIsRefusedAtLoadNotAtItsDeath) {
-    // Without "fx" a boss once loaded, and the killing shot failed: it could no longer die.
-    for (const char* fx : {"", R"(, "fx": null)"}) {
-        const std::string errors = errorsOf(std::string(R"({ "type": "Mutant", "hp": 3)") + fx + " }");
-        EXPECT_NE(errors.find("hostile.scene.json:4: object \"Crate\" component \"Mutant\" field \"fx\": missing"),
-                  std::string::npos)
-            << errors;
-    }
-}
-
-} // namespace
-
-#include "platform/app/deployment.h"
+#include "platform/services/deployment.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "platform/scene/component_class.h"
 #include "tests/support/captures.h"
 #include "tests/support/test_world.h"
 
@@ -14,6 +15,13 @@ using testing_support::TestWorld;
 
 namespace {
 
+// The test's own component: a field of the wrong type breaks a scene.
+struct LoadCount : Component {
+    int count = 0;
+    static void describe(ClassBuilder<LoadCount>& c) { c.field("count", &LoadCount::count); }
+};
+LAB_COMPONENT(LoadCount);
+
 struct LoadWay {
     const char* name;
     double sliceBudget; // 0: the worker thread
@@ -21,7 +29,7 @@ struct LoadWay {
 
 class BackgroundLoadTest : public ::testing::TestWithParam<LoadWay> {
 protected:
-    BackgroundLoadTest() : t(testing_support::fixturePath("scene/flow")) {
+    BackgroundLoadTest() : t(testing_support::fixturePath("scene/loads")) {
         if (GetParam().sliceBudget > 0) t.scenes().setSlicedLoads(GetParam().sliceBudget);
         t.boot();
         t.run().frames(1);
@@ -72,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, BackgroundLoadTest,
                          [](const auto& way) { return std::string(way.param.name); });
 
 TEST(SlicedLoad, OneSliceAFrameSpreadsTheLoadAndItsProgressRises) {
-    TestWorld t(testing_support::fixturePath("scene/flow"));
+    TestWorld t(testing_support::fixturePath("scene/loads"));
     t.scenes().setSlicedLoads(1e-12); // every frame end does the least: one slice
     t.scenes().setSettleFrames(0);    // as a windowed run: no fixed join frame
     t.boot();
@@ -95,7 +103,7 @@ TEST(SlicedLoad, OneSliceAFrameSpreadsTheLoadAndItsProgressRises) {
 }
 
 TEST(SlicedLoad, AFrameWithTheScreenCoveredGivesTheLoadItsLargerBudget) {
-    TestWorld t(testing_support::fixturePath("scene/flow"));
+    TestWorld t(testing_support::fixturePath("scene/loads"));
     t.scenes().setSlicedLoads(1e-12); // uncovered, one slice a frame
     t.scenes().setCoveredBudget(60);  // covered, the whole load at once
     t.scenes().setSettleFrames(0);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/application.h"
-#include "platform/app/deployment.h"
 #include "platform/input/input_system.h"
+#include "platform/services/application.h"
+#include "platform/services/deployment.h"
 #include "platform/ui/ui_system.h"
 
 namespace testing_support {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/app/engine_setup.h"
-#include "platform/app/headless_runner.h"
 #include "platform/core/world.h"
+#include "platform/engine/engine_setup.h"
+#include "platform/engine/headless_runner.h"
 #include "platform/scene/scene_manager.h"
 
 namespace testing_support {

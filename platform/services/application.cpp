@@ -1,10 +1,10 @@
-#include "platform/app/application.h"
+#include "platform/services/application.h"
 
 #include <atomic>
 
-#include "platform/app/web_url.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
+#include "platform/services/web_url.h"
 
 namespace engine::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/app/web_url.h"
+#include "platform/services/web_url.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "platform/app/command_line.h"
+#include "platform/engine/command_line.h"
 
 #include <cctype>
 #include <cmath>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/command_line.h"
 #include "platform/core/world.h"
+#include "platform/engine/command_line.h"
 #include "platform/scene/scene_manager.h"
 
 namespace engine {
@@ -24,7 +24,7 @@ struct EngineConfig {
     AppOptions options;                 // the command line, for the services that read it
 };
 
-// The content folders found at start (platform/app/data_folders.h), or what LAB_CONTENT and
+// The content folders of this run (platform/services/data_paths.h), or what LAB_CONTENT and
 // LAB_GENERATED name.
 std::filesystem::path defaultContentDir();
 std::filesystem::path defaultGeneratedDir();

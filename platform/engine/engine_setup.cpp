@@ -1,15 +1,14 @@
-#include "platform/app/engine_setup.h"
+#include "platform/engine/engine_setup.h"
 
-#include "platform/app/application.h"
-#include "platform/app/data_folders.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/services/application.h"
+#include "platform/services/data_paths.h"
 
 #include <cstdlib>
 
 #include "platform/ads/local_ad_service.h"
 #include "platform/anim/animation_system.h"
-#include "platform/app/deployment.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_system.h"
 #include "platform/nav/navigation_system.h"
@@ -17,6 +16,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_scene.h"
+#include "platform/services/deployment.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 
@@ -65,12 +65,12 @@ void addWorldSetup(WorldSetup setup) { worldSetups().push_back(std::move(setup))
 
 std::filesystem::path defaultContentDir() {
     if (const char* env = std::getenv("LAB_CONTENT")) return env;
-    return dataFolders().content;
+    return dataPaths().content;
 }
 
 std::filesystem::path defaultGeneratedDir() {
     if (const char* env = std::getenv("LAB_GENERATED")) return env;
-    return dataFolders().generated;
+    return dataPaths().generated;
 }
 
 SceneManager& installEngine(World& world, const EngineConfig& config) {

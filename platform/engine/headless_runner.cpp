@@ -1,4 +1,4 @@
-#include "platform/app/headless_runner.h"
+#include "platform/engine/headless_runner.h"
 
 #include <cmath>
 

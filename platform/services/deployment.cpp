@@ -1,12 +1,12 @@
-#include "platform/app/deployment.h"
+#include "platform/services/deployment.h"
 
 #include <cstdlib>
 
-#include "platform/app/data_folders.h"
-#include "platform/app/web_url.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/scene/json_node.h"
+#include "platform/services/data_paths.h"
+#include "platform/services/web_url.h"
 
 namespace engine {
 namespace {
@@ -18,7 +18,7 @@ void setDeployment(Deployment values) { g_deployment = std::move(values); }
 
 std::filesystem::path defaultDeploymentFile() {
     if (const char* env = std::getenv("LAB_DEPLOYMENT")) return env;
-    return dataFolders().deploymentFile;
+    return dataPaths().deploymentFile;
 }
 
 bool loadDeployment(const std::filesystem::path& file, std::string& error) {
