@@ -153,13 +153,23 @@ float shadowFactor(int slot, bool point, vec3 world, vec3 normal, vec3 lightPosi
         tileMin = quarter + vec2(float(face - (face / 3) * 3), float(face / 3)) * tileSize;
     }
     float texel = uShadowBias[slot].y;
-    vec2 lo = tileMin + vec2(texel * 1.5);
-    vec2 hi = tileMin + tileSize - vec2(texel * 1.5);
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            lit += texture(uShadowAtlas, vec3(clamp(p.xy + vec2(float(x), float(y)) * texel, lo, hi), p.z));
-    return lit / 9.0;
+    vec2 lo = tileMin + vec2(texel);
+    vec2 hi = tileMin + tileSize - vec2(texel);
+    // Nine filtered comparisons a texel apart weigh the 4x4 texels around p by (1 - f, 1, 1, f)
+    // along each axis (f: where p falls between texel centres). Two filtered comparisons per
+    // axis give exactly that: one over the first pair of texels, one over the second, each
+    // placed to split its pair in the right ratio and weighted by its share.
+    vec2 t = p.xy / texel - 0.5;
+    vec2 i = floor(t);
+    vec2 f = t - i;
+    vec2 first = (i - 0.5 + 1.0 / (2.0 - f)) * texel;
+    vec2 second = (i + 1.5 + f / (1.0 + f)) * texel;
+    vec2 wFirst = (2.0 - f) / 3.0;
+    vec2 wSecond = (1.0 + f) / 3.0;
+    return wFirst.x * wFirst.y * texture(uShadowAtlas, vec3(clamp(first, lo, hi), p.z)) +
+           wSecond.x * wFirst.y * texture(uShadowAtlas, vec3(clamp(vec2(second.x, first.y), lo, hi), p.z)) +
+           wFirst.x * wSecond.y * texture(uShadowAtlas, vec3(clamp(vec2(first.x, second.y), lo, hi), p.z)) +
+           wSecond.x * wSecond.y * texture(uShadowAtlas, vec3(clamp(second, lo, hi), p.z));
 }
 
 // Slow blotches by world position over box-mapped surfaces, so a repeating pattern never
