@@ -375,6 +375,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         GpuMesh& m = bindInstances(batch);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
         ++stats.drawCalls;
+        ++stats.depthDrawCalls;
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
