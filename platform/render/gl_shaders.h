@@ -210,8 +210,10 @@ void addLight(int i, bool beam, bool shadowed, vec3 n, vec3 v, float wet, inout 
         attenuation *= shadowFactor(int(uLightShadow[i] + 0.5), cone.w < -1.5, vWorld, n, uLightPositionRange[i].xyz, ndl);
     vec3 lit = uLightColor[i].rgb * attenuation * ndl;
     diffuse += lit;
+    // h^24 and h^50 by squaring: six multiplications instead of two pow()s a light.
     float h = max(dot(n, normalize(l + v)), 0.0);
-    specular += lit * mix(pow(h, 24.0) * 0.2, pow(h, 50.0) * 1.2, wet);
+    float h2 = h * h, h8 = h2 * h2 * h2 * h2, h24 = h8 * h8 * h8;
+    specular += lit * mix(h24 * 0.2, h24 * h24 * h2 * 1.2, wet);
 }
 
 void main() {
