@@ -91,11 +91,10 @@ uniform vec4 uLightColor[MAX_LIGHTS];
 uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle, -2 for a point
 uniform vec2 uLightConeInner[MAX_LIGHTS]; // x: cos of the inner half-angle
 uniform sampler2D uTexture;
-// The kind of batch, fixed when the program is built for it (GlRenderer::meshProgram): a
-// software rasteriser runs both sides of a branch, so what a batch does not use is left out
-// rather than branched around. TEXTURED, MAPPING, SPRITE, SOFT_SPRITES, NORMAL_MAPPED,
-// LINEAR_OUTPUT (linear light for the pass after the view, emission in alpha) and BLENDING
-// (blended batches keep their alpha for the blend; alpha writes are off) are 0 or 1.
+// The kind of batch, fixed when the program is built for it (GlRenderer::meshProgram), so each
+// program holds only the work its kind of batch needs. TEXTURED, MAPPING, SPRITE, SOFT_SPRITES,
+// NORMAL_MAPPED, LINEAR_OUTPUT (linear light for the pass after the view, emission in alpha)
+// and BLENDING (blended batches keep their alpha for the blend; alpha writes are off): 0 or 1.
 // Soft sprites: the opaque view's depth, copied before the blended meshes, so smoke and gas
 // fade where they near a wall or the floor instead of being cut along it.
 uniform highp sampler2D uSceneDepth;
@@ -255,9 +254,8 @@ void main() {
 
     vec3 diffuse = uAmbient;
     vec3 specular = vec3(0.0);
-    // The lights come grouped, so each loop does only the work its lights need: a software
-    // rasteriser runs both sides of a branch, so a light without a shadow must never pass
-    // through the shadow's taps.
+    // The lights come grouped, each group a loop compiled with only the work its lights need:
+    // no shadow lookup for a light without a map, no beam profile for a plain light.
     for (int i = 0; i < uLightGroups.x; ++i) addLight(i, true, true, n, v, wet, diffuse, specular);
     for (int i = uLightGroups.x; i < uLightGroups.y; ++i) addLight(i, false, true, n, v, wet, diffuse, specular);
     for (int i = uLightGroups.y; i < uLightGroups.z; ++i) addLight(i, true, false, n, v, wet, diffuse, specular);
