@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <epoxy/gl.h>
+#include <filesystem>
 #include <vector>
 
+#include "bench/peer_scene_export.h"
 #include "game/player/player.h"
 #include "platform/app/offscreen_gl.h"
 #include "platform/core/log.h"
@@ -21,6 +23,7 @@
 #include "platform/engine/headless_runner.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_scene.h"
+#include "platform/render/screenshot.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/services/deployment.h"
@@ -165,6 +168,17 @@ void BM_LabFrame(benchmark::State& state) {
     }
     drawCalls = stats.drawCalls;
     triangles = stats.triangles;
+    // LAB_BENCH_EXPORT=FOLDER: the last frame drawn, for the peer engine to draw beside it,
+    // and Lab's own picture of it (lab.png) to look at beside the peer's.
+    if (const char* folder = std::getenv("LAB_BENCH_EXPORT"); folder && *folder) {
+        std::string why;
+        const FramePacket& last = renderer.buildPacket(kWidth, kHeight, time);
+        gl->renderer().draw(last, target);
+        const std::filesystem::path picture = std::filesystem::path(folder) / "lab.png";
+        if (!writePeerScene(last, folder, why) ||
+            !writePng(picture, kWidth, kHeight, gl->renderer().readPixels(target), why))
+            std::fprintf(stderr, "LAB_BENCH_EXPORT=%s: %s\n", folder, why.c_str());
+    }
     // The pass over the view on its own: the same frames again, the pass drawn eight times over
     // between two waits. The median, as one stall of a busy machine would swamp the mean.
     gl->renderer().setTimePost(8);
@@ -183,6 +197,7 @@ void BM_LabFrame(benchmark::State& state) {
     state.counters["height"] = kHeight;
     state.counters["draw_calls"] = drawCalls;
     state.counters["shadow_draw_calls"] = stats.shadowDrawCalls;
+    state.counters["depth_draw_calls"] = stats.depthDrawCalls;
     state.counters["triangles"] = double(triangles);
 }
 // A fixed 20 s of game time per run, so the level loads once per N.

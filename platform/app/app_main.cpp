@@ -55,6 +55,7 @@ std::optional<WindowedPlatform> openWindow(const AppOptions& options) {
         p.renderer = std::make_unique<GlRenderer>();
         DriverStartup startup;
         p.renderer->warmUp();
+        p.renderer->prebuildMeshPrograms();
     } catch (const RenderError& e) {
         std::fprintf(stderr, "lab: cannot draw in the window (%s); running headless\n", e.what());
         return std::nullopt;

@@ -12,6 +12,7 @@ layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
 layout(location = 6) in vec4 iModel3;
 uniform mat4 uViewProjection;
+invariant gl_Position; // the view's depth pre-pass must meet the lit pass exactly
 void main() {
     gl_Position = uViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
 }

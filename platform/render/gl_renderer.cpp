@@ -79,7 +79,7 @@ GlRenderer::GlRenderer() {
                                "#define SHADOW_FACES " + std::to_string(kShadowFaces) + "\n" +
                                "#define SHADOW_FACE_TILE (" + std::to_string(kShadowFaceSize) + ".0 / " +
                                std::to_string(kShadowAtlasSize) + ".0)\n";
-    m_meshProgram.id = link(prefix, shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    m_prefix = prefix;
     m_overlayProgram.id = link(prefix, shaders::kOverlayVertex, shaders::kOverlayFragment, "overlay");
     m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
     m_postProgram.id = link(prefix, shaders::kPostVertex, shaders::kPostFragment, "post");
@@ -123,6 +123,27 @@ GlRenderer::GlRenderer() {
         throw RenderError("GL error " + std::to_string(error) + " while setting up the renderer");
 }
 
+GlRenderer::Program& GlRenderer::meshProgram(unsigned variant) {
+    if (auto it = m_meshPrograms.find(variant); it != m_meshPrograms.end()) return it->second;
+    auto bit = [&](unsigned b) { return (variant & b) ? "1\n" : "0\n"; };
+    const std::string defines = std::string("#define TEXTURED ") + bit(kTexturedVariant) + "#define NORMAL_MAPPED " +
+                                bit(kNormalMappedVariant) + "#define MAPPING " + bit(kMeshMappingVariant) +
+                                "#define SPRITE " + bit(kSpriteVariant) + "#define SOFT_SPRITES " +
+                                bit(kSoftSpritesVariant) + "#define BLENDING " + bit(kBlendingVariant) +
+                                "#define LINEAR_OUTPUT " + bit(kLinearOutputVariant);
+    Program program;
+    program.id = link(m_prefix + defines, shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    return m_meshPrograms.emplace(variant, std::move(program)).first->second;
+}
+
+void GlRenderer::prebuildMeshPrograms() {
+    // The kinds of batch a level draws through the pass over the view; the rest on first use.
+    const unsigned textured = kTexturedVariant;
+    for (unsigned kind : {0u, textured, textured | kNormalMappedVariant, textured | kMeshMappingVariant})
+        for (unsigned blend : {0u, unsigned(kBlendingVariant)}) meshProgram(kind | blend | kLinearOutputVariant);
+    meshProgram(kSpriteVariant | kSoftSpritesVariant | kBlendingVariant | kLinearOutputVariant);
+}
+
 void GlRenderer::release(GpuMesh& m) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vertices);
@@ -146,7 +167,7 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &m_overlayIndices);
     glDeleteSamplers(1, &m_repeatSampler);
     glDeleteSamplers(1, &m_clampSampler);
-    glDeleteProgram(m_meshProgram.id);
+    for (auto& [variant, program] : m_meshPrograms) glDeleteProgram(program.id);
     glDeleteProgram(m_overlayProgram.id);
     glDeleteProgram(m_shadowProgram.id);
     glDeleteProgram(m_postProgram.id);
@@ -327,42 +348,100 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_instanceCapacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), frame.instances.data());
 
-    Program& p = m_meshProgram;
-    glUseProgram(p.id);
-    glUniformMatrix4fv(p.at("uViewProjection"), 1, GL_FALSE, &frame.viewProjection[0][0]);
-    glUniform3fv(p.at("uCameraPosition"), 1, &frame.cameraPosition[0]);
-    // The view's right and up in the world, for sprites to face the camera.
-    glUniform3f(p.at("uCameraRight"), frame.view[0][0], frame.view[1][0], frame.view[2][0]);
-    glUniform3f(p.at("uCameraUp"), frame.view[0][1], frame.view[1][1], frame.view[2][1]);
+    const auto stride = GLsizei(sizeof(InstanceRecord));
+    auto bindInstances = [&](const DrawBatch& batch) -> GpuMesh& {
+        if ((batch.mesh.kind == MeshKind::Plane || batch.mesh.kind == MeshKind::Sprite) && !batch.geometry &&
+            !batch.mesh.model)
+            glDisable(GL_CULL_FACE); // a plane is a single sheet: seen from either side
+        else
+            glEnable(GL_CULL_FACE);
+        GpuMesh& m = mesh(batch);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+        const std::size_t base = std::size_t(batch.first) * sizeof(InstanceRecord);
+        for (GLuint a = 0; a < kInstanceAttributes; ++a)
+            glVertexAttribPointer(kInstanceFirstAttribute + a, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + a * sizeof(Vec4)));
+        return m;
+    };
+
+    // Depth first, with no colour: the lit pass then shades each pixel once, however the
+    // batches overlap (a crowd in front of a wall drawn before it).
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUseProgram(m_shadowProgram.id);
+    glUniformMatrix4fv(m_shadowProgram.at("uViewProjection"), 1, GL_FALSE, &frame.viewProjection[0][0]);
+    for (const DrawBatch& batch : frame.batches) {
+        if (batch.count == 0 || batch.blended) continue;
+        GpuMesh& m = bindInstances(batch);
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
+        ++stats.drawCalls;
+        ++stats.depthDrawCalls;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+
     const EnvironmentDesc& env = frame.environment;
     auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };
     const float ambient = std::max(env.ambientIntensity, 0.0f);
-    glUniform3f(p.at("uAmbient"), linear(env.ambient.r) * ambient, linear(env.ambient.g) * ambient,
-                linear(env.ambient.b) * ambient);
-    glUniform3f(p.at("uFogColor"), linear(env.fogColor.r), linear(env.fogColor.g), linear(env.fogColor.b));
-    glUniform3f(p.at("uFog"), env.fogStart, std::max(env.fogEnd, env.fogStart + 1e-3f), env.fog ? 1.0f : 0.0f);
     const int lightCount = int(std::min<std::size_t>(frame.lights.size(), kMaxLights));
-    glUniform1i(p.at("uLightCount"), lightCount);
     stats.lights = lightCount;
-    if (lightCount > 0) {
-        Vec4 positions[kMaxLights], colors[kMaxLights], cones[kMaxLights];
-        Vec2 inner[kMaxLights];
-        for (int i = 0; i < lightCount; ++i) {
-            positions[i] = frame.lights[i].positionRange;
-            colors[i] = frame.lights[i].color;
-            cones[i] = frame.lights[i].directionCone;
-            inner[i] = Vec2(frame.lights[i].coneInner.x, frame.lights[i].coneInner.z);
+    // In the shader's four groups: beams with a shadow, other shadowed lights, beams, the rest.
+    LightRecord lights[kMaxLights];
+    int groups[4] = {0, 0, 0, 0};
+    {
+        int n = 0;
+        for (int group = 0; group < 4; ++group) {
+            for (int i = 0; i < lightCount; ++i) {
+                const LightRecord& l = frame.lights[std::size_t(i)];
+                const bool beam = l.coneInner.z > 0.5f && l.directionCone.w > -1.5f, shadowed = l.coneInner.y >= 0;
+                if ((group == 0 && beam && shadowed) || (group == 1 && !beam && shadowed) ||
+                    (group == 2 && beam && !shadowed) || (group == 3 && !beam && !shadowed))
+                    lights[n++] = l;
+            }
+            groups[group] = n;
         }
-        glUniform4fv(p.at("uLightPositionRange"), lightCount, &positions[0][0]);
-        glUniform4fv(p.at("uLightColor"), lightCount, &colors[0][0]);
-        glUniform4fv(p.at("uLightDirectionCone"), lightCount, &cones[0][0]);
-        glUniform2fv(p.at("uLightConeInner"), lightCount, &inner[0][0]);
     }
-    glUniform1i(p.at("uLinearOutput"), m_linearOutput ? 1 : 0);
-    glUniform1i(p.at("uBlending"), 0);
-    bindShadowUniforms(frame);
-    glUniform1i(p.at("uTexture"), 0);
-    glUniform1i(p.at("uNormalMap"), 2);
+    Vec4 positions[kMaxLights], colors[kMaxLights], cones[kMaxLights];
+    Vec2 inner[kMaxLights];
+    for (int i = 0; i < lightCount; ++i) {
+        positions[i] = lights[i].positionRange;
+        colors[i] = lights[i].color;
+        cones[i] = lights[i].directionCone;
+        inner[i] = Vec2(lights[i].coneInner.x, lights[i].coneInner.z);
+    }
+    // Each kind of batch has its program; the frame's values go to each the first time it is used.
+    auto use = [&](unsigned variant) -> Program& {
+        Program& p = meshProgram(variant);
+        glUseProgram(p.id);
+        if (p.frame == m_frame) return p;
+        p.frame = m_frame;
+        glUniformMatrix4fv(p.at("uViewProjection"), 1, GL_FALSE, &frame.viewProjection[0][0]);
+        glUniform3fv(p.at("uCameraPosition"), 1, &frame.cameraPosition[0]);
+        // The view's right and up in the world, for sprites to face the camera.
+        glUniform3f(p.at("uCameraRight"), frame.view[0][0], frame.view[1][0], frame.view[2][0]);
+        glUniform3f(p.at("uCameraUp"), frame.view[0][1], frame.view[1][1], frame.view[2][1]);
+        glUniform3f(p.at("uAmbient"), linear(env.ambient.r) * ambient, linear(env.ambient.g) * ambient,
+                    linear(env.ambient.b) * ambient);
+        glUniform3f(p.at("uFogColor"), linear(env.fogColor.r), linear(env.fogColor.g), linear(env.fogColor.b));
+        glUniform3f(p.at("uFog"), env.fogStart, std::max(env.fogEnd, env.fogStart + 1e-3f), env.fog ? 1.0f : 0.0f);
+        glUniform4i(p.at("uLightGroups"), groups[0], groups[1], groups[2], groups[3]);
+        if (lightCount > 0) {
+            glUniform4fv(p.at("uLightPositionRange"), lightCount, &positions[0][0]);
+            glUniform4fv(p.at("uLightColor"), lightCount, &colors[0][0]);
+            glUniform4fv(p.at("uLightDirectionCone"), lightCount, &cones[0][0]);
+            glUniform2fv(p.at("uLightConeInner"), lightCount, &inner[0][0]);
+        }
+        bindShadowUniforms(p, frame, lights, lightCount);
+        glUniform1i(p.at("uTexture"), 0);
+        glUniform1i(p.at("uNormalMap"), 2);
+        if (variant & kSoftSpritesVariant) {
+            const Mat4& m = frame.projection;
+            glUniform1i(p.at("uSceneDepth"), 3);
+            glUniform4f(p.at("uDepthSolve"), m[2][2], m[3][2], m[2][3], m[3][3]);
+            glUniform2f(p.at("uViewSize"), float(m_postWidth), float(m_postHeight));
+        }
+        return p;
+    };
     glBindSampler(2, m_repeatSampler);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, texture(nullptr)); // never sampled unmapped; but a valid texture
@@ -371,8 +450,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
 
     bool blending = false;
     bool softSprites = false, depthCopied = false;
-    glUniform1i(p.at("uSoftSprites"), 0);
-    const auto stride = GLsizei(sizeof(InstanceRecord));
+    Program* p = nullptr;
     for (const DrawBatch& batch : frame.batches) {
         if (batch.count == 0) continue;
         if (batch.blended != blending) {
@@ -383,38 +461,29 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                 glDepthMask(GL_FALSE);
                 // In linear light alpha holds the glow of what lies beneath: keep it.
                 if (m_linearOutput) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-                glUniform1i(p.at("uBlending"), 1);
             } else {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                glUniform1i(p.at("uBlending"), 0);
             }
         }
-        // A plane is a single sheet: seen from either side (a ceiling needs no flipping).
         const bool sprite = batch.mesh.kind == MeshKind::Sprite && !batch.geometry && !batch.mesh.model;
-        glUniform1i(p.at("uSprite"), sprite ? 1 : 0);
         if (sprite && !depthCopied) {
             depthCopied = true;
-            softSprites = copyDepthForSprites(frame);
-            glUniform1i(p.at("uSoftSprites"), softSprites ? 1 : 0);
+            softSprites = copyDepthForSprites();
         }
-        if ((batch.mesh.kind == MeshKind::Plane || sprite) && !batch.geometry && !batch.mesh.model)
-            glDisable(GL_CULL_FACE);
-        else
-            glEnable(GL_CULL_FACE);
-        GpuMesh& m = mesh(batch);
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
-        const std::size_t base = std::size_t(batch.first) * sizeof(InstanceRecord);
-        for (GLuint a = 0; a < kInstanceAttributes; ++a)
-            glVertexAttribPointer(kInstanceFirstAttribute + a, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + a * sizeof(Vec4)));
-        glUniform1i(p.at("uTextured"), batch.texture ? 1 : 0);
-        glUniform1f(p.at("uTextureScale"), batch.textureScale);
-        glUniform1i(p.at("uMapping"), batch.mapping == TextureMapping::Mesh ? 1 : 0);
+        unsigned variant = 0;
+        if (batch.texture) variant |= kTexturedVariant;
+        if (batch.normalMap) variant |= kNormalMappedVariant;
+        if (batch.mapping == TextureMapping::Mesh) variant |= kMeshMappingVariant;
+        if (sprite) variant |= kSpriteVariant;
+        if (sprite && softSprites) variant |= kSoftSpritesVariant;
+        if (blending) variant |= kBlendingVariant;
+        if (m_linearOutput) variant |= kLinearOutputVariant;
+        p = &use(variant);
+        GpuMesh& m = bindInstances(batch);
+        glUniform1f(p->at("uTextureScale"), batch.textureScale);
         glBindTexture(GL_TEXTURE_2D, texture(batch.texture));
-        glUniform1i(p.at("uNormalMapped"), batch.normalMap ? 1 : 0);
         if (batch.normalMap) {
             glActiveTexture(GL_TEXTURE2);
             glBindTexture(GL_TEXTURE_2D, texture(batch.normalMap));
@@ -426,6 +495,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         stats.instances += int(batch.count);
     }
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glBindSampler(0, 0);

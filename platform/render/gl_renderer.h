@@ -37,6 +37,9 @@ public:
     // Draws one small frame of each kind offscreen and waits for it, so the driver compiles
     // its shaders and starts its threads now rather than in the game's first frame.
     void warmUp();
+    // Builds the mesh shader for the kinds of batch a level draws, so the first frames of a
+    // level do not wait for them.
+    void prebuildMeshPrograms();
     // The target's pixels, RGBA8, rows top to bottom (waits for the GPU).
     std::vector<std::uint8_t> readPixels(const RenderTarget& target);
     // "OpenGL ES 3.2 Mesa 22.3.6 (llvmpipe ...)", for the log.
@@ -59,6 +62,7 @@ private:
     };
     struct Program {
         unsigned id = 0;
+        std::uint64_t frame = 0; // the frame whose values its uniforms hold
         std::map<std::string, int, std::less<>> uniforms;
         int at(const char* name);
     };
@@ -76,7 +80,8 @@ private:
     void createShadowAtlas();
     void destroyShadowAtlas();
     void drawShadows(const FramePacket& frame, FrameStats& stats);
-    void bindShadowUniforms(const FramePacket& frame);
+    // `lights` in the order the mesh shader's groups take them.
+    void bindShadowUniforms(Program& p, const FramePacket& frame, const LightRecord* lights, int lightCount);
     // gl_renderer_post.cpp: the linear-light target of the 3D view and the pass over it. False
     // when this GL cannot render to half floats (the view then goes straight to the target).
     bool wantsPost(const FramePacket& frame) const;
@@ -85,11 +90,23 @@ private:
     void drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats);
     void drawGlow(FrameStats& stats);
     // Copies the view's depth for soft sprites; false when there is none to copy (no pass).
-    bool copyDepthForSprites(const FramePacket& frame);
+    bool copyDepthForSprites();
+    // The mesh shader built for one kind of batch: a sum of the k...Variant bits.
+    enum : unsigned {
+        kTexturedVariant = 1,
+        kNormalMappedVariant = 2,
+        kMeshMappingVariant = 4,
+        kSpriteVariant = 8,
+        kSoftSpritesVariant = 16,
+        kBlendingVariant = 32,
+        kLinearOutputVariant = 64,
+    };
+    Program& meshProgram(unsigned variant);
 
     bool m_gles = true;
     std::string m_description;
-    Program m_meshProgram;
+    std::string m_prefix; // the #version line and limits in front of every shader
+    std::map<unsigned, Program> m_meshPrograms; // by variant, built on first use
     Program m_overlayProgram;
     std::map<MeshKey, GpuMesh> m_meshes;
     std::map<std::uint8_t, GpuMesh> m_shadowModels; // by model number

@@ -111,21 +111,16 @@ void GlRenderer::destroyPostTarget() {
     m_depthCopyFramebuffer = m_depthCopy = 0;
 }
 
-bool GlRenderer::copyDepthForSprites(const FramePacket& frame) {
+bool GlRenderer::copyDepthForSprites() {
     if (!m_linearOutput || !m_depthCopyFramebuffer) return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_postFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_depthCopyFramebuffer);
     glBlitFramebuffer(0, 0, m_postWidth, m_postHeight, 0, 0, m_postWidth, m_postHeight, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, m_postFramebuffer);
-    Program& p = m_meshProgram;
     glActiveTexture(GL_TEXTURE3);
     glBindSampler(3, 0);
     glBindTexture(GL_TEXTURE_2D, m_depthCopy);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(p.at("uSceneDepth"), 3);
-    const Mat4& m = frame.projection;
-    glUniform4f(p.at("uDepthSolve"), m[2][2], m[3][2], m[2][3], m[3][3]);
-    glUniform2f(p.at("uViewSize"), float(m_postWidth), float(m_postHeight));
     return true;
 }
 

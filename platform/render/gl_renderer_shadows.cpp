@@ -96,11 +96,9 @@ void GlRenderer::drawShadows(const FramePacket& frame, FrameStats& stats) {
     glBindVertexArray(0);
 }
 
-void GlRenderer::bindShadowUniforms(const FramePacket& frame) {
-    Program& p = m_meshProgram;
+void GlRenderer::bindShadowUniforms(Program& p, const FramePacket& frame, const LightRecord* lights, int lightCount) {
     float slots[kMaxLights];
-    const int lightCount = int(std::min<std::size_t>(frame.lights.size(), kMaxLights));
-    for (int i = 0; i < kMaxLights; ++i) slots[i] = i < lightCount ? frame.lights[std::size_t(i)].coneInner.y : -1.0f;
+    for (int i = 0; i < kMaxLights; ++i) slots[i] = i < lightCount ? lights[i].coneInner.y : -1.0f;
     glUniform1fv(p.at("uLightShadow"), kMaxLights, slots);
     glUniform1i(p.at("uShadowAtlas"), 1);
     glActiveTexture(GL_TEXTURE1);

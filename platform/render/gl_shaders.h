@@ -21,8 +21,8 @@ layout(location = 11) in vec4 iEmission;
 
 uniform mat4 uViewProjection;
 uniform float uTextureScale;
-uniform int uMapping; // 0: box mapping in metres, 1: the mesh's uv
-uniform int uSprite;  // 1: a quad turned to face the camera
+// MAPPING 0: box mapping in metres, 1: the mesh's uv; SPRITE 1: a quad turned to face the
+// camera. Like the fragment shader's, fixed when the program is built for a kind of batch.
 uniform vec3 uCameraRight;
 uniform vec3 uCameraUp;
 
@@ -33,18 +33,20 @@ out vec4 vColor;
 out vec3 vEmission;
 out vec3 vTangent;   // world directions of growing u and v (box mapping)
 out vec3 vBitangent;
+// The depth pre-pass draws the same positions with the shadow views' program: bit for bit.
+invariant gl_Position;
 
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     vNormal = mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal;
-    if (uSprite == 1) {
+    if (SPRITE == 1) {
         world = vec4(iModel3.xyz + uCameraRight * (aPosition.x * length(iModel0.xyz)) +
                      uCameraUp * (aPosition.y * length(iModel1.xyz)), 1.0);
         vNormal = cross(uCameraUp, uCameraRight); // towards the camera
     }
     vWorld = world.xyz;
-    if (uMapping == 0) {
+    if (MAPPING == 0) {
         // Project along the mesh's own dominant axis, in metres, so texels keep their size
         // however the box is stretched, and follow it when it moves.
         vec3 size = vec3(length(iModel0.xyz), length(iModel1.xyz), length(iModel2.xyz));
@@ -61,7 +63,7 @@ void main() {
         vTangent = vec3(1.0, 0.0, 0.0);
         vBitangent = vec3(0.0, 1.0, 0.0);
     }
-    if (uSprite == 1) vUv = aUv;
+    if (SPRITE == 1) vUv = aUv;
     vColor = iColor;
     vEmission = iEmission.rgb;
     gl_Position = uViewProjection * world;
@@ -81,25 +83,24 @@ uniform vec3 uCameraPosition;
 uniform vec3 uAmbient;   // linear
 uniform vec3 uFogColor;  // linear
 uniform vec3 uFog;       // start, end (m), 1 on / 0 off
-uniform int uLightCount;
+// Lights in four groups, each ending at its number: flashlight beams with a shadow, other
+// lights with a shadow, beams without, the rest.
+uniform ivec4 uLightGroups;
 uniform vec4 uLightPositionRange[MAX_LIGHTS];
 uniform vec4 uLightColor[MAX_LIGHTS];
 uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle, -2 for a point
-uniform vec2 uLightConeInner[MAX_LIGHTS]; // cos of the inner half-angle; 1 for a beam
+uniform vec2 uLightConeInner[MAX_LIGHTS]; // x: cos of the inner half-angle
 uniform sampler2D uTexture;
-uniform int uTextured;
-uniform int uMapping;
-uniform int uSprite;
+// The kind of batch, fixed when the program is built for it (GlRenderer::meshProgram), so each
+// program holds only the work its kind of batch needs. TEXTURED, MAPPING, SPRITE, SOFT_SPRITES,
+// NORMAL_MAPPED, LINEAR_OUTPUT (linear light for the pass after the view, emission in alpha)
+// and BLENDING (blended batches keep their alpha for the blend; alpha writes are off): 0 or 1.
 // Soft sprites: the opaque view's depth, copied before the blended meshes, so smoke and gas
 // fade where they near a wall or the floor instead of being cut along it.
 uniform highp sampler2D uSceneDepth;
-uniform int uSoftSprites;
 uniform vec4 uDepthSolve; // projection [2][2], [3][2], [2][3], [3][3]: depth back to distance
 uniform vec2 uViewSize;   // pixels
 uniform sampler2D uNormalMap;
-uniform int uNormalMapped;
-uniform int uLinearOutput; // 1: linear light for the pass after the view, emission in alpha
-uniform int uBlending;     // blended batches keep their alpha for the blend (alpha writes are off)
 // Shadows: each shadowed light owns a quarter of one depth atlas (a point light six tiles of
 // it) and SHADOW_FACES matrices from world to atlas uv and depth.
 uniform highp sampler2DShadow uShadowAtlas;
@@ -151,13 +152,23 @@ float shadowFactor(int slot, bool point, vec3 world, vec3 normal, vec3 lightPosi
         tileMin = quarter + vec2(float(face - (face / 3) * 3), float(face / 3)) * tileSize;
     }
     float texel = uShadowBias[slot].y;
-    vec2 lo = tileMin + vec2(texel * 1.5);
-    vec2 hi = tileMin + tileSize - vec2(texel * 1.5);
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            lit += texture(uShadowAtlas, vec3(clamp(p.xy + vec2(float(x), float(y)) * texel, lo, hi), p.z));
-    return lit / 9.0;
+    vec2 lo = tileMin + vec2(texel);
+    vec2 hi = tileMin + tileSize - vec2(texel);
+    // Nine filtered comparisons a texel apart weigh the 4x4 texels around p by (1 - f, 1, 1, f)
+    // along each axis (f: where p falls between texel centres). Two filtered comparisons per
+    // axis give exactly that: one over the first pair of texels, one over the second, each
+    // placed to split its pair in the right ratio and weighted by its share.
+    vec2 t = p.xy / texel - 0.5;
+    vec2 i = floor(t);
+    vec2 f = t - i;
+    vec2 first = (i - 0.5 + 1.0 / (2.0 - f)) * texel;
+    vec2 second = (i + 1.5 + f / (1.0 + f)) * texel;
+    vec2 wFirst = (2.0 - f) / 3.0;
+    vec2 wSecond = (1.0 + f) / 3.0;
+    return wFirst.x * wFirst.y * texture(uShadowAtlas, vec3(clamp(first, lo, hi), p.z)) +
+           wSecond.x * wFirst.y * texture(uShadowAtlas, vec3(clamp(vec2(second.x, first.y), lo, hi), p.z)) +
+           wFirst.x * wSecond.y * texture(uShadowAtlas, vec3(clamp(vec2(first.x, second.y), lo, hi), p.z)) +
+           wSecond.x * wSecond.y * texture(uShadowAtlas, vec3(clamp(second, lo, hi), p.z));
 }
 
 // Slow blotches by world position over box-mapped surfaces, so a repeating pattern never
@@ -175,32 +186,61 @@ float worldGrime(vec3 p) {
     return 0.72 + 0.36 * mix(a, b, f.z);
 }
 
+// One light's share of the surface's light. `beam` and `shadowed` are constants at every call,
+// so each loop is compiled with only the work its group of lights needs.
+void addLight(int i, bool beam, bool shadowed, vec3 n, vec3 v, float wet, inout vec3 diffuse, inout vec3 specular) {
+    vec3 l = uLightPositionRange[i].xyz - vWorld;
+    float d = length(l);
+    float range = uLightPositionRange[i].w;
+    if (d >= range) return;
+    l /= max(d, 1e-4);
+    // Inverse square, windowed to reach exactly zero at the range.
+    float x = d / range;
+    float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
+    vec4 cone = uLightDirectionCone[i];
+    // A beam rises more gently up close: a hand's length away is bright, not white.
+    float attenuation = window * window / ((beam ? 4.0 : 1.0) + d * d);
+    float c = dot(-l, cone.xyz);
+    if (beam) attenuation *= beamProfile(c, cone.w);
+    else if (cone.w > -1.5) attenuation *= smoothstep(cone.w, uLightConeInner[i].x, c);
+    float ndl = max(dot(n, l), 0.0);
+    if (ndl <= 0.0 || attenuation <= 0.0) return;
+    if (shadowed)
+        attenuation *= shadowFactor(int(uLightShadow[i] + 0.5), cone.w < -1.5, vWorld, n, uLightPositionRange[i].xyz, ndl);
+    vec3 lit = uLightColor[i].rgb * attenuation * ndl;
+    diffuse += lit;
+    // h^24 and h^50 by squaring: six multiplications instead of two pow()s a light.
+    float h = max(dot(n, normalize(l + v)), 0.0);
+    float h2 = h * h, h8 = h2 * h2 * h2 * h2, h24 = h8 * h8 * h8;
+    specular += lit * mix(h24 * 0.2, h24 * h24 * h2 * 1.2, wet);
+}
+
 void main() {
     vec3 albedo = vColor.rgb;
     float alpha = vColor.a;
     float wet = 0.0;
     vec3 emission = vEmission;
-    if (uTextured == 1) {
+    if (TEXTURED == 1) {
         vec4 t = texture(uTexture, vUv);
         albedo *= pow(t.rgb, vec3(2.2));
         // An opaque surface has no use for alpha: there it says how dry it is (skin glistens).
-        if (uBlending == 1) alpha *= t.a;
+        if (BLENDING == 1) alpha *= t.a;
         else wet = 1.0 - t.a;
-        if (uBlending == 0) emission *= t.rgb; // screens show their readout
-        if (uMapping == 0) albedo *= worldGrime(vWorld);
+        if (BLENDING == 0) emission *= t.rgb; // screens show their readout
+        if (MAPPING == 0) albedo *= worldGrime(vWorld);
     }
-    if (uSprite == 1) {
+    if (SPRITE == 1) {
         // A round, soft-edged spot: fully there in the middle, gone at the quad's edge.
         float r = length(vUv - vec2(0.5)) * 2.0;
         alpha *= 1.0 - smoothstep(0.35, 1.0, r);
-        if (uSoftSprites == 1) {
+        if (SOFT_SPRITES == 1) {
             float behind = viewDistance(texture(uSceneDepth, gl_FragCoord.xy / uViewSize).r);
             alpha *= clamp((behind - viewDistance(gl_FragCoord.z)) / 0.5, 0.0, 1.0); // over half a metre
         }
     }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n; // planes and open shapes seen from behind
-    if (uNormalMapped == 1) {
+    if (NORMAL_MAPPED == 1) {
         // The texture's relief, in the surface's own frame (u, v, out).
         vec3 relief = texture(uNormalMap, vUv).xyz * 2.0 - 1.0;
         vec3 t = normalize(vTangent - n * dot(n, vTangent));
@@ -214,41 +254,19 @@ void main() {
 
     vec3 diffuse = uAmbient;
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < MAX_LIGHTS; ++i) {
-        if (i >= uLightCount) break;
-        vec3 l = uLightPositionRange[i].xyz - vWorld;
-        float d = length(l);
-        float range = uLightPositionRange[i].w;
-        if (d >= range) continue;
-        l /= max(d, 1e-4);
-        // Inverse square, windowed to reach exactly zero at the range.
-        float x = d / range;
-        float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
-        vec4 cone = uLightDirectionCone[i];
-        vec2 inner = uLightConeInner[i];
-        bool beam = inner.y > 0.5;
-        // A beam rises more gently up close: a hand's length away is bright, not white.
-        float attenuation = window * window / ((beam ? 4.0 : 1.0) + d * d);
-        if (cone.w > -1.5) {
-            float c = dot(-l, cone.xyz);
-            attenuation *= beam ? beamProfile(c, cone.w) : smoothstep(cone.w, inner.x, c);
-        }
-        float ndl = max(dot(n, l), 0.0);
-        if (ndl <= 0.0 || attenuation <= 0.0) continue;
-        if (uLightShadow[i] >= 0.0)
-            attenuation *= shadowFactor(int(uLightShadow[i] + 0.5), cone.w < -1.5, vWorld, n, uLightPositionRange[i].xyz, ndl);
-        vec3 c = uLightColor[i].rgb * attenuation * ndl;
-        diffuse += c;
-        float h = max(dot(n, normalize(l + v)), 0.0);
-        specular += c * mix(pow(h, 24.0) * 0.2, pow(h, 50.0) * 1.2, wet);
-    }
+    // The lights come grouped, each group a loop compiled with only the work its lights need:
+    // no shadow lookup for a light without a map, no beam profile for a plain light.
+    for (int i = 0; i < uLightGroups.x; ++i) addLight(i, true, true, n, v, wet, diffuse, specular);
+    for (int i = uLightGroups.x; i < uLightGroups.y; ++i) addLight(i, false, true, n, v, wet, diffuse, specular);
+    for (int i = uLightGroups.y; i < uLightGroups.z; ++i) addLight(i, true, false, n, v, wet, diffuse, specular);
+    for (int i = uLightGroups.z; i < uLightGroups.w; ++i) addLight(i, false, false, n, v, wet, diffuse, specular);
     vec3 color = albedo * diffuse + specular + emission;
     float fog = uFog.z * clamp((eyeDistance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     color = mix(color, uFogColor, fog);
-    if (uLinearOutput == 1) {
+    if (LINEAR_OUTPUT == 1) {
         // The pass after the view curves, grades and dithers; alpha marks what glows.
         float glow = dot(vEmission, vec3(0.2126, 0.7152, 0.0722)) * (1.0 - fog);
-        fragColor = vec4(color, uBlending == 1 ? alpha : clamp(glow, 0.0, 1.0));
+        fragColor = vec4(color, BLENDING == 1 ? alpha : clamp(glow, 0.0, 1.0));
         return;
     }
     // A little dither so dark gradients do not band.

@@ -169,3 +169,53 @@ TEST(ShadowBudget, ALightWithNothingToShadowGetsNoMap) {
 }
 
 } // namespace
+
+namespace {
+
+// The renderer hands lights to the shader shadowed ones first, whatever order the frame lists
+// them in: a light listed after one without a map must keep its own shadow, and the one
+// without must still reach behind the box.
+TEST(ShadowOrder, AShadowedLightListedAfterAPlainOneKeepsItsShadowAndThePlainOneCastsNone) {
+    SceneBuilder s;
+    EnvironmentDesc env;
+    env.ambient = {0, 0, 0, 1};
+    s.environment(env);
+    s.camera({0, 0, 0}, {0, 0, 0}, 70);
+    s.mesh("Wall", MeshKind::Box, {0, 0, 4.1f}, {12, 8, 0.2f}, {0.8f, 0.8f, 0.8f, 1});
+    const Vec3 boxAt{-0.6f, 0, 2.5f};
+    s.mesh("Box", MeshKind::Box, boxAt, {0.4f, 0.4f, 0.4f}, {0.8f, 0.2f, 0.2f, 1});
+    LightDesc light;
+    light.range = 12;
+    // Both reach the camera, so the stronger is listed first: the plain one, no map, and dark
+    // grey, so the other's shadow shows.
+    light.intensity = 21;
+    light.color = {0.1f, 0.1f, 0.1f, 1};
+    const Vec3 plainAt{-1.0f, 0.3f, 0.3f};
+    s.light(plainAt, light);
+    light.intensity = 20;
+    light.color = {1, 1, 1, 1};
+    light.castShadows = true;
+    const Vec3 castingAt{1.5f, 0.5f, -0.5f};
+    s.light(castingAt, light);
+    s.testWorld().run().frames(1);
+    RenderScene& r = s.renderer();
+    const FramePacket& packet = r.buildPacket(kWidth, kHeight, 0);
+    ASSERT_EQ(packet.lights.size(), 2u);
+    ASSERT_LT(packet.lights[0].coneInner.y, 0) << "the plain light is listed first";
+    ASSERT_GE(packet.lights[1].coneInner.y, 0);
+
+    auto onWall = [&](Vec3 from) {
+        const Vec3 ray = glm::normalize(boxAt - from);
+        return project(r, from + ray * ((4.0f - from.z) / ray.z));
+    };
+    const Frame f = drawFrame(r);
+    const float castShadow = f.around(onWall(castingAt)).brightness();
+    const float plainShadow = f.around(onWall(plainAt)).brightness();
+    const float open = f.around(project(r, {1.2f, 1.0f, 4.0f})).brightness();
+    EXPECT_GT(open, 60);
+    EXPECT_GT(castShadow, 10) << "the plain light reaches into the other's shadow";
+    EXPECT_LT(castShadow, open * 0.6f) << "the casting light's shadow is missing";
+    EXPECT_GT(plainShadow, castShadow * 1.5f) << "the plain light must not cast";
+}
+
+} // namespace
