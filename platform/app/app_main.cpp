@@ -337,6 +337,9 @@ int startApp(int argc, const char* const* argv) {
     }
     if (options.trace)
         trace::setSink([](std::string_view line) {
+#if defined(__EMSCRIPTEN__)
+            browser::printLine(line);
+#else
             std::fwrite(line.data(), 1, line.size(), stdout);
             std::fputc('\n', stdout);
             // A run that hangs or is killed keeps its trace up to its last scene change or
@@ -344,6 +347,7 @@ int startApp(int argc, const char* const* argv) {
             const std::size_t event = line.find(' ') + 1;
             if (event != 0 && (line.substr(event).starts_with("scene.") || line.substr(event).starts_with("app.")))
                 std::fflush(stdout);
+#endif
         });
     app::clearQuit();
 

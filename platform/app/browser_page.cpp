@@ -47,6 +47,10 @@ void runEnded(int code) {
     }, code);
 }
 
+void printLine(std::string_view line) {
+    EM_ASM({ out(UTF8ToString($0, $1)); }, line.data(), int(line.size()));
+}
+
 } // namespace engine::browser
 
 using engine::browser::g_answer;

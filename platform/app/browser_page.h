@@ -5,6 +5,7 @@
 // (as input scripts do) and sees the view turn.
 
 #include <functional>
+#include <string_view>
 
 namespace engine {
 class World;
@@ -27,5 +28,7 @@ void setCoverHandler(std::function<void(bool covered)> handler);
 void playing(bool inPlay);
 // The run is over (the game quit, or --seconds ran out) with this exit code.
 void runEnded(int code);
+// A trace row to the page, whole: emscripten's stdout reaches JavaScript a character at a time.
+void printLine(std::string_view line);
 
 } // namespace engine::browser
