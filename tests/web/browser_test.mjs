@@ -1,7 +1,8 @@
 // The web build in a real browser: headless Chromium in a landscape phone viewport with touch,
 // driven by CDP touch events as a phone's browser delivers them.
 //   node browser_test.mjs URL touch      title, Play, Skip, the level, two thumbs, pause
-//   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run
+//   node browser_test.mjs URL autoplay NATIVE_TRACE [NATIVE_LAB]   the chapter by the bot, against a
+//                                        native run; with NATIVE_LAB, the frame work of both, in turns
 //   node browser_test.mjs URL failures   bad links and broken downloads: a sentence and a Retry
 //   node browser_test.mjs - offline      a visit, then another with the server gone (URL unused:
 //                                        the test serves $LAB_WEB_BUILD itself, to stop it)
@@ -9,7 +10,7 @@
 // Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
 // Screenshots go to $LAB_WEB_SHOTS (default: the working folder). The chapter runs headless in
 // the page (the game's fixed frames, nothing drawn), as the native run it is compared with.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -18,7 +19,7 @@ import { fileURLToPath } from 'node:url';
 // puppeteer-core lives where run.sh installed it ($LAB_NPM, its node_modules' parent).
 const puppeteer = createRequire(path.resolve(process.env.LAB_NPM || '.', 'package.json'))('puppeteer-core');
 
-const [url, mode, nativeTrace] = process.argv.slice(2);
+const [url, mode, nativeTrace, nativeLab] = process.argv.slice(2);
 const shots = process.env.LAB_WEB_SHOTS || '.';
 const kViewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
 const failures = [];
@@ -28,6 +29,31 @@ const check = (ok, what) => {
   return ok;
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The frame work of the chapter in the page and natively, in turns, so that both meet the
+// machine's load alike. The page's first chapter above was its warm-up (the engine compiles the
+// module's hot code again, optimised, as it runs; a later visit starts from that code), as the
+// native run that gave the milestones was the native one's.
+const kFrameWorkRounds = 3;
+const frameWorkOf = (text) => text.split('\n').filter((l) => /ms of frame work per frame/.test(l));
+async function compareFrameWork(page, logs, waitFor, read) {
+  for (let round = 1; round <= kFrameWorkRounds; ++round) {
+    const native = spawnSync(nativeLab, ['--headless', '--autoplay', '--trace', '--stats'],
+      { cwd: shots, encoding: 'utf8', maxBuffer: 64 << 20 });
+    for (const line of frameWorkOf(native.stderr || '')) console.log('measure native ' + line);
+    logs.length = 0;
+    await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
+    await waitFor(`the end of chapter ${round + 1}`, () => read('lab.ended'), 600);
+    for (const line of frameWorkOf(logs.join('\n'))) console.log('measure page ' + line);
+  }
+}
+
+// A browser sends a touch as not cancelable when the page was too busy to answer in time (as
+// software WebGL makes it here); cancelling one anyway is refused with a console warning.
+function checkNoRefusedCancels(logs) {
+  const refused = logs.filter((l) => /Ignored attempt to cancel a \w+ event with cancelable=false/.test(l));
+  check(refused.length === 0, `no touch is cancelled that cannot be${refused.length ? ` (${refused.length}: ${refused[0]})` : ''}`);
+}
 
 const browser = await puppeteer.launch({
   executablePath: process.env.LAB_CHROMIUM || '/usr/bin/chromium',
@@ -301,6 +327,7 @@ try {
 
     const errors = logs.filter((l) => /\berror\b|page error|Aborted/i.test(l));
     check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.slice(0, 5).join(' | ') : ''}`);
+    checkNoRefusedCancels(logs);
 
     // A reload is the next launch: the settings are back. Then EXIT at the title shows the
     // "Play again" page, which reaches the title again.
@@ -426,13 +453,8 @@ try {
       const at = web.findIndex((m, i) => m !== native[i]);
       console.log(`  first difference at ${at}: browser "${web[at]}", native "${native[at]}"`);
     }
-    for (const line of logs) if (/frames|frame work/.test(line)) console.log('measure ' + line);
-    // Once more without the trace's checks, for a second figure of the frame work: the machine
-    // is shared, and the better of two runs is the steadier measure.
-    logs.length = 0;
-    await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
-    await waitFor('the end of the second chapter', () => read('lab.ended'), 600);
-    for (const line of logs) if (/frame work/.test(line)) console.log('measure ' + line);
+    for (const line of logs) if (/frames|frame work/.test(line)) console.log('warm-up ' + line);
+    if (nativeLab) await compareFrameWork(page, logs, waitFor, read);
   } else {
     throw new Error('mode is "touch", "failures", "offline" or "autoplay"');
   }

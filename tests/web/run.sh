@@ -35,11 +35,9 @@ out="$root/build-web/test"
 rm -rf "$out"
 mkdir -p "$out"
 
-# The native chapter: the milestones to match, and the frame work to compare with.
-# Twice, as the page's chapter below: the better of two runs is the measure.
+# The native chapter: the milestones to match (the frame work of both sides is measured in turns
+# by the browser test's chapter below).
 (cd "$out" && "$native" --headless --autoplay --trace --stats >native-trace.txt 2>native-log.txt)
-(cd "$out" && "$native" --headless --autoplay --trace --stats >native-trace-2.txt 2>native-log-2.txt)
-native_work="$(grep -h 'frame work' "$out/native-log.txt" "$out/native-log-2.txt" || true)"
 
 python3 "$root/web/serve.py" "$root/build-web" 127.0.0.1 0 >"$out/serve.txt" 2>&1 &
 server=$!
@@ -59,16 +57,15 @@ LAB_WEB_BUILD="$root/build-web" node "$root/tests/web/browser_test.mjs" "$url" f
 echo "browser test: a second visit offline"
 LAB_WEB_BUILD="$root/build-web" node "$root/tests/web/browser_test.mjs" - offline || status=1
 echo "browser test: the chapter by the bot"
-node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" | tee "$out/autoplay.txt" || status=1
+node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" "$native" | tee "$out/autoplay.txt" || status=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-echo "$native_work" | sed 's/^/measure native /'
-# The frame work of the same chapter in the page and natively, both run just now, the better of
-# two runs each. JavaScript exceptions made it 3.2 to 4.0 times; the aim is 1.3 (docs/web.md
-# says what stands between).
+# The frame work of the same chapter in the page and natively, run in turns just now, the best
+# of three each (a shared machine only ever adds time). JavaScript exceptions made it 3.2 to 4.0
+# times (docs/web.md).
 kMaxRatio=2.5
-per_frame() { sed -n 's/.* \([0-9.]*\) ms of frame work per frame.*/\1/p' | sort -n | head -1; }
-web_ms="$(per_frame <"$out/autoplay.txt")"
-native_ms="$(echo "$native_work" | per_frame)"
+per_frame() { sed -n "s/^measure $1 .* \([0-9.]*\) ms of frame work per frame.*/\1/p" | sort -n | head -1; }
+web_ms="$(per_frame page <"$out/autoplay.txt")"
+native_ms="$(per_frame native <"$out/autoplay.txt")"
 if [ -n "$web_ms" ] && [ -n "$native_ms" ]; then
   ratio="$(awk -v w="$web_ms" -v n="$native_ms" 'BEGIN { printf "%.2f", w / n }')"
   if awk -v r="$ratio" -v m="$kMaxRatio" 'BEGIN { exit !(r <= m) }'; then
