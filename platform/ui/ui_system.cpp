@@ -1,6 +1,8 @@
 #include "platform/ui/ui_system.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +114,9 @@ void UiSystem::layout() {
         Rect full{{0, 0}, screenSize};
         visit(c->gameObject(), full, c->scaleFor(screenSize), m_elements.size());
     }
+    std::sort(m_elementOf.begin(), m_elementOf.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? std::less<>()(a.first, b.first) : a.second < b.second;
+    });
 }
 
 void UiSystem::visit(GameObject& object, const Rect& parent, float scale, std::size_t root) {
@@ -129,21 +134,29 @@ void UiSystem::visit(GameObject& object, const Rect& parent, float scale, std::s
         else if (auto* text = dynamic_cast<Text*>(comp)) hittable = hittable || text->raycastTarget();
         else if (dynamic_cast<PointerHandler*>(comp)) hittable = true;
     }
-    m_elementOf[&object] = m_elements.size();
+    m_elementOf.emplace_back(&object, m_elements.size());
     m_elements.push_back({&object, rect, scale, hittable, root});
     for (Transform* child : object.transform().children()) visit(child->gameObject(), rect, scale, root);
 }
 
+const UiSystem::Element* UiSystem::elementOf(const GameObject& object) const {
+    // The last element of the object, as the layout met it.
+    const auto it = std::upper_bound(m_elementOf.begin(), m_elementOf.end(), &object,
+                                     [](const GameObject* o, const auto& entry) { return std::less<>()(o, entry.first); });
+    if (it == m_elementOf.begin() || std::prev(it)->first != &object) return nullptr;
+    return &m_elements[std::prev(it)->second];
+}
+
 std::optional<Rect> UiSystem::rectOf(const GameObject& object) const {
-    auto it = m_elementOf.find(&object);
-    if (it == m_elementOf.end()) return std::nullopt;
-    return m_elements[it->second].rect;
+    const Element* e = elementOf(object);
+    if (!e) return std::nullopt;
+    return e->rect;
 }
 
 std::optional<float> UiSystem::scaleOf(const GameObject& object) const {
-    auto it = m_elementOf.find(&object);
-    if (it == m_elementOf.end()) return std::nullopt;
-    return m_elements[it->second].scale;
+    const Element* e = elementOf(object);
+    if (!e) return std::nullopt;
+    return e->scale;
 }
 
 // --- pointers
@@ -171,8 +184,8 @@ void UiSystem::deliver(GameObject& target, bool down, int pointerId, Vec2 positi
     PointerEventData data;
     data.pointerId = pointerId;
     data.position = position;
-    if (auto it = m_elementOf.find(&target); it != m_elementOf.end()) {
-        const Element& e = m_elements[it->second];
+    if (const Element* found = elementOf(target)) {
+        const Element& e = *found;
         data.elementRect = e.rect;
         // Over it only where it is the one hit: a screen that came up over it since the press (a
         // menu, an advertisement) takes the lift, as it would a key.

@@ -86,6 +86,7 @@ private:
         std::size_t root; // index of its canvas's element
     };
     void visit(GameObject& object, const Rect& parent, float scale, std::size_t root);
+    const Element* elementOf(const GameObject& object) const;
     GameObject* handlerAt(Vec2 position, bool& onButton) const;
     void deliver(GameObject& target, bool down, int pointerId, Vec2 position);
     void settleColors();
@@ -101,7 +102,9 @@ private:
     std::vector<Ref<Image>> m_changingImages;
     std::uint64_t m_canvasSequence = 0;
     std::vector<Element> m_elements;
-    std::unordered_map<const GameObject*, std::size_t> m_elementOf;
+    // Each laid-out object's element, sorted by object: made again at every layout, where a hash
+    // map would allocate a node per element.
+    std::vector<std::pair<const GameObject*, std::size_t>> m_elementOf;
     std::unordered_map<int, Ref<GameObject>> m_captures; // pointer id -> element it went down on
     DrawList2D m_drawList;
     UiTextures m_textures;
