@@ -7,6 +7,7 @@
 //   node browser_test.mjs - offline      a visit, then another with the server gone (URL unused:
 //                                        the test serves $LAB_WEB_BUILD itself, to stop it)
 //   node browser_test.mjs URL mouse      a desktop browser's window, no touch: the mouse clicks
+//   node browser_test.mjs URL firefox    Firefox (with a display): the title, Play and Skip by mouse
 // Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
 // Screenshots go to $LAB_WEB_SHOTS (default: the working folder). The chapter runs headless in
 // the page (the game's fixed frames, nothing drawn), as the native run it is compared with.
@@ -48,6 +49,17 @@ async function compareFrameWork(page, logs, waitFor, read) {
   }
 }
 
+// Firefox through WebDriver BiDi, with a window: headless Firefox has no WebGL on this machine,
+// so run.sh gives it a virtual display (xvfb-run).
+function launchFirefox() {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.LAB_FIREFOX || '/usr/bin/firefox-esr',
+    headless: false,
+    extraPrefsFirefox: { 'media.autoplay.default': 0 },
+  });
+}
+
 // A browser sends a touch as not cancelable when the page was too busy to answer in time (as
 // software WebGL makes it here); cancelling one anyway is refused with a console warning.
 function checkNoRefusedCancels(logs) {
@@ -55,7 +67,7 @@ function checkNoRefusedCancels(logs) {
   check(refused.length === 0, `no touch is cancelled that cannot be${refused.length ? ` (${refused.length}: ${refused[0]})` : ''}`);
 }
 
-const browser = await puppeteer.launch({
+const browser = mode === 'firefox' ? await launchFirefox() : await puppeteer.launch({
   executablePath: process.env.LAB_CHROMIUM || '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--autoplay-policy=document-user-activation-required', '--mute-audio'],
@@ -65,7 +77,7 @@ let lastLines = () => [];
 try {
   const page = await browser.newPage();
   await page.setViewport(kViewport);
-  const cdp = await page.createCDPSession();
+  const cdp = mode === 'firefox' ? null : await page.createCDPSession(); // Chromium's own protocol
   const trace = []; // the game's trace rows, as the console got them
   const logs = [];
   page.on('console', (m) => {
@@ -77,6 +89,7 @@ try {
   // Reads from the page without a user gesture (page.evaluate would count as one and start
   // the sound by itself, which a phone never does).
   const read = async (expression) => {
+    if (!cdp) return page.evaluate(expression);
     const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true, userGesture: false });
     if (r.exceptionDetails) throw new Error(expression + ': ' + r.exceptionDetails.text);
     return r.result.value;
@@ -433,6 +446,32 @@ try {
     await waitFor('a click', async () => pressed().length > 0, 20).catch(() => {});
     check(pressed().join() === 'ControlsButton',
       `a mouse click on CONTROLS at (${controls.x.toFixed(0)}, ${controls.y.toFixed(0)}) presses it (pressed: ${pressed().join(', ') || 'nothing'})`);
+  } else if (mode === 'firefox') {
+    // Firefox: the title draws, a mouse click on Play and on Skip, the level loads.
+    await page.setViewport({ width: 900, height: 450 });
+    await page.goto(url + '?trace', { waitUntil: 'load' });
+    const first = await waitFor('the first frame', () => read('lab.firstFrameMs || lab.failure'), 60);
+    check(typeof first === 'number', `Firefox draws the first title frame (${typeof first === 'number' ? Math.round(first) + ' ms' : first})`);
+    await waitFor('the Play button', () => widget('PlayButton'), 120);
+    await sleep(1500);
+    const title = await picture('web-firefox-title.png');
+    check(looksLikeAPicture(title), `the title in Firefox shows a picture (${JSON.stringify(title)})`);
+    const click = async (name) => {
+      const at = await waitFor(`the widget ${name}`, () => widget(name), 180);
+      await page.mouse.move(at.x, at.y);
+      await sleep(200);
+      await page.mouse.down();
+      await sleep(120);
+      await page.mouse.up();
+      await waitTrace(new RegExp(` button\\.clicked ${name}$`), 30);
+      check(true, `a mouse click on ${name} in Firefox gives button.clicked`);
+    };
+    await click('PlayButton');
+    await click('BtnSkip');
+    await waitTrace(/ scene\.loaded Lab$/, 300);
+    await waitTrace(/ player\.control on$/, 300);
+    check(true, 'the level loads in Firefox and the player gets control');
+    await picture('web-firefox-level.png');
   } else if (mode === 'autoplay') {
     // The milestones of the chapter, in order: the route's pickups, doors, levers, the panel,
     // the boss, the end message and the restart at the title.
@@ -456,7 +495,7 @@ try {
     for (const line of logs) if (/frames|frame work/.test(line)) console.log('warm-up ' + line);
     if (nativeLab) await compareFrameWork(page, logs, waitFor, read);
   } else {
-    throw new Error('mode is "touch", "failures", "offline" or "autoplay"');
+    throw new Error('mode is "touch", "mouse", "failures", "offline", "firefox" or "autoplay"');
   }
   exitCode = failures.length ? 1 : 0;
 } catch (e) {

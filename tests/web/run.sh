@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser test: builds the web target, serves it on 127.0.0.1 and plays it in headless
 # Chromium (puppeteer-core from npm, pinned, against Debian's chromium) in a landscape phone
-# viewport with touch: once by touch (browser_test.mjs touch), bad links and broken downloads
+# viewport with touch: once by touch (browser_test.mjs touch), Firefox by mouse, bad links and broken downloads
 # (failures), a second visit with the server gone (offline), once the whole chapter by the bot (autoplay), whose milestones must come in the
 # order of a native run's and whose frame work must stay within 1.3 times the native run's.
 #   tests/web/run.sh [NATIVE_LAB]   NATIVE_LAB: a native lab binary (default build-ci/lab)
@@ -16,6 +16,9 @@ sudo_cmd=()
 need=()
 command -v chromium >/dev/null || need+=(chromium)
 command -v npm >/dev/null || need+=(npm)
+# Firefox draws WebGL here only in a window: a virtual display (xvfb-run) holds it.
+command -v firefox-esr >/dev/null || need+=(firefox-esr)
+command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
@@ -52,6 +55,8 @@ echo "browser test: touch play on $url"
 node "$root/tests/web/browser_test.mjs" "$url" touch || status=1
 echo "browser test: a desktop window's mouse"
 node "$root/tests/web/browser_test.mjs" "$url" mouse || status=1
+echo "browser test: Firefox, by mouse"
+xvfb-run -a -s "-screen 0 1280x800x24" node "$root/tests/web/browser_test.mjs" "$url" firefox || status=1
 echo "browser test: bad links and broken downloads"
 LAB_WEB_BUILD="$root/build-web" node "$root/tests/web/browser_test.mjs" "$url" failures || status=1
 echo "browser test: a second visit offline"
