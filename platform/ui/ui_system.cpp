@@ -119,20 +119,37 @@ void UiSystem::layout() {
     });
 }
 
+UiSystem::Roles UiSystem::rolesOf(const Component& component) {
+    // Found once per class: a failed dynamic_cast searches the whole class hierarchy, several
+    // times per component at every layout otherwise. The same class may be met under two
+    // type_info objects; it then just has two entries.
+    const std::type_info* type = &typeid(component);
+    for (const auto& [known, roles] : m_roles)
+        if (known == type) return roles;
+    Roles roles;
+    roles.rect = dynamic_cast<const RectTransform*>(&component) != nullptr;
+    roles.image = dynamic_cast<const Image*>(&component) != nullptr;
+    roles.text = dynamic_cast<const Text*>(&component) != nullptr;
+    roles.button = dynamic_cast<const Button*>(&component) != nullptr;
+    roles.handler = dynamic_cast<const PointerHandler*>(&component) != nullptr;
+    return m_roles.emplace_back(type, roles).second;
+}
+
 void UiSystem::visit(GameObject& object, const Rect& parent, float scale, std::size_t root) {
     if (!object.activeInHierarchy()) return;
     Rect rect = parent;
     bool hittable = false;
     for (const auto& c : object.components()) {
         Component* comp = c.get();
-        if (auto* rt = dynamic_cast<RectTransform*>(comp)) {
-            rect = rt->layout(parent, scale);
+        const Roles roles = rolesOf(*comp);
+        if (roles.rect) {
+            rect = static_cast<RectTransform*>(comp)->layout(parent, scale);
             continue;
         }
         if (!comp->enabled()) continue;
-        if (auto* image = dynamic_cast<Image*>(comp)) hittable = hittable || image->raycastTarget();
-        else if (auto* text = dynamic_cast<Text*>(comp)) hittable = hittable || text->raycastTarget();
-        else if (dynamic_cast<PointerHandler*>(comp)) hittable = true;
+        if (roles.image) hittable = hittable || static_cast<Image*>(comp)->raycastTarget();
+        else if (roles.text) hittable = hittable || static_cast<Text*>(comp)->raycastTarget();
+        else if (roles.handler) hittable = true;
     }
     m_elementOf.emplace_back(&object, m_elements.size());
     m_elements.push_back({&object, rect, scale, hittable, root});
@@ -284,17 +301,20 @@ void UiSystem::fillDrawList() {
     for (const Element& e : m_elements) {
         const Button* button = nullptr;
         for (const auto& c : e.object->components())
-            if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled()) button = b;
+            if (rolesOf(*c).button && c->enabled()) button = static_cast<const Button*>(c.get());
         for (const auto& c : e.object->components()) {
             if (!c->enabled()) continue;
-            if (auto* image = dynamic_cast<Image*>(c.get())) {
+            const Roles roles = rolesOf(*c);
+            if (roles.image) {
+                const auto* image = static_cast<const Image*>(c.get());
                 Quad2D q;
                 q.min = e.rect.min;
                 q.max = e.rect.max;
                 q.color = button ? multiply(image->color(), button->tint()) : image->color();
                 if (!image->texture().empty()) q.image = m_textures.find(image->texture(), e.object->path());
                 if (q.color.a > 0) m_drawList.quads.push_back(std::move(q));
-            } else if (auto* text = dynamic_cast<Text*>(c.get())) {
+            } else if (roles.text) {
+                auto* text = static_cast<Text*>(c.get());
                 if (text->text().empty()) continue;
                 const int pixelSize = std::max(1, int(std::lround(text->fontSize() * e.scale)));
                 const TextLayout& laid = text->layout(pixelSize, e.rect.size().x, e.scale);

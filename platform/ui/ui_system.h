@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/ref.h"
@@ -85,6 +86,11 @@ private:
         bool hittable;
         std::size_t root; // index of its canvas's element
     };
+    // What a component is to the interface; the same for every component of a class.
+    struct Roles {
+        bool rect = false, image = false, text = false, button = false, handler = false;
+    };
+    Roles rolesOf(const Component& component);
     void visit(GameObject& object, const Rect& parent, float scale, std::size_t root);
     const Element* elementOf(const GameObject& object) const;
     GameObject* handlerAt(Vec2 position, bool& onButton) const;
@@ -102,6 +108,7 @@ private:
     std::vector<Ref<Image>> m_changingImages;
     std::uint64_t m_canvasSequence = 0;
     std::vector<Element> m_elements;
+    std::vector<std::pair<const std::type_info*, Roles>> m_roles; // by class, as met
     // Each laid-out object's element, sorted by object: made again at every layout, where a hash
     // map would allocate a node per element.
     std::vector<std::pair<const GameObject*, std::size_t>> m_elementOf;
