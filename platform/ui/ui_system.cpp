@@ -311,7 +311,11 @@ void UiSystem::fillDrawList() {
                 q.min = e.rect.min;
                 q.max = e.rect.max;
                 q.color = button ? multiply(image->color(), button->tint()) : image->color();
-                if (!image->texture().empty()) q.image = m_textures.find(image->texture(), e.object->path());
+                if (!image->texture().empty()) {
+                    bool known = false;
+                    q.image = m_textures.cached(image->texture(), known);
+                    if (!known) q.image = m_textures.find(image->texture(), e.object->path());
+                }
                 if (q.color.a > 0) m_drawList.quads.push_back(std::move(q));
             } else if (roles.text) {
                 auto* text = static_cast<Text*>(c.get());

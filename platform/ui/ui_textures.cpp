@@ -41,8 +41,14 @@ void UiTextures::provide(std::string name, std::shared_ptr<const ImageData> imag
     m_images[std::move(name)] = std::move(image);
 }
 
+std::shared_ptr<const ImageData> UiTextures::cached(std::string_view name, bool& known) const {
+    const auto it = m_images.find(name);
+    known = it != m_images.end();
+    return known ? it->second : nullptr;
+}
+
 std::shared_ptr<const ImageData> UiTextures::find(std::string_view name, std::string_view user) {
-    if (auto it = m_images.find(std::string(name)); it != m_images.end()) return it->second;
+    if (auto it = m_images.find(name); it != m_images.end()) return it->second;
     std::shared_ptr<ImageData> image;
     bool refused = false;
     for (const auto& folder : m_folders) {

@@ -6,6 +6,7 @@
 // regular file, over the size limit, over kMaxTextureSide) is logged once, the same way.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,10 +26,16 @@ public:
     void provide(std::string name, std::shared_ptr<const ImageData> image);
     // Null (logged once per name, with `user` as who asked) when there is no such texture.
     std::shared_ptr<const ImageData> find(std::string_view name, std::string_view user = {});
+    // A name already looked up (`known`), without copying it: the draw list asks every frame.
+    std::shared_ptr<const ImageData> cached(std::string_view name, bool& known) const;
 
 private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
     std::vector<std::filesystem::path> m_folders;
-    std::unordered_map<std::string, std::shared_ptr<const ImageData>> m_images; // null: missing
+    std::unordered_map<std::string, std::shared_ptr<const ImageData>, NameHash, std::equal_to<>> m_images; // null: missing
 };
 
 } // namespace engine
