@@ -242,6 +242,7 @@ struct AppRun {
 EM_BOOL onContextLost(int, const void*, void* arg) {
     auto* run = static_cast<AppRun*>(arg);
     trace::emit("render.context_lost");
+    browser::flushLines();
     if (run->lifecycle) run->lifecycle->set(AppLifecycle::NoContext, true);
     // Its names belong to the lost context; deleting them now, while every GL call is a no-op,
     // spares the restored one any complaint.
@@ -276,6 +277,7 @@ void browserFrame(void* arg) {
     if (run->contextBack) remakeRenderer(*run);
     const std::uint64_t drawnBefore = run->renderer->framesDrawn();
     const bool goesOn = run->step();
+    browser::flushLines();
     if (drawnBefore == 0 && run->renderer->framesDrawn() > 0) browser::firstFrameDrawn();
     if (goesOn) {
         const int inPlay = !run->lifecycle->stopped() && run->world->time().timeScale() > 0 ? 1 : 0;
@@ -300,7 +302,9 @@ constexpr double kHeadlessSliceSeconds = 0.05;
 
 void browserHeadlessFrame(void* arg) {
     auto* run = static_cast<AppRun*>(arg);
-    if (!runHeadlessFrames(*run->world, run->options, run->work, kHeadlessSliceSeconds)) return;
+    const bool over = runHeadlessFrames(*run->world, run->options, run->work, kHeadlessSliceSeconds);
+    browser::flushLines();
+    if (!over) return;
     emscripten_cancel_main_loop();
     browser::setWorld(nullptr);
     const int code = run->finish(app::exitCode());
