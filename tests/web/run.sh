@@ -3,7 +3,7 @@
 # Chromium (puppeteer-core from npm, pinned, against Debian's chromium) in a landscape phone
 # viewport with touch: once by touch (browser_test.mjs touch), Firefox by mouse, bad links and broken downloads
 # (failures), a second visit with the server gone (offline), once the whole chapter by the bot (autoplay), whose milestones must come in the
-# order of a native run's and whose frame work must stay within 1.3 times the native run's.
+# order of a native run's and whose frame work must stay within kMaxRatio times the native run's.
 #   tests/web/run.sh [NATIVE_LAB]   NATIVE_LAB: a native lab binary (default build-ci/lab)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -66,8 +66,8 @@ node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" 
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 # The frame work of the same chapter in the page and natively, run in turns just now, the best
 # of three each (a shared machine only ever adds time). JavaScript exceptions made it 3.2 to 4.0
-# times (docs/web.md).
-kMaxRatio=2.5
+# times; now it is 1.31 to 1.44 here, and docs/web.md says what keeps it over 1.3.
+kMaxRatio=1.5
 per_frame() { sed -n "s/^measure $1 .* \([0-9.]*\) ms of frame work per frame.*/\1/p" | sort -n | head -1; }
 web_ms="$(per_frame page <"$out/autoplay.txt")"
 native_ms="$(per_frame native <"$out/autoplay.txt")"
