@@ -362,18 +362,28 @@
 
   let inputText = null;
   let packageData = null;
-  const traceLines = [];
-  const flushTrace = () => console.log(traceLines.splice(0).join('\n'));
+  // Lines for the console, gathered and given to it once per turn of the page's event loop,
+  // since each console call costs more than a frame of the game's work.
+  const batched = (write) => {
+    const lines = [];
+    const flush = () => {
+      if (lines.length) write(lines.splice(0).join('\n'));
+    };
+    const add = (line) => {
+      if (lines.push(line) === 1) setTimeout(flush, 0);
+    };
+    add.flush = flush;
+    return add;
+  };
+  const printTrace = batched((text) => console.log(text));
+  const printLog = batched((text) => console.warn(text));
   window.Module = {
     canvas,
     locateFile: (file) => named(file),
     arguments: args,
-    // The trace, in the native format: gathered and given to the console once per turn of the
-    // page's event loop, since each console call costs more than a frame of the game's work.
-    print: (line) => {
-      if (traceLines.push(line) === 1) setTimeout(flushTrace, 0);
-    },
-    printErr: (line) => console.warn(line),
+    // The trace, in the native format, and the log.
+    print: printTrace,
+    printErr: printLog,
     setStatus: showProgress,
     getPreloadedPackage: (name, size) => {
       const data = packageData;
@@ -408,7 +418,8 @@
       keepAwake();
     },
     onRunEnded: (code) => {
-      if (traceLines.length) flushTrace(); // the run's last rows before the word of its end
+      printTrace.flush(); // the run's last rows before the word of its end
+      printLog.flush();
       loading.hidden = true;
       lab.ended = true;
       lab.exitCode = code;

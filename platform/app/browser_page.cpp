@@ -16,6 +16,7 @@ namespace {
 World* g_world = nullptr;
 std::function<void(bool)> g_onCover;
 std::string g_answer; // the last answer, alive until the next question
+std::string g_lines;  // trace rows not yet given to the page
 } // namespace
 
 void setWorld(World* world) { g_world = world; }
@@ -43,9 +44,22 @@ void playing(bool inPlay) {
 }
 
 void runEnded(int code) {
+    flushLines(); // the run's last rows before the word of its end
     EM_ASM({
         if (Module.onRunEnded) Module.onRunEnded($0);
     }, code);
+}
+
+void printLine(std::string_view line) {
+    g_lines.append(line);
+    g_lines += '\n';
+}
+
+void flushLines() {
+    if (g_lines.empty()) return;
+    g_lines.pop_back(); // the page writes each call as its own line
+    EM_ASM({ out(UTF8ToString($0, $1)); }, g_lines.data(), int(g_lines.size()));
+    g_lines.clear();
 }
 
 } // namespace engine::browser
@@ -62,6 +76,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void lab_package_arrived(const char* name) { eng
 // The page covers the game (1) or shows it again (0).
 extern "C" EMSCRIPTEN_KEEPALIVE void lab_set_covered(int covered) {
     if (g_onCover) g_onCover(covered != 0);
+    engine::browser::flushLines();
 }
 
 // "x y" in canvas pixels of the topmost shown widget of that name; "" when none is on screen.

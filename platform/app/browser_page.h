@@ -5,6 +5,7 @@
 // (as input scripts do) and sees the view turn.
 
 #include <functional>
+#include <string_view>
 
 namespace engine {
 class World;
@@ -27,5 +28,11 @@ void setCoverHandler(std::function<void(bool covered)> handler);
 void playing(bool inPlay);
 // The run is over (the game quit, or --seconds ran out) with this exit code.
 void runEnded(int code);
+// A trace row for the page, kept until flushLines: emscripten's stdout reaches JavaScript a
+// character at a time, and each call into the page costs more than the row's own work.
+void printLine(std::string_view line);
+// The rows kept so far to the page at once; at the end of each animation frame's work, and
+// of any call from the page that may trace.
+void flushLines();
 
 } // namespace engine::browser

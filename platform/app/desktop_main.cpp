@@ -12,6 +12,16 @@
 
 namespace engine::driver {
 
+void printTraceLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    // A run that hangs or is killed keeps its trace up to its last scene change or ending step:
+    // stdout into a pipe or file is otherwise flushed only at exit.
+    const std::size_t event = line.find(' ') + 1;
+    if (event != 0 && (line.substr(event).starts_with("scene.") || line.substr(event).starts_with("app.")))
+        std::fflush(stdout);
+}
+
 bool mayHaveDisplay() {
 #if defined(__linux__)
     // With neither an X nor a Wayland display (and no driver asked for) there is nothing to

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/app/app_run.h"
 #include "platform/engine/engine_setup.h"
@@ -41,6 +42,9 @@ bool vibrateWithoutMotor(float strength, std::uint32_t ms);
 void mountData(AppRun& run, const EngineConfig& config, const std::filesystem::path& deploymentFile);
 // Where a windowed run without --prefs keeps the settings (null: nowhere, for this run only).
 std::unique_ptr<preferences::Store> preferenceStore();
+
+// Where --trace rows go, one row a call.
+void printTraceLine(std::string_view line);
 
 // Running the loop. Each takes a run whose boot scene is loaded and plays it to the end. The
 // result is the exit code, or the call never returns where the host's frames drive the run

@@ -46,6 +46,7 @@ void endPageRun(PageRun* page) {
 EM_BOOL onContextLost(int, const void*, void* arg) {
     AppRun& run = *static_cast<PageRun*>(arg)->run;
     trace::emit("render.context_lost");
+    browser::flushLines();
     if (run.lifecycle) run.lifecycle->set(AppLifecycle::NoContext, true);
     // Its names belong to the lost context; deleting them now, while every GL call is a no-op,
     // spares the restored one any complaint.
@@ -82,6 +83,7 @@ void pageFrame(void* arg) {
     if (page->contextBack) remakeRenderer(*page);
     const std::uint64_t drawnBefore = run.renderer->framesDrawn();
     const bool goesOn = run.step();
+    browser::flushLines();
     if (drawnBefore == 0 && run.renderer->framesDrawn() > 0) browser::firstFrameDrawn();
     if (goesOn) {
         const int inPlay = !run.lifecycle->stopped() && run.world->time().timeScale() > 0 ? 1 : 0;
@@ -102,13 +104,17 @@ constexpr double kHeadlessSliceSeconds = 0.05;
 
 void pageHeadlessFrame(void* arg) {
     auto* page = static_cast<PageRun*>(arg);
-    if (!runHeadlessFrames(*page->run->world, page->run->options, page->run->work, kHeadlessSliceSeconds)) return;
-    endPageRun(page);
+    const bool over = runHeadlessFrames(*page->run->world, page->run->options, page->run->work, kHeadlessSliceSeconds);
+    browser::flushLines();
+    if (over) endPageRun(page);
 }
 
 } // namespace
 
 bool mayHaveDisplay() { return true; }
+
+// Emscripten's stdout reaches the page a character at a time: rows go over whole, once a frame.
+void printTraceLine(std::string_view line) { browser::printLine(line); }
 
 // The page sizes the canvas (the window's size at a capped pixel ratio); SDL keeps off it.
 std::uint32_t windowFlags(const WindowSpec&) { return SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN; }

@@ -178,6 +178,13 @@ GameObject* World::findByName(std::string_view name) const {
     return nullptr;
 }
 
+bool World::anyActiveNamed(std::string_view name) const {
+    if (auto it = m_byName.find(name); it != m_byName.end())
+        for (const auto& [key, o] : it->second)
+            if (o->activeInHierarchy()) return true;
+    return false;
+}
+
 // --- components
 
 void World::componentCreated(Component& c) {

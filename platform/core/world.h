@@ -50,6 +50,8 @@ public:
     GameObject& requireWithTag(std::string_view tag) const; // throws SceneDataError
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     GameObject* findByName(std::string_view name) const;
+    // Whether any object of this name is active, its removal pending or not.
+    bool anyActiveNamed(std::string_view name) const;
     std::size_t objectCount() const { return m_objects.size(); }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
 

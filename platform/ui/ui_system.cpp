@@ -369,6 +369,9 @@ void UiSystem::emitShadow(const Text& text, const TextLayout& laid, const Elemen
 // --- widgets by name
 
 std::optional<Vec2> UiSystem::widgetCentre(std::string_view name) {
+    // Most names asked for are of widgets not on screen (a menu that is closed): the world's
+    // index of names says so without laying out every canvas.
+    if (!world().anyActiveNamed(name)) return std::nullopt;
     layout();
     for (std::size_t i = m_elements.size(); i-- > 0;)
         if (m_elements[i].object->name() == name) return m_elements[i].rect.center();

@@ -2,6 +2,9 @@
 // screen at their scaled distance from the edges; children are laid out inside parents.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "platform/core/screen.h"
 #include "platform/core/world.h"
 #include "platform/ui/canvas.h"
@@ -145,3 +148,49 @@ TEST(Canvas, SortingOrderThenFirstAppearanceDecideWhichCanvasIsOnTop) {
 }
 
 } // namespace
+
+// Widgets found by name follow the objects as they are renamed, shown and hidden, and the same
+// name answers with the last one laid out (the one drawn on top).
+TEST(WidgetByName, FollowsRenamesActivationAndOrder) {
+    setScreen({1280, 720, 1});
+    World world;
+    auto& ui = world.addSystem<UiSystem>(nullptr);
+    GameObject& root = world.createObject("Canvas");
+    Canvas& canvas = root.addComponent<Canvas>();
+    auto widget = [&](const char* name, Vec2 position) -> GameObject& {
+        GameObject& o = world.createObject(name);
+        o.transform().setParent(&root.transform());
+        auto& rt = o.addComponent<RectTransform>();
+        rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
+        rt.position = position;
+        rt.size = {100, 100};
+        return o;
+    };
+    GameObject& first = widget("Resume", {0, 0});
+    GameObject& second = widget("Other", {400, 0});
+    world.runFrame(1.0f / 60);
+    const float scale = canvas.scaleFor({1280, 720});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* name;
+        std::optional<float> x; // the centre found, in reference pixels; none: not found
+    };
+    const Case cases[] = {
+        {"as made", [] {}, "Resume", 50.0f},
+        {"no such name", [] {}, "Nowhere", std::nullopt},
+        {"renamed away", [&] { first.setName("Closed"); }, "Resume", std::nullopt},
+        {"renamed to it", [&] { second.setName("Resume"); }, "Resume", 450.0f},
+        {"hidden", [&] { second.setActive(false); }, "Resume", std::nullopt},
+        {"shown again, two of the name", [&] { second.setActive(true); first.setName("Resume"); }, "Resume", 450.0f},
+        {"the later one hidden", [&] { second.setActive(false); }, "Resume", 50.0f},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const std::optional<Vec2> centre = ui.widgetCentre(c.name);
+        ASSERT_EQ(centre.has_value(), c.x.has_value()) << c.what;
+        if (c.x) {
+            EXPECT_NEAR(centre->x, *c.x * scale, 0.5f) << c.what;
+        }
+    }
+}

@@ -1,7 +1,8 @@
 // The web build in a real browser: headless Chromium in a landscape phone viewport with touch,
 // driven by CDP touch events as a phone's browser delivers them.
 //   node browser_test.mjs URL touch      title, Play, Skip, the level, two thumbs, pause
-//   node browser_test.mjs URL autoplay NATIVE_TRACE   the chapter by the bot, against a native run,
+//   node browser_test.mjs URL autoplay NATIVE_TRACE [NATIVE_LAB]   the chapter by the bot, against a
+//                                        native run; with NATIVE_LAB, the frame work of both, in turns;
 //                                        then once more with its sound on, through the limiter
 //   node browser_test.mjs URL failures   bad links and broken downloads: a sentence and a Retry
 //   node browser_test.mjs - offline      a visit, then another with the server gone (URL unused:
@@ -14,10 +15,11 @@
 //   node browser_test.mjs - update       build A visited (its worker installed), build B served
 //                                        in its place: B runs whole, then offline (serves
 //                                        $LAB_WEB_BUILD and a copy of it made anew)
+//   node browser_test.mjs URL firefox    Firefox (with a display): the title, Play and Skip by mouse
 // Software WebGL on a busy machine draws a few frames a second at 3x, so the waits are long.
 // Screenshots go to $LAB_WEB_SHOTS (default: the working folder). The chapter runs headless in
 // the page (the game's fixed frames, nothing drawn), as the native run it is compared with.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import { createRequire } from 'node:module';
@@ -29,7 +31,7 @@ import * as audioProbes from './audio_probes.mjs';
 // puppeteer-core lives where run.sh installed it ($LAB_NPM, its node_modules' parent).
 const puppeteer = createRequire(path.resolve(process.env.LAB_NPM || '.', 'package.json'))('puppeteer-core');
 
-const [url, mode, nativeTrace] = process.argv.slice(2);
+const [url, mode, nativeTrace, nativeLab] = process.argv.slice(2);
 const shots = process.env.LAB_WEB_SHOTS || '.';
 const kViewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
 const failures = [];
@@ -73,7 +75,43 @@ const rebuiltSite = (site, into) => {
   return new Promise((resolve, reject) => stamp.on('exit', (code) => (code === 0 ? resolve() : reject(new Error('stamp.py failed')))));
 };
 
-const browser = await puppeteer.launch({
+// The frame work of the chapter in the page and natively, in turns, so that both meet the
+// machine's load alike. The page's first chapter above was its warm-up (the engine compiles the
+// module's hot code again, optimised, as it runs; a later visit starts from that code), as the
+// native run that gave the milestones was the native one's.
+const kFrameWorkRounds = 3;
+const frameWorkOf = (text) => text.split('\n').filter((l) => /ms of frame work per frame/.test(l));
+async function compareFrameWork(page, logs, waitFor, read) {
+  for (let round = 1; round <= kFrameWorkRounds; ++round) {
+    const native = spawnSync(nativeLab, ['--headless', '--autoplay', '--trace', '--stats'],
+      { cwd: shots, encoding: 'utf8', maxBuffer: 64 << 20 });
+    for (const line of frameWorkOf(native.stderr || '')) console.log('measure native ' + line);
+    logs.length = 0;
+    await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
+    await waitFor(`the end of chapter ${round + 1}`, () => read('lab.ended'), 600);
+    for (const line of frameWorkOf(logs.join('\n'))) console.log('measure page ' + line);
+  }
+}
+
+// Firefox through WebDriver BiDi, with a window: headless Firefox has no WebGL on this machine,
+// so run.sh gives it a virtual display (xvfb-run).
+function launchFirefox() {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.LAB_FIREFOX || '/usr/bin/firefox-esr',
+    headless: false,
+    extraPrefsFirefox: { 'media.autoplay.default': 0 },
+  });
+}
+
+// A browser sends a touch as not cancelable when the page was too busy to answer in time (as
+// software WebGL makes it here); cancelling one anyway is refused with a console warning.
+function checkNoRefusedCancels(logs) {
+  const refused = logs.filter((l) => /Ignored attempt to cancel a \w+ event with cancelable=false/.test(l));
+  check(refused.length === 0, `no touch is cancelled that cannot be${refused.length ? ` (${refused.length}: ${refused[0]})` : ''}`);
+}
+
+const browser = mode === 'firefox' ? await launchFirefox() : await puppeteer.launch({
   executablePath: process.env.LAB_CHROMIUM || '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--autoplay-policy=document-user-activation-required', '--mute-audio'],
@@ -83,7 +121,7 @@ let lastLines = () => [];
 try {
   const page = await browser.newPage();
   await page.setViewport(kViewport);
-  const cdp = await page.createCDPSession();
+  const cdp = mode === 'firefox' ? null : await page.createCDPSession(); // Chromium's own protocol
   const trace = []; // the game's trace rows, as the console got them
   const logs = [];
   page.on('console', (m) => {
@@ -95,6 +133,7 @@ try {
   // Reads from the page without a user gesture (page.evaluate would count as one and start
   // the sound by itself, which a phone never does).
   const read = async (expression) => {
+    if (!cdp) return page.evaluate(expression);
     const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true, userGesture: false });
     if (r.exceptionDetails) throw new Error(expression + ': ' + r.exceptionDetails.text);
     return r.result.value;
@@ -371,6 +410,7 @@ try {
 
     const errors = logs.filter((l) => /\berror\b|page error|Aborted/i.test(l));
     check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.slice(0, 5).join(' | ') : ''}`);
+    checkNoRefusedCancels(logs);
 
     // A reload is the next launch: the settings are back. Then EXIT at the title shows the
     // "Play again" page, which reaches the title again.
@@ -571,6 +611,32 @@ try {
     await waitFor('a click', async () => pressed().length > 0, 20).catch(() => {});
     check(pressed().join() === 'ControlsButton',
       `a mouse click on CONTROLS at (${controls.x.toFixed(0)}, ${controls.y.toFixed(0)}) presses it (pressed: ${pressed().join(', ') || 'nothing'})`);
+  } else if (mode === 'firefox') {
+    // Firefox: the title draws, a mouse click on Play and on Skip, the level loads.
+    await page.setViewport({ width: 900, height: 450 });
+    await page.goto(url + '?trace', { waitUntil: 'load' });
+    const first = await waitFor('the first frame', () => read('lab.firstFrameMs || lab.failure'), 60);
+    check(typeof first === 'number', `Firefox draws the first title frame (${typeof first === 'number' ? Math.round(first) + ' ms' : first})`);
+    await waitFor('the Play button', () => widget('PlayButton'), 120);
+    await sleep(1500);
+    const title = await picture('web-firefox-title.png');
+    check(looksLikeAPicture(title), `the title in Firefox shows a picture (${JSON.stringify(title)})`);
+    const click = async (name) => {
+      const at = await waitFor(`the widget ${name}`, () => widget(name), 180);
+      await page.mouse.move(at.x, at.y);
+      await sleep(200);
+      await page.mouse.down();
+      await sleep(120);
+      await page.mouse.up();
+      await waitTrace(new RegExp(` button\\.clicked ${name}$`), 30);
+      check(true, `a mouse click on ${name} in Firefox gives button.clicked`);
+    };
+    await click('PlayButton');
+    await click('BtnSkip');
+    await waitTrace(/ scene\.loaded Lab$/, 300);
+    await waitTrace(/ player\.control on$/, 300);
+    check(true, 'the level loads in Firefox and the player gets control');
+    await picture('web-firefox-level.png');
   } else if (mode === 'autoplay') {
     // The milestones of the chapter, in order: the route's pickups, doors, levers, the panel,
     // the boss, the end message and the restart at the title.
@@ -591,13 +657,8 @@ try {
       const at = web.findIndex((m, i) => m !== native[i]);
       console.log(`  first difference at ${at}: browser "${web[at]}", native "${native[at]}"`);
     }
-    for (const line of logs) if (/frames|frame work/.test(line)) console.log('measure ' + line);
-    // Once more without the trace's checks, for a second figure of the frame work: the machine
-    // is shared, and the better of two runs is the steadier measure.
-    logs.length = 0;
-    await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
-    await waitFor('the end of the second chapter', () => read('lab.ended'), 600);
-    for (const line of logs) if (/frame work/.test(line)) console.log('measure ' + line);
+    for (const line of logs) if (/frames|frame work/.test(line)) console.log('warm-up ' + line);
+    if (nativeLab) await compareFrameWork(page, logs, waitFor, read);
 
     // The chapter once more with its sound on (a gesture starts it, as a tap would), its frames
     // at the wall clock's pace: every fight's mix comes out of the limiter under the ceiling.
@@ -610,7 +671,7 @@ try {
       `through the chapter the limited mix stays under -1 dBFS (${chapterKinds.join(', ')}: ${chapterBlocks} blocks, loudest ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS)`);
     console.log(`measure chapter-limited-peak ${(20 * Math.log10(chapterPeak)).toFixed(2)} dBFS over ${chapterBlocks} blocks (into the limiter: ${(20 * Math.log10(Math.max(chapterInput, 1e-9))).toFixed(2)} dBFS)`);
   } else {
-    throw new Error('mode is "touch", "failures", "offline", "mouse", "slow", "waiting", "update" or "autoplay"');
+    throw new Error('mode is "touch", "mouse", "failures", "offline", "firefox", "slow", "waiting", "update" or "autoplay"');
   }
   exitCode = failures.length ? 1 : 0;
 } catch (e) {

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The browser test: builds the web target, serves it on 127.0.0.1 and plays it in headless
 # Chromium (puppeteer-core from npm, pinned, against Debian's chromium) in a landscape phone
-# viewport with touch: once by touch (browser_test.mjs touch), bad links and broken downloads
-# (failures), a second visit with the server gone (offline), a new build served in place of the
-# old (update), a first visit over a slow network, timed (slow), once the whole chapter by the
-# bot (autoplay), whose milestones must come in the
-# order of a native run's and whose frame work must stay within 1.3 times the native run's.
+# viewport with touch: once by touch (browser_test.mjs touch), Firefox by mouse, bad links and
+# broken downloads (failures), a second visit with the server gone (offline), a new build served
+# in place of the old (update), a first visit over a slow network, timed (slow), once the whole
+# chapter by the bot (autoplay), whose milestones must come in the order of a native run's and
+# whose frame work must stay within kMaxRatio times the native run's.
 #   tests/web/run.sh [NATIVE_LAB]   NATIVE_LAB: a native lab binary (default build-ci/lab)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,6 +18,9 @@ sudo_cmd=()
 need=()
 command -v chromium >/dev/null || need+=(chromium)
 command -v npm >/dev/null || need+=(npm)
+# Firefox draws WebGL here only in a window: a virtual display (xvfb-run) holds it.
+command -v firefox-esr >/dev/null || need+=(firefox-esr)
+command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
@@ -37,11 +40,9 @@ out="$root/build-web/test"
 rm -rf "$out"
 mkdir -p "$out"
 
-# The native chapter: the milestones to match, and the frame work to compare with.
-# Twice, as the page's chapter below: the better of two runs is the measure.
+# The native chapter: the milestones to match (the frame work of both sides is measured in turns
+# by the browser test's chapter below).
 (cd "$out" && "$native" --headless --autoplay --trace --stats >native-trace.txt 2>native-log.txt)
-(cd "$out" && "$native" --headless --autoplay --trace --stats >native-trace-2.txt 2>native-log-2.txt)
-native_work="$(grep -h 'frame work' "$out/native-log.txt" "$out/native-log-2.txt" || true)"
 
 site="$root/build-web/site" # what a host serves; the build tree is beside it
 python3 "$root/web/serve.py" "$site" 127.0.0.1 0 >"$out/serve.txt" 2>&1 &
@@ -57,6 +58,8 @@ echo "browser test: touch play on $url"
 node "$root/tests/web/browser_test.mjs" "$url" touch || status=1
 echo "browser test: a desktop window's mouse"
 node "$root/tests/web/browser_test.mjs" "$url" mouse || status=1
+echo "browser test: Firefox, by mouse"
+xvfb-run -a -s "-screen 0 1280x800x24" node "$root/tests/web/browser_test.mjs" "$url" firefox || status=1
 echo "browser test: bad links and broken downloads"
 LAB_WEB_BUILD="$site" node "$root/tests/web/browser_test.mjs" "$url" failures || status=1
 echo "browser test: a second visit offline"
@@ -68,16 +71,15 @@ node "$root/tests/web/browser_test.mjs" "$url" waiting || status=1
 echo "browser test: a first visit over a slow network"
 node "$root/tests/web/browser_test.mjs" "$url" slow || status=1
 echo "browser test: the chapter by the bot"
-node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" | tee "$out/autoplay.txt" || status=1
+node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" "$native" | tee "$out/autoplay.txt" || status=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-echo "$native_work" | sed 's/^/measure native /'
-# The frame work of the same chapter in the page and natively, both run just now, the better of
-# two runs each. JavaScript exceptions made it 3.2 to 4.0 times; the aim is 1.3 (docs/web.md
-# says what stands between).
-kMaxRatio=2.5
-per_frame() { sed -n 's/.* \([0-9.]*\) ms of frame work per frame.*/\1/p' | sort -n | head -1; }
-web_ms="$(per_frame <"$out/autoplay.txt")"
-native_ms="$(echo "$native_work" | per_frame)"
+# The frame work of the same chapter in the page and natively, run in turns just now, the best
+# of three each (a shared machine only ever adds time). JavaScript exceptions made it 3.2 to 4.0
+# times; now it is 1.23 to 1.44 here, and docs/web.md says what keeps it over 1.3.
+kMaxRatio=1.5
+per_frame() { sed -n "s/^measure $1 .* \([0-9.]*\) ms of frame work per frame.*/\1/p" | sort -n | head -1; }
+web_ms="$(per_frame page <"$out/autoplay.txt")"
+native_ms="$(per_frame native <"$out/autoplay.txt")"
 if [ -n "$web_ms" ] && [ -n "$native_ms" ]; then
   ratio="$(awk -v w="$web_ms" -v n="$native_ms" 'BEGIN { printf "%.2f", w / n }')"
   if awk -v r="$ratio" -v m="$kMaxRatio" 'BEGIN { exit !(r <= m) }'; then
