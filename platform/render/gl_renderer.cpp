@@ -332,8 +332,34 @@ FrameStats GlRenderer::draw(const FramePacket& frame, const RenderTarget& target
     return stats;
 }
 
+void GlRenderer::groupDepthBatches(const FramePacket& frame) {
+    m_depthBatches.clear();
+    m_depthInstances.clear();
+    const auto base = std::uint32_t(frame.instances.size());
+    for (const DrawBatch& batch : frame.batches) {
+        if (batch.count == 0 || batch.blended) continue;
+        if (batch.geometry) { // its own vertices: a call of its own, from the frame's instances
+            m_depthBatches.push_back(batch);
+            continue;
+        }
+        const bool seen = std::any_of(m_depthBatches.begin(), m_depthBatches.end(),
+                                      [&](const DrawBatch& d) { return !d.geometry && d.mesh == batch.mesh; });
+        if (seen) continue;
+        DrawBatch group;
+        group.mesh = batch.mesh;
+        group.first = base + std::uint32_t(m_depthInstances.size());
+        for (const DrawBatch& same : frame.batches)
+            if (same.count > 0 && !same.blended && !same.geometry && same.mesh == batch.mesh)
+                m_depthInstances.insert(m_depthInstances.end(), frame.instances.begin() + same.first,
+                                        frame.instances.begin() + same.first + same.count);
+        group.count = base + std::uint32_t(m_depthInstances.size()) - group.first;
+        m_depthBatches.push_back(std::move(group));
+    }
+}
+
 void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     if (frame.instances.empty()) return;
+    groupDepthBatches(frame);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -341,12 +367,15 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glFrontFace(GL_CW); // left-handed axes: outward faces wind clockwise on screen
     glDisable(GL_BLEND);
 
-    const std::size_t bytes = frame.instances.size() * sizeof(InstanceRecord);
+    const std::size_t frameBytes = frame.instances.size() * sizeof(InstanceRecord);
+    const std::size_t bytes = frameBytes + m_depthInstances.size() * sizeof(InstanceRecord);
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
     if (bytes > m_instanceCapacity) m_instanceCapacity = std::max(bytes, m_instanceCapacity * 2);
     // Orphan the old storage so the driver need not wait for last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_instanceCapacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), frame.instances.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(frameBytes), frame.instances.data());
+    if (!m_depthInstances.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(frameBytes), GLsizeiptr(bytes - frameBytes), m_depthInstances.data());
 
     const auto stride = GLsizei(sizeof(InstanceRecord));
     auto bindInstances = [&](const DrawBatch& batch) -> GpuMesh& {
@@ -370,8 +399,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUseProgram(m_shadowProgram.id);
     glUniformMatrix4fv(m_shadowProgram.at("uViewProjection"), 1, GL_FALSE, &frame.viewProjection[0][0]);
-    for (const DrawBatch& batch : frame.batches) {
-        if (batch.count == 0 || batch.blended) continue;
+    for (const DrawBatch& batch : m_depthBatches) {
         GpuMesh& m = bindInstances(batch);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
         ++stats.drawCalls;

@@ -120,6 +120,11 @@ private:
     std::shared_ptr<const ImageData> m_white;
     unsigned m_instanceBuffer = 0;
     std::size_t m_instanceCapacity = 0; // bytes
+    // The depth pass's draws: the opaque instances again, after the frame's own in the instance
+    // buffer, grouped by mesh (depth needs no texture), so each mesh is one call.
+    std::vector<DrawBatch> m_depthBatches;
+    std::vector<InstanceRecord> m_depthInstances;
+    void groupDepthBatches(const FramePacket& frame);
     unsigned m_overlayVao = 0, m_overlayVertices = 0, m_overlayIndices = 0;
     std::size_t m_overlayQuadCapacity = 0;
     unsigned m_repeatSampler = 0, m_clampSampler = 0;
