@@ -12,6 +12,7 @@
 #include "platform/services/application.h"
 #include "platform/app/browser_page.h"
 #include "platform/app/browser_preferences.h"
+#include "platform/core/late_packages.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
@@ -28,6 +29,7 @@ struct PageRun {
     std::unique_ptr<AppRun> run;
     bool contextBack = false; // the browser gave the GL context back; resources are made anew
     int inPlay = -1;          // what the page was last told (-1: nothing yet)
+    double waitingSince = -1; // a headless run's wall time (ms) when it began to wait for its data
 };
 
 // Ends a run the page's frames were driving; `page` is gone afterwards.
@@ -104,6 +106,15 @@ constexpr double kHeadlessSliceSeconds = 0.05;
 
 void pageHeadlessFrame(void* arg) {
     auto* page = static_cast<PageRun*>(arg);
+    // Fixed frames outrun any download: the run waits for its late packages before its first
+    // frame, so that it plays the chapter a native run plays, whatever the network's pace.
+    // A download that never comes is the game's to report (the level waits, the page says why).
+    constexpr double kLongestWaitMs = 30000;
+    if (page->run->world->time().frameCount() == 0 && late_packages::anyPending()) {
+        const double now = emscripten_get_now();
+        if (page->waitingSince < 0) page->waitingSince = now;
+        if (now - page->waitingSince < kLongestWaitMs) return;
+    }
     const bool over = runHeadlessFrames(*page->run->world, page->run->options, page->run->work, kHeadlessSliceSeconds);
     browser::flushLines();
     if (over) endPageRun(page);

@@ -85,11 +85,17 @@ async function compareFrameWork(page, logs, waitFor, read) {
   for (let round = 1; round <= kFrameWorkRounds; ++round) {
     const native = spawnSync(nativeLab, ['--headless', '--autoplay', '--trace', '--stats'],
       { cwd: shots, encoding: 'utf8', maxBuffer: 64 << 20 });
-    for (const line of frameWorkOf(native.stderr || '')) console.log('measure native ' + line);
+    const nativeLines = frameWorkOf(native.stderr || '');
+    for (const line of nativeLines) console.log('measure native ' + line);
     logs.length = 0;
     await page.goto(url + '?autoplay&headless&trace&stats', { waitUntil: 'load' });
     await waitFor(`the end of chapter ${round + 1}`, () => read('lab.ended'), 600);
-    for (const line of frameWorkOf(logs.join('\n'))) console.log('measure page ' + line);
+    const pageLines = frameWorkOf(logs.join('\n'));
+    for (const line of pageLines) console.log('measure page ' + line);
+    // Only a whole chapter on both sides is a measure: a run cut short averages other frames.
+    const framesOf = (lines) => (/(\d+) frames/.exec(lines.join(' ')) || [])[1];
+    check(framesOf(nativeLines) !== undefined && framesOf(pageLines) === framesOf(nativeLines),
+      `round ${round}: the page's chapter ran the native one's frames (${framesOf(pageLines)} against ${framesOf(nativeLines)})`);
   }
 }
 
