@@ -12,6 +12,7 @@
 #include "platform/services/application.h"
 #include "platform/app/browser_page.h"
 #include "platform/app/browser_preferences.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/late_packages.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -115,6 +116,10 @@ void pageHeadlessFrame(void* arg) {
         if (page->waitingSince < 0) page->waitingSince = now;
         if (now - page->waitingSince < kLongestWaitMs) return;
     }
+    // What came is decoded before the first frame, as a native run decodes on its loading
+    // thread: the frames measured are the chapter's own on both.
+    if (page->run->world->time().frameCount() == 0)
+        if (AudioSystem* audio = AudioSystem::of(*page->run->world)) audio->library().fillArrivedClips();
     const bool over = runHeadlessFrames(*page->run->world, page->run->options, page->run->work, kHeadlessSliceSeconds);
     browser::flushLines();
     if (over) endPageRun(page);
