@@ -20,8 +20,10 @@
 
 #include "game/death/death_script.h"
 #include "game/player/fixed_touch_field.h"
+#include "game/player/fps_player.h"
 #include "game/shell/menu_game.h"
 #include "game/shell/run_settings.h"
+#include "game/weapons/weapon_script.h"
 #include "platform/ads/ad_placeholder.h"
 #include "platform/core/screen.h"
 #include "platform/input/input_script.h"
@@ -131,6 +133,16 @@ void hudLeftHanded(TestWorld& t) {
     t.world().requireWithTag("GM").getComponent<game::RunSettings>().SetLeftHanded(true);
     t.run().frames(1);
 }
+// Mid-reload, the pistol tipped in across the middle: the ammo counter shows its reload bar.
+void hudLeftHandedReloading(TestWorld& t) {
+    hudLeftHanded(t);
+    t.world().requireWithTag("GM").getComponent<game::FPSPlayer>().ATCPlayer(true);
+    auto& gun = t.world().findByName("Pistol")->getComponent<game::WeaponScript>();
+    gun.mag = gun.magSize - 1;
+    gun.ReloadGun();
+    ASSERT_TRUE(gun.reloading);
+    t.run().seconds(0.7);
+}
 void pauseMenu(TestWorld& t) {
     inGame(t);
     tapAndWait(t, "MenuButton", 0.1);
@@ -163,6 +175,7 @@ const Screen kScreenTable[] = {
     {"intro", titleIntro},
     {"HUD", inGame},
     {"HUD, left-handed", hudLeftHanded},
+    {"HUD, left-handed, reloading", hudLeftHandedReloading},
     {"pause menu", pauseMenu},
     {"settings", settingsPage},
     {"pause, exit question", pauseExitQuestion},
