@@ -14,7 +14,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,6 @@
 #include "game/weapons/weapon_script.h"
 #include "platform/ads/ad_placeholder.h"
 #include "platform/core/screen.h"
-#include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/pointer_handler.h"
 #include "platform/ui/ui_system.h"
@@ -84,22 +82,7 @@ std::vector<Target> targetsOnScreen(World& world) {
 }
 
 // Plays input script lines whose times count from now.
-void play(TestWorld& t, const std::string& lines) {
-    std::string shifted;
-    std::istringstream in(lines);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        double at;
-        words >> at;
-        std::string rest;
-        std::getline(words, rest);
-        shifted += std::to_string(t.world().time().unscaledTime() + at) + rest + "\n";
-    }
-    std::vector<std::string> errors;
-    auto script = parseInputScript("test.input", shifted, errors);
-    ASSERT_TRUE(script) << errors.front();
-    t.world().requireSystem<InputSystem>().playScript(std::move(*script));
-}
+void play(TestWorld& t, const std::string& lines) { t.playScript(lines, t.world().time().unscaledTime()); }
 
 void tapAndWait(TestWorld& t, const char* widget, double seconds) {
     ASSERT_TRUE(t.tap(widget)) << widget << " is not on screen";
