@@ -40,7 +40,9 @@ TEST(LabStop, ASignalEndsARunWithoutAnEndOfItsOwnAndKeepsWhatItMade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const testing_support::ScratchDir scratch("stop");
-        std::ofstream(scratch / "long.input") << "0.5 key E\n600 key E\n";
+        // Its last command about three years of play away: at a few hundred times real time a
+        // headless run still plays on for days.
+        std::ofstream(scratch / "long.input") << "0.5 key E\n100000000 key E\n";
         const auto wav = scratch / "mix.wav", shot = scratch / "title.png", recorded = scratch / "taken.input";
         testing_support::LabCall call;
         call.arguments = "--headless --trace --input " + (scratch / "long.input").string() + " --audio-out " +

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@ LabRun runLab(const LabCall& call) {
                                 (std::filesystem::path(LAB_BINARY_DIR) / "lab").string() + " " + call.arguments;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const rlimit size{rlim_t(call.fileSizeLimit), rlim_t(call.fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
         ::dup2(out[1], 1);
         ::dup2(call.errIntoOut ? out[1] : err[1], 2);
         ::close(out[0]);

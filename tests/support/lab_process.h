@@ -21,6 +21,9 @@ struct LabCall {
     double deadlineSeconds = 600;
     std::string signalWhenSeen; // once stdout holds this text, `signalToSend` goes to the run
     int signalToSend = 0;
+    // No file the run writes grows past this: a run that does not stop (a headless one writes
+    // --audio-out at hundreds of times real time) cannot fill the disk.
+    long long fileSizeLimit = 256ll << 20;
 };
 
 LabRun runLab(const LabCall& call);
