@@ -86,22 +86,30 @@ NavGeometry openFieldWithObstacles() {
     return g;
 }
 
+// A world whose one scene walks on `level`'s navmesh; false (the benchmark skipped) when the
+// mesh cannot be built.
+bool navWorld(World& world, const NavGeometry& level, benchmark::State& state, Scene*& scene) {
+    NavMeshBuildResult built = buildNavMesh(level, NavMeshSettings{});
+    if (!built.mesh) {
+        state.SkipWithError(built.error.c_str());
+        return false;
+    }
+    world.addSystem<NavigationSystem>();
+    scene = &world.createScene("Bench", 0);
+    world.createObject("Level", scene).addComponent<NavMeshSurface>().setMesh(built.mesh);
+    return true;
+}
+
 // One frame of N agents chasing one target that walks a circle; each agent is given the
 // target's position every frame, as a chasing enemy does.
 void BM_CrowdUpdate(benchmark::State& state) {
     const int count = int(state.range(0));
-    NavMeshBuildResult built = buildNavMesh(openFieldWithObstacles(), NavMeshSettings{});
-    if (!built.mesh) {
-        state.SkipWithError(built.error.c_str());
-        return;
-    }
     World world;
-    world.addSystem<NavigationSystem>();
-    Scene& scene = world.createScene("Bench", 0);
-    world.createObject("Level", &scene).addComponent<NavMeshSurface>().setMesh(built.mesh);
+    Scene* scene = nullptr;
+    if (!navWorld(world, openFieldWithObstacles(), state, scene)) return;
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < count; ++i) {
-        GameObject& o = world.createObject("Agent", &scene);
+        GameObject& o = world.createObject("Agent", scene);
         const float a = float(i) * 2.39996f; // spread over the field on a spiral
         const float r = 10 + 38 * std::sqrt(float(i) / float(count));
         o.transform().setPosition({r * std::cos(a), 0, r * std::sin(a)});
@@ -129,18 +137,12 @@ BENCHMARK(BM_CrowdUpdate)->Arg(200)->Unit(benchmark::kMicrosecond);
 // thrown far away), given every frame as a chaser does.
 void BM_FarTargetChase(benchmark::State& state) {
     const float distance = float(state.range(0));
-    NavMeshBuildResult built = buildNavMesh(labSizedLevel(), NavMeshSettings{});
-    if (!built.mesh) {
-        state.SkipWithError(built.error.c_str());
-        return;
-    }
     World world;
-    world.addSystem<NavigationSystem>();
-    Scene& scene = world.createScene("Bench", 0);
-    world.createObject("Level", &scene).addComponent<NavMeshSurface>().setMesh(built.mesh);
+    Scene* scene = nullptr;
+    if (!navWorld(world, labSizedLevel(), state, scene)) return;
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < 12; ++i) {
-        GameObject& o = world.createObject("Agent", &scene);
+        GameObject& o = world.createObject("Agent", scene);
         o.transform().setPosition({7.5f + 15.0f * float(i % 4), 0, 7.5f + 15.0f * float(i / 4)});
         agents.push_back(&o.addComponent<NavMeshAgent>());
     }

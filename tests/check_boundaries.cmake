@@ -10,13 +10,13 @@
 # on tests/fixtures/boundaries by `code_boundaries_catch`. Inside platform/ the build itself keeps
 # each module to the modules it declares (cmake/LabModule.cmake).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/code_files.cmake)
 set(wrapped_libraries "SDL|bullet|Bt[A-Z]|btBullet|Recast|Detour|AL/|GLES|GL/|epoxy|stb_|glad")
 set(problems "")
 
 function(check_folder folder)
   cmake_parse_arguments(ARG "" "" "ALLOWED;REFUSED;REFUSED_PATHS;REFUSED_LIBRARIES" ${ARGN})
-  file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.cpp"
-       "${ROOT}/${folder}/*.c" "${ROOT}/${folder}/*.inl")
+  code_files(files "${ROOT}/${folder}")
   foreach(f ${files})
     file(RELATIVE_PATH name "${ROOT}" "${f}")
     file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include")
@@ -63,15 +63,9 @@ foreach(top ${tops})
      OR top MATCHES "^(game|main|platform|tools)$" OR top IN_LIST free_folders)
     continue()
   endif()
-  file(GLOB_RECURSE code "${ROOT}/${top}/*.h" "${ROOT}/${top}/*.hpp" "${ROOT}/${top}/*.cpp" "${ROOT}/${top}/*.c"
-       "${ROOT}/${top}/*.inl")
+  code_files(code "${ROOT}/${top}")
   if(code)
     string(APPEND problems "${top}/: a folder of code that no rule covers\n")
   endif()
 endforeach()
-string(REPLACE ";" " " problems "${problems}")
-if(problems)
-  # Plain output, one include a line: an error message would wrap them.
-  message(NOTICE "includes across the folders' boundaries:\n${problems}")
-  message(FATAL_ERROR "includes across the folders' boundaries (listed above)")
-endif()
+fail_on_problems(problems "includes across the folders' boundaries")

@@ -5,13 +5,13 @@
 # `platform_macros` on the source tree, and on tests/fixtures/platform_macros by
 # `platform_macros_catch`.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/code_files.cmake)
 set(platform_macros "__EMSCRIPTEN|EMSCRIPTEN__|__ANDROID__|__IPHONEOS__|TARGET_OS_|__APPLE__|__MACH__|_WIN32|_WIN64|__CYGWIN__|__MINGW|__linux|__unix|__FreeBSD__|__OpenBSD__|__NetBSD__|__HAIKU__")
 # A new platform's driver joins this list.
 set(drivers platform/app/desktop_main.cpp platform/app/web_main.cpp)
 set(problems "")
 foreach(folder platform game tools tests bench)
-  file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.hpp" "${ROOT}/${folder}/*.cpp"
-       "${ROOT}/${folder}/*.c" "${ROOT}/${folder}/*.inl" "${ROOT}/${folder}/*.mm")
+  code_files(files "${ROOT}/${folder}")
   foreach(f ${files})
     file(RELATIVE_PATH name "${ROOT}" "${f}")
     if(name IN_LIST drivers OR name MATCHES "^platform/compat/" OR name MATCHES "^tests/fixtures/")
@@ -26,8 +26,4 @@ foreach(folder platform game tools tests bench)
     endforeach()
   endforeach()
 endforeach()
-string(REPLACE ";" " " problems "${problems}")
-if(problems)
-  message(NOTICE "platform questions outside the drivers and platform/compat:\n${problems}")
-  message(FATAL_ERROR "platform questions outside the drivers and platform/compat (listed above)")
-endif()
+fail_on_problems(problems "platform questions outside the drivers and platform/compat")

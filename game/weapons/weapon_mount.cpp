@@ -5,6 +5,7 @@
 
 #include "game/shell/run_settings.h"
 #include "game/weapons/weapon_script.h"
+#include "platform/anim/animator.h"
 #include "platform/core/game_object.h"
 #include "platform/core/screen.h"
 #include "platform/core/transform.h"
@@ -22,7 +23,8 @@ constexpr float kReferenceHalfHeight = 540; // reference pixels from the centre 
 void WeaponMount::describe(engine::ClassBuilder<WeaponMount>& c) {
     c.field("screenAt4x3", &WeaponMount::screenAt4x3)
         .field("screenAt21x9", &WeaponMount::screenAt21x9)
-        .field("depth", &WeaponMount::depth);
+        .field("depth", &WeaponMount::depth)
+        .field("fullSizeAspect", &WeaponMount::fullSizeAspect, engine::above(0));
 }
 LAB_COMPONENT(WeaponMount);
 
@@ -37,19 +39,31 @@ engine::Vec3 WeaponMount::mountFor(float aspect, float fieldOfView, bool leftHan
     return {side * at.x * metresPerPixel, -at.y * metresPerPixel, depth};
 }
 
+float WeaponMount::scaleFor(float aspect) const {
+    // A phone held upright still shows a weapon, if a small one.
+    return std::clamp(aspect / std::max(fullSizeAspect, 0.1f), 0.25f, 1.0f);
+}
+
 void WeaponMount::onFrame() {
     const engine::ScreenInfo& s = engine::screen();
     const float aspect = s.height > 0 ? float(s.width) / float(s.height) : 16.0f / 9.0f;
     const engine::Transform* parent = transform().parent();
     const auto* camera = parent ? parent->gameObject().tryGetComponent<engine::Camera>() : nullptr;
     const RunSettings* settings = RunSettings::find(world());
-    const engine::Vec3 mount = mountFor(aspect, camera ? camera->fieldOfView() : 60.0f, settings && settings->leftHanded);
+    const bool leftHanded = settings && settings->leftHanded;
+    const engine::Vec3 mount = mountFor(aspect, camera ? camera->fieldOfView() : 60.0f, leftHanded);
+    const engine::Vec3 scale(scaleFor(aspect));
     for (engine::Transform* child : transform().children()) {
         auto* gun = child->gameObject().tryGetComponent<WeaponScript>();
         if (!gun) continue;
         if (child->localPosition() != mount) child->setLocalPosition(mount);
-        // The mount has no turn of its own, so the eye is simply the way back.
-        if (gun->arma && gun->arma->localPosition() != -mount) gun->arma->setLocalPosition(-mount);
+        if (child->localScale() != scale) child->setLocalScale(scale);
+        // The mount has no turn of its own, so the eye is simply the way back, in the weapon's scale.
+        const engine::Vec3 eye = -mount / scale.x;
+        if (gun->arma && gun->arma->localPosition() != eye) gun->arma->setLocalPosition(eye);
+        // The clips are made for the right hand.
+        if (auto* clips = child->gameObject().tryGetComponent<engine::Animator>(); clips && clips->mirrored() != leftHanded)
+            clips->setMirrored(leftHanded);
     }
 }
 

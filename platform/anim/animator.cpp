@@ -27,6 +27,20 @@ Vec4 valueOf(const Transform& t, Kind kind) {
     }
     return {};
 }
+
+// The reflection x -> -x: a position flips its x; a turn keeps its part about x and reverses
+// those about y and z.
+Vec4 mirroredValue(Vec4 v, Kind kind) {
+    switch (kind) {
+    case Kind::Position: v.x = -v.x; break;
+    case Kind::Rotation:
+        v.y = -v.y;
+        v.z = -v.z;
+        break;
+    case Kind::Scale: break;
+    }
+    return v;
+}
 } // namespace
 
 void Animator::describe(ClassBuilder<Animator>& c) {
@@ -276,9 +290,11 @@ void Animator::sampleState(const Playing& playing, int layer, std::vector<Vec4>&
         t = std::fmod(t, double(clip.length));
     else
         t = std::min(t, double(clip.length));
-    for (const ClipTrack& track : clip.tracks)
-        pose[std::size_t(track.property)] =
-            sampleTrack(track, controller()->properties[std::size_t(track.property)].kind, float(t));
+    for (const ClipTrack& track : clip.tracks) {
+        const Kind kind = controller()->properties[std::size_t(track.property)].kind;
+        const Vec4 v = sampleTrack(track, kind, float(t));
+        pose[std::size_t(track.property)] = m_mirrored ? mirroredValue(v, kind) : v;
+    }
 }
 
 void Animator::layerPose(int layer, std::vector<Vec4>& pose) const {

@@ -57,6 +57,12 @@ public:
     float speed() const { return m_speed; }
     void setSpeed(float speed) { m_speed = speed; }
 
+    // Plays the clips mirrored left for right in each animated transform's parent space (x
+    // positions and turns about y and z change sign): a clip made for one hand, played for the
+    // other. Values the clips do not animate stay as they are.
+    bool mirrored() const { return m_mirrored; }
+    void setMirrored(bool mirrored) { m_mirrored = mirrored; }
+
     // One step of `seconds` of game time: transitions, clips, pose, then clip events.
     void update(float seconds);
 
@@ -102,6 +108,7 @@ private:
 
     AnimatorControllerRef m_controller;
     float m_speed = 1; // multiplies game time [Limit: >= 0]
+    bool m_mirrored = false;
 
     bool m_ready = false;
     std::vector<bool> m_parameters;

@@ -96,6 +96,8 @@ int startApp(int argc, const char* const* argv) {
     run->options = options;
     if (!options.headless) run->windowed = openWindow(options);
     auto& windowed = run->windowed;
+    // Before anything headless starts SDL, so that SDL keeps its hands off the signals.
+    if (!windowed) run->stopSignals = std::make_unique<StopSignals>();
 
     EngineConfig config;
     config.contentDir = options.contentDir.empty() ? defaultContentDir() : std::filesystem::path(options.contentDir);

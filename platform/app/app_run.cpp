@@ -9,6 +9,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
+#include "platform/input/input_system.h"
 
 namespace engine {
 namespace {
@@ -44,8 +45,22 @@ void FrameWork::report(const char* where) const {
 
 bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work, double limitSeconds) {
     const double begin = steadySeconds();
+    // Without a length of its own a scripted run lasts as long as its script; the bot ends its own.
+    const InputSystem* script = options.seconds < 0 && !options.autoplay && !options.inputScript.empty()
+                                    ? InputSystem::find(world)
+                                    : nullptr;
     while (!app::quitRequested()) {
+        if (const int signal = StopSignals::received()) {
+            log::warning("stopped by ", StopSignals::name(signal), " at ", world.time().unscaledTime(), " s");
+            app::quit(StopSignals::exitCode(signal));
+            break;
+        }
         if (options.seconds >= 0 && world.time().unscaledTime() >= options.seconds - 1e-9) break;
+        if (script && !script->scriptRunning()) {
+            log::info("the input script has played its last command at ", world.time().unscaledTime(),
+                      " s; the run ends there (--seconds plays on)");
+            break;
+        }
         const double start = steadySeconds();
         if (limitSeconds >= 0 && start - begin >= limitSeconds) return false;
         // Sound keeps real time: with it on, a frame waits until the wall clock reaches it.

@@ -14,6 +14,7 @@
 #include "platform/app/offscreen_gl.h"
 #include "platform/app/sdl_rumble.h"
 #include "platform/app/sdl_video.h"
+#include "platform/app/stop_signals.h"
 #include "platform/app/windowed_loop.h"
 #include "platform/core/world.h"
 #include "platform/input/input_recorder.h"
@@ -41,7 +42,9 @@ struct FrameWork {
 };
 
 // Headless frames until the run is over or, with a time limit, until that much wall time has
-// passed (a browser's slice); true once the run is over.
+// passed (a browser's slice); true once the run is over. Over: the game quit, --seconds went
+// by, SIGINT or SIGTERM came (StopSignals), or, with neither --seconds nor --autoplay, the input
+// script played its last command.
 bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work, double limitSeconds = -1);
 
 // On the heap: in a browser the run outlives the stack frame that started it. Members go in
@@ -58,6 +61,7 @@ struct AppRun {
     std::optional<SdlRumble> rumble; // windowed runs only
     FrameWork work;
     std::vector<std::filesystem::path> mounts; // taken off the file layer when the run ends
+    std::unique_ptr<StopSignals> stopSignals;  // headless runs; given back first
 
     // Puts a host folder on the file layer at `at` for as long as the run lasts.
     void mountFolder(const std::filesystem::path& at, const std::filesystem::path& folder);

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "platform/services/data_paths.h"
-
 #include <system_error>
 
 namespace engine {
@@ -36,14 +34,12 @@ std::filesystem::path executableDir() {
 
 } // namespace
 
-DataFolders findDataFolders(const DataSearch& search) {
-    DataFolders found;
+DataPaths findDataFolders(const DataSearch& search) {
+    DataPaths found = search.source;
     if (isInside(search.executableDir, search.buildDir)) {
-        found = {search.sourceContent, search.sourceGenerated, search.sourceDeploymentFile,
-                 "the source tree of the build the program lies in"};
+        found.foundBy = "the source tree of the build the program lies in";
     } else {
-        found = {search.sourceContent, search.sourceGenerated, search.sourceDeploymentFile,
-                 "the source tree (no installed content found)"};
+        found.foundBy = "the source tree (no installed content found)";
         for (const DataRoot& root : search.installedRoots) {
             if (root.folder.empty() || !holdsContent(root.folder)) continue;
             found = {root.folder / "content", root.folder / "generated", root.folder / "config" / "deployment.json",
@@ -69,25 +65,19 @@ DataSearch dataSearchForThisRun(const std::filesystem::path& contentOption) {
     }
     s.installedRoots.push_back({LAB_INSTALL_DATA_DIR, "the install prefix"});
     s.buildDir = LAB_BUILD_DIR;
-    const DataPaths development = developmentDataPaths();
-    s.sourceContent = development.content;
-    s.sourceGenerated = development.generated;
-    s.sourceDeploymentFile = development.deploymentFile;
+    s.source = developmentDataPaths();
     return s;
 }
 
-const DataFolders& dataFolders() {
-    static const DataFolders folders = findDataFolders(dataSearchForThisRun({}));
+const DataPaths& dataFolders() {
+    static const DataPaths folders = findDataFolders(dataSearchForThisRun({}));
     return folders;
 }
 
 namespace {
 // The engine reads its data where this search found it (see platform/services/data_paths.h).
 [[maybe_unused]] const bool g_dataPathsFromSearch = [] {
-    setDataPathsSource([] {
-        const DataFolders& f = dataFolders();
-        return DataPaths{f.content, f.generated, f.deploymentFile};
-    });
+    setDataPathsSource([] { return dataFolders(); });
     return true;
 }();
 } // namespace

@@ -1,20 +1,15 @@
 #pragma once
-// Where a run finds what it reads: the content, the assets the build generated and the
-// deployment configuration. Looked for at start, so a built binary copied or installed
-// elsewhere still finds its data (see docs/architecture.md, "Where the data lives").
+// The search for where a run finds what it reads (DataPaths: the content, the assets the build
+// generated and the deployment configuration). Looked for at start, so a built binary copied or
+// installed elsewhere still finds its data (see docs/scene-files.md, "Where the data lives").
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace engine {
+#include "platform/services/data_paths.h"
 
-struct DataFolders {
-    std::filesystem::path content;        // scenes.json and the scene files
-    std::filesystem::path generated;      // textures and sounds the build made
-    std::filesystem::path deploymentFile; // config/deployment.json
-    std::string foundBy;                  // which rule chose `content`, for the log
-};
+namespace engine {
 
 // A folder that holds content/, generated/ and config/ side by side, as an install does.
 struct DataRoot {
@@ -28,15 +23,13 @@ struct DataSearch {
     std::filesystem::path executableDir;   // "" when the platform cannot tell
     std::vector<DataRoot> installedRoots;  // beside the executable, then the install prefix
     std::filesystem::path buildDir;        // the build tree this binary was made in
-    std::filesystem::path sourceContent;   // the development build's folders
-    std::filesystem::path sourceGenerated;
-    std::filesystem::path sourceDeploymentFile;
+    DataPaths source;                      // the development build's folders
 };
 
 // The first data root that holds content/scenes.json; otherwise the development build's
 // folders. An executable inside its own build tree always takes the source tree, so an older
 // install never shadows the content being worked on. --content replaces the content folder only.
-DataFolders findDataFolders(const DataSearch& search);
+DataPaths findDataFolders(const DataSearch& search);
 
 // The search of this run: the executable's folder, `<exe>/../share/lab`, `<exe>`, the install
 // prefix's share/lab, the source tree.
@@ -44,6 +37,6 @@ DataSearch dataSearchForThisRun(const std::filesystem::path& contentOption);
 
 // The search of this run without --content, done once per process. defaultContentDir() and
 // its kin add the LAB_CONTENT / LAB_GENERATED / LAB_DEPLOYMENT overrides.
-const DataFolders& dataFolders();
+const DataPaths& dataFolders();
 
 } // namespace engine

@@ -56,7 +56,8 @@ const char* commandLineHelp() {
            "  --seconds S           stop after S seconds (S x 60 frames when headless)\n"
            "  --trace               print the time line of observable changes to stdout\n"
            "  --autoplay            a bot plays the chapter through the on-screen controls\n"
-           "  --input FILE          replay a timed input script\n"
+           "  --input FILE          replay a timed input script (a headless run with neither --seconds\n"
+           "                        nor --autoplay ends once the script has played its last command)\n"
            "  --record FILE         write the input of the run (a finger, the mouse, keys) as an input\n"
            "                        script that replays it, in place at the end of the run (not the\n"
            "                        --input file; a failed write ends with code 74)\n"
@@ -75,7 +76,9 @@ const char* commandLineHelp() {
            "  --render-scale S      draw the 3D view at S (0.5 to 1) of the screen's size, the 2D layer\n"
            "                        always at full size; \"auto\" (the default in a window) lowers it while\n"
            "                        frames run over a 60th of a second and raises it again after\n"
-           "  --help                show this text\n";
+           "  --help                show this text\n"
+           "A headless run stopped by SIGINT or SIGTERM ends as a quit does (the trace, --audio-out and\n"
+           "--record written) with code 130 or 143.\n";
 }
 
 ParseResult parseCommandLine(int argc, const char* const* argv) {

@@ -9,7 +9,9 @@ std::function<DataPaths()>& source() {
 }
 } // namespace
 
-DataPaths developmentDataPaths() { return {LAB_CONTENT_DIR, LAB_GENERATED_DIR, LAB_DEPLOYMENT_FILE}; }
+DataPaths developmentDataPaths() {
+    return {LAB_CONTENT_DIR, LAB_GENERATED_DIR, LAB_DEPLOYMENT_FILE, "the development build"};
+}
 
 void setDataPathsSource(std::function<DataPaths()> s) { source() = std::move(s); }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace engine {
 
@@ -13,6 +14,7 @@ struct DataPaths {
     std::filesystem::path content;        // scenes.json and the scene files
     std::filesystem::path generated;      // textures and sounds the build made
     std::filesystem::path deploymentFile; // config/deployment.json
+    std::string foundBy;                  // which rule chose `content`, for the log
 };
 
 // The source tree's content and config, the build tree's generated assets.

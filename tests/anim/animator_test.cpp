@@ -1,5 +1,5 @@
 // The animator at run time: parameters driving transitions, cross-fades, layer weights, clip
-// events, missing states and parameters, time scale 0.
+// events, mirroring, missing states and parameters, time scale 0.
 #include <gtest/gtest.h>
 
 #include "platform/anim/animation_library.h"
@@ -132,6 +132,36 @@ TEST_F(AnimatorTest, LayerWeightBlendsTheOverlayOverTheBase) {
         const float scale = a.transform().find("Child")->localScale().x;
         EXPECT_NEAR(scale, 1 + 2 * std::min(weight, 1.0f), 1e-4f) << "weight " << weight;
         a.gameObject().destroy();
+        world.runFrame(kFrame);
+    }
+}
+
+// A clip made for the right hand played for the left: the pose is the mirror image of the
+// plain one across the parent's x = 0 plane, and what the clips do not animate keeps its place.
+TEST_F(AnimatorTest, AMirroredAnimatorPlaysTheMirrorImageOfItsClips) {
+    const Vec3 probes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.3f, -0.5f, 0.8f}};
+    const auto mirror = [](Vec3 v) { return Vec3(-v.x, v.y, v.z); };
+    Animator& plain = animated("tilt", "Plain");
+    Animator& mirrored = animated("tilt", "Mirrored");
+    mirrored.transform().find("Panel")->setLocalPosition({0.5f, 0, 0});
+    mirrored.setMirrored(true);
+    world.runFrame(kFrame);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "mirrored from the start" : "mirrored again after playing plain");
+        const Transform& a = *plain.transform().find("Child");
+        const Transform& b = *mirrored.transform().find("Child");
+        const Vec3 p = a.localPosition();
+        ASSERT_GT(std::abs(p.x), 0.1f);
+        EXPECT_NEAR(glm::length(b.localPosition() - mirror(p)), 0, 1e-5f);
+        for (const Vec3& v : probes)
+            EXPECT_NEAR(glm::length(b.localRotation() * v - mirror(a.localRotation() * mirror(v))), 0, 1e-5f)
+                << v.x << ", " << v.y << ", " << v.z;
+        EXPECT_EQ(mirrored.transform().find("Panel")->localPosition(), Vec3(0.5f, 0, 0)) << "not animated";
+        mirrored.setMirrored(false);
+        world.runFrame(kFrame);
+        EXPECT_NEAR(glm::length(b.localPosition() - p), 0, 1e-5f) << "plain again";
+        EXPECT_NEAR(glm::length(b.localRotation() * probes[3] - a.localRotation() * probes[3]), 0, 1e-5f);
+        mirrored.setMirrored(true);
         world.runFrame(kFrame);
     }
 }

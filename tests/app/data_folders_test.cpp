@@ -63,10 +63,9 @@ TEST(DataFolders, FoundFromWhereTheProgramLies) {
                                  {search.executableDir, "beside the program"},
                                  {root / "prefix" / "share" / "lab", "the install prefix"}};
         search.buildDir = root / "build";
-        search.sourceContent = root / "src" / "content";
-        search.sourceGenerated = root / "build" / "generated";
-        search.sourceDeploymentFile = root / "src" / "config" / "deployment.json";
-        const DataFolders found = findDataFolders(search);
+        search.source = {root / "src" / "content", root / "build" / "generated",
+                         root / "src" / "config" / "deployment.json", "the development build"};
+        const DataPaths found = findDataFolders(search);
         EXPECT_EQ(found.content.lexically_normal(), (root / c.content).lexically_normal());
         EXPECT_EQ(found.generated.lexically_normal(), (root / c.generated).lexically_normal());
         EXPECT_EQ(found.deploymentFile.lexically_normal(), (root / c.deployment).lexically_normal());
@@ -80,10 +79,9 @@ TEST(DataFolders, NothingInstalledFallsBackToTheSourceTree) {
     search.executableDir = dir / "nowhere";
     search.installedRoots = {{dir / "nowhere", "beside the program"}, {dir / "prefix", "the install prefix"}};
     search.buildDir = dir / "build";
-    search.sourceContent = dir / "src" / "content";
-    search.sourceGenerated = dir / "build" / "generated";
-    search.sourceDeploymentFile = dir / "src" / "config" / "deployment.json";
-    const DataFolders found = findDataFolders(search);
+    search.source = {dir / "src" / "content", dir / "build" / "generated", dir / "src" / "config" / "deployment.json",
+                     "the development build"};
+    const DataPaths found = findDataFolders(search);
     EXPECT_EQ(found.content, dir / "src" / "content");
     EXPECT_EQ(found.generated, dir / "build" / "generated");
     EXPECT_NE(found.foundBy.find("source tree"), std::string::npos) << found.foundBy;

@@ -4,20 +4,15 @@
 
 #include <stb_image.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tests/support/lab_process.h"
 #include "tests/support/test_world.h"
 
 namespace {
-
-struct LabRun {
-    int exitCode = -1;
-    std::string out, err;
-};
 
 std::filesystem::path outputDir() {
     const auto dir = std::filesystem::path(LAB_BINARY_DIR) / "test-output" / "app";
@@ -25,26 +20,10 @@ std::filesystem::path outputDir() {
     return dir;
 }
 
-// Runs `lab` with `arguments` under `environment` (a prefix such as "SDL_VIDEODRIVER=dummy").
+using testing_support::LabRun;
+// `environment` is a prefix for env(1), such as "SDL_VIDEODRIVER=dummy".
 LabRun lab(const std::string& arguments, const std::string& environment = "") {
-    static int counter = 0;
-    const auto errFile = outputDir() / ("stderr-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".txt");
-    const std::string command = "env " + environment + " " + (std::filesystem::path(LAB_BINARY_DIR) / "lab").string() +
-                                " " + arguments + " 2>" + errFile.string();
-    LabRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    std::stringstream s;
-    s << err.rdbuf();
-    r.err = s.str();
-    std::filesystem::remove(errFile);
-    return r;
+    return testing_support::runLab(arguments, environment);
 }
 
 struct Png {

@@ -1,14 +1,12 @@
 // The `lab` program as a player or a script runs it: exit codes, the trace on stdout.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
+#include "tests/support/lab_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_world.h"
 
@@ -20,16 +18,12 @@ struct LabRun {
 };
 
 LabRun lab(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = "env " + environment + " " + std::string(LAB_EXECUTABLE) + " " + arguments + " 2>&1";
-    LabRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    testing_support::LabCall call;
+    call.arguments = arguments;
+    call.environment = environment;
+    call.errIntoOut = true;
+    const testing_support::LabRun r = testing_support::runLab(call);
+    return {r.exitCode, r.out};
 }
 
 TEST(LabRunTest, TheBootSceneThenTheTitleOnTheNextFrame) {

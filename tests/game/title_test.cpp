@@ -5,7 +5,6 @@
 #include "game/shell/controls_panel.h"
 #include "game/shell/screen_title_menu.h"
 #include "platform/input/input_devices.h"
-#include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/core/screen.h"
 #include "platform/ui/image.h"
@@ -28,22 +27,7 @@ protected:
         titleStart = t.time();
     }
     // Plays a script whose times count from the title's start.
-    void play(const std::string& lines) {
-        std::string shifted;
-        std::istringstream in(lines);
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            double at;
-            words >> at;
-            std::string rest;
-            std::getline(words, rest);
-            shifted += std::to_string(titleStart + at) + rest + "\n";
-        }
-        std::vector<std::string> errors;
-        auto script = parseInputScript("test.input", shifted, errors);
-        ASSERT_TRUE(script) << errors.front();
-        t.world().requireSystem<InputSystem>().playScript(std::move(*script));
-    }
+    void play(const std::string& lines) { t.playScript(lines, titleStart); }
     // Game time of the first trace line with `text`, from the title's start.
     double at(const std::string& text) const {
         const double time = trace.timeOf(text);

@@ -14,17 +14,17 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/death/death_script.h"
 #include "game/player/fixed_touch_field.h"
+#include "game/player/fps_player.h"
 #include "game/shell/menu_game.h"
 #include "game/shell/run_settings.h"
+#include "game/weapons/weapon_script.h"
 #include "platform/ads/ad_placeholder.h"
 #include "platform/core/screen.h"
-#include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/pointer_handler.h"
 #include "platform/ui/ui_system.h"
@@ -82,22 +82,7 @@ std::vector<Target> targetsOnScreen(World& world) {
 }
 
 // Plays input script lines whose times count from now.
-void play(TestWorld& t, const std::string& lines) {
-    std::string shifted;
-    std::istringstream in(lines);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        double at;
-        words >> at;
-        std::string rest;
-        std::getline(words, rest);
-        shifted += std::to_string(t.world().time().unscaledTime() + at) + rest + "\n";
-    }
-    std::vector<std::string> errors;
-    auto script = parseInputScript("test.input", shifted, errors);
-    ASSERT_TRUE(script) << errors.front();
-    t.world().requireSystem<InputSystem>().playScript(std::move(*script));
-}
+void play(TestWorld& t, const std::string& lines) { t.playScript(lines, t.world().time().unscaledTime()); }
 
 void tapAndWait(TestWorld& t, const char* widget, double seconds) {
     ASSERT_TRUE(t.tap(widget)) << widget << " is not on screen";
@@ -131,6 +116,16 @@ void hudLeftHanded(TestWorld& t) {
     t.world().requireWithTag("GM").getComponent<game::RunSettings>().SetLeftHanded(true);
     t.run().frames(1);
 }
+// Mid-reload, the pistol tipped in across the middle: the ammo counter shows its reload bar.
+void hudLeftHandedReloading(TestWorld& t) {
+    hudLeftHanded(t);
+    t.world().requireWithTag("GM").getComponent<game::FPSPlayer>().ATCPlayer(true);
+    auto& gun = t.world().findByName("Pistol")->getComponent<game::WeaponScript>();
+    gun.mag = gun.magSize - 1;
+    gun.ReloadGun();
+    ASSERT_TRUE(gun.reloading);
+    t.run().seconds(0.7);
+}
 void pauseMenu(TestWorld& t) {
     inGame(t);
     tapAndWait(t, "MenuButton", 0.1);
@@ -163,6 +158,7 @@ const Screen kScreenTable[] = {
     {"intro", titleIntro},
     {"HUD", inGame},
     {"HUD, left-handed", hudLeftHanded},
+    {"HUD, left-handed, reloading", hudLeftHandedReloading},
     {"pause menu", pauseMenu},
     {"settings", settingsPage},
     {"pause, exit question", pauseExitQuestion},

@@ -2,32 +2,18 @@
 // tests); and `--record` writes what was taken as a script that replays to the same trace.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "tests/support/lab_process.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-struct LabRun {
-    int exitCode = -1;
-    std::string out;
-};
+using testing_support::LabRun;
 
 LabRun lab(const std::string& arguments, const std::string& environment = "SDL_VIDEODRIVER=offscreen") {
-    const std::string command = "env " + environment + " " + (std::filesystem::path(LAB_BINARY_DIR) / "lab").string() +
-                                " " + arguments + " 2>/dev/null";
-    LabRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[65536];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return testing_support::runLab(arguments, environment);
 }
 
 // Into the level and about in it: fingers, the joystick, keys and the mouse.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
+
+#include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/services/application.h"
 #include "platform/services/deployment.h"
@@ -48,6 +52,23 @@ bool TestWorld::tap(const char* widget) {
     input.feed(e);
     m_runner.frames(1);
     return true;
+}
+
+void TestWorld::playScript(const std::string& lines, double from) {
+    std::string shifted;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        double at;
+        words >> at;
+        std::string rest;
+        std::getline(words, rest);
+        shifted += std::to_string(from + at) + rest + "\n";
+    }
+    std::vector<std::string> errors;
+    auto script = engine::parseInputScript("test.input", shifted, errors);
+    ASSERT_TRUE(script) << errors.front();
+    m_world->requireSystem<engine::InputSystem>().playScript(std::move(*script));
 }
 
 } // namespace testing_support

@@ -31,6 +31,9 @@ public:
     // A finger down at the widget's centre and up a frame later, a frame each; false when the
     // widget is not on screen.
     bool tap(const char* widget);
+    // Plays input script lines whose times count from `from` (seconds of the unscaled clock);
+    // fails the test with the first error of a script that does not parse.
+    void playScript(const std::string& lines, double from);
 
 private:
     std::unique_ptr<engine::World> m_world;

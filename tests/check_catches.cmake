@@ -1,0 +1,30 @@
+# What the checks' own tests share (code_boundaries_catch, platform_macros_catch): run a check on
+# a fixture with planted faults, and fail unless its report names each planted one and none of
+# the sound files.
+#   expect_check_catches(WHAT <check's name> CAUGHT <report lines...> SOUND <files...>)
+# with CHECK (the check's script) and FIXTURE (the tree) given on the command line.
+function(expect_check_catches)
+  cmake_parse_arguments(ARG "" "WHAT" "CAUGHT;SOUND" ${ARGN})
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -P ${CHECK} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  set(report "${out}${err}")
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "the ${ARG_WHAT} passed a tree with planted faults")
+  endif()
+  set(missed "")
+  foreach(line ${ARG_CAUGHT})
+    string(FIND "${report}" "${line}" at)
+    if(at EQUAL -1)
+      string(APPEND missed "  not caught: ${line}\n")
+    endif()
+  endforeach()
+  foreach(sound ${ARG_SOUND})
+    string(FIND "${report}" "${sound}:" at)
+    if(NOT at EQUAL -1)
+      string(APPEND missed "  refused a sound file: ${sound}\n")
+    endif()
+  endforeach()
+  if(missed)
+    message(FATAL_ERROR "the ${ARG_WHAT} on the fixture:\n${missed}its report:\n${report}")
+  endif()
+endfunction()
