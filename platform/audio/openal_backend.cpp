@@ -48,7 +48,13 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
     if (compat::kAudioThroughSdl) {
         std::string why;
         if (auto limited = openThroughSdl(why)) return limited;
-        log::debug("audio: ", why, "; OpenAL plays on its own device, without the master limiter");
+        std::string whyNot;
+        if (auto own = openOwnDevice(whyNot)) {
+            log::debug("audio: ", why, "; OpenAL's own device plays the mix");
+            return own;
+        }
+        log::debug("audio: ", why, "; ", whyNot,
+                   "; OpenAL plays on its own device, without the master limiter and the rooms' reverb");
     }
     StderrCapture libraries;
     ALCdevice* device = alcOpenDevice(nullptr);
@@ -263,8 +269,8 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
     if (from == m_roomAsked[0] && to == m_roomAsked[1] && blend == m_roomAskedBlend) return;
     m_roomAsked[0] = from, m_roomAsked[1] = to, m_roomAskedBlend = blend;
     makeCurrent();
-    // The reverbs run on SDL's audio thread: it waits while they change.
-    if (m_sdlDevice) SDL_LockAudioDevice(m_sdlDevice);
+    // The reverbs run on the audio thread: it waits while they change.
+    lockMix();
     if (from == to) from = nullptr, blend = 1;
     // A reverb that already rings with a wanted preset keeps it, so a tail is never cut.
     const ReverbPreset* want[2] = {from, to};
@@ -290,6 +296,16 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
         // A silent reverb lets go of its preset and costs nothing until it is wanted.
         if (gain == 0 && m_room[r].preset()) load(m_room[r], nullptr);
     }
+    unlockMix();
+}
+
+void OpenAlBackend::lockMix() {
+    if (m_sdlDevice) SDL_LockAudioDevice(m_sdlDevice);
+    if (m_out.device) m_mixLock.lock();
+}
+
+void OpenAlBackend::unlockMix() {
+    if (m_out.device) m_mixLock.unlock();
     if (m_sdlDevice) SDL_UnlockAudioDevice(m_sdlDevice);
 }
 
@@ -299,6 +315,7 @@ OpenAlBackend::~OpenAlBackend() {
         SDL_CloseAudioDevice(m_sdlDevice);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    closeOwnDevice(); // its thread renders from this device too
     if (!m_context) return;
     makeCurrent();
     for (Slot& slot : m_slots) {
@@ -538,6 +555,12 @@ void OpenAlBackend::advance(float seconds) {
 }
 
 void OpenAlBackend::suspendDevice(bool suspended) {
+    if (m_out.device) {
+        m_out.suspended = suspended;
+        if (m_out.pause)
+            reinterpret_cast<LPALCDEVICEPAUSESOFT>(suspended ? m_out.pause : m_out.resume)(dev(m_out.device));
+        return;
+    }
     if (m_sdlDevice) {
         SDL_PauseAudioDevice(m_sdlDevice, suspended ? 1 : 0);
         return;
@@ -550,12 +573,12 @@ void OpenAlBackend::suspendDevice(bool suspended) {
 }
 
 void OpenAlBackend::render(float* out, int frames) {
-    if (!m_loopback || !m_renderSamples || frames <= 0 || m_sdlDevice) return;
+    if (!m_loopback || !m_renderSamples || frames <= 0 || pulled()) return;
     mixInto(out, frames);
 }
 
 void OpenAlBackend::renderOutput(float* out, int frames) {
-    if (!m_loopback || !m_renderSamples || frames <= 0 || m_sdlDevice) return;
+    if (!m_loopback || !m_renderSamples || frames <= 0 || pulled()) return;
     mixInto(out, frames);
     m_limiter->process(out, frames);
 }
