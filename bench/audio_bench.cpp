@@ -180,6 +180,7 @@ void mixBlock(benchmark::State& state, const std::vector<MixVoice>& voices, Reve
         benchmark::DoNotOptimize(block.data());
     }
     state.counters["voices"] = double(loopback.voicesInUse());
+    state.counters["filtered"] = double(loopback.voicesFiltered());
 }
 
 void BM_MixBlock32Voices(benchmark::State& state) { mixBlock(state, syntheticVoices(), ReverbRoom::Hall); }

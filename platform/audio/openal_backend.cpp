@@ -15,6 +15,7 @@
 #endif
 #include <SDL.h>
 
+#include "platform/audio/direct_filter.h"
 #include "platform/audio/reverb_impulse.h"
 #include "platform/audio/reverb_preset.h"
 #include "platform/audio/web_effects.h"
@@ -381,13 +382,10 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
         alSourcei(slot.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
         alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
         slot.highs = slot.wet = -2;
-    } else if (m_efx.ok && m_effectsOn &&
-               (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f)) {
-        // A low-pass at a gain of 1 costs nothing (OpenAL passes the voice straight through),
-        // one a hair under it a filter per voice: near enough open is open.
-        auto open = [](float highs) { return highs > 0.99f ? 1.0f : std::clamp(highs, 0.0f, 1.0f); };
+    } else if (const float highs = direct_filter::gainFor(mix.highs, slot.highs);
+               m_efx.ok && m_effectsOn && (highs != slot.highs || std::fabs(mix.wet - slot.wet) > 0.005f)) {
         auto filterf = reinterpret_cast<LPALFILTERF>(m_efx.filterf);
-        filterf(slot.direct, AL_LOWPASS_GAINHF, open(mix.highs));
+        filterf(slot.direct, AL_LOWPASS_GAINHF, highs);
         alSourcei(slot.source, AL_DIRECT_FILTER, ALint(slot.direct));
         if (m_roomSend) {
             // Level only: a second low-pass per voice would cost as much as the first. Behind a
@@ -399,7 +397,7 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
             alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, send ? ALint(m_roomSend) : AL_EFFECTSLOT_NULL, 0,
                        ALint(slot.send));
         }
-        slot.highs = mix.highs;
+        slot.highs = highs;
         slot.wet = mix.wet;
     }
 #endif
@@ -609,6 +607,12 @@ void OpenAlBackend::mixInto(float* out, int frames) {
 int OpenAlBackend::voicesInUse() const {
     int n = 0;
     for (const Slot& slot : m_slots) n += slot.inUse && isAlive((VoiceId(slot.generation) << 16) | VoiceId(&slot - m_slots.data() + 1));
+    return n;
+}
+
+int OpenAlBackend::voicesFiltered() const {
+    int n = 0;
+    for (const Slot& slot : m_slots) n += slot.inUse && slot.highs >= 0 && slot.highs < 1;
     return n;
 }
 

@@ -62,6 +62,8 @@ public:
     bool limited() const { return m_limiter != nullptr; }
     const std::string& deviceName() const { return m_deviceName; }
     int voicesInUse() const;
+    // Of those, how many OpenAL low-passes on their way to the ears (each costs a filter).
+    int voicesFiltered() const;
 
     static constexpr int kMaxVoices = 128;
 
@@ -74,7 +76,7 @@ private:
         bool paused = false;
         unsigned direct = 0; // low-pass on the way to the ears
         unsigned send = 0;   // level and low-pass on the way to the room
-        float highs = -1, wet = -1;
+        float highs = -1, wet = -1; // what the direct low-pass (1: open) and the send were given
         float trim = 1; // what the device's own level asks of this voice's gain
         // Released: no voice of the game any more, fading out by `fadeStep` of gain a second.
         bool fading = false;
