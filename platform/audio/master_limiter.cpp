@@ -30,6 +30,36 @@ MasterLimiter::MasterLimiter(int sampleRate, Settings settings)
         }
         m_quietBelow = std::min(m_quietBelow, m_ceiling / float(gain));
     }
+    // Each phase is linear interpolation between the two frames plus a residue. The residue's taps
+    // sum to nothing and so does their first moment (bar what the interpolation's moment is off),
+    // so it is a sum of second differences of the signal, weighed by `curve`: the taps' residue
+    // summed twice.
+    float curve[kTaps] = {};
+    m_edgeWeight = 0;
+    for (int p = 0; p < 3; ++p) {
+        const double f = 0.25 * (p + 1);
+        double residue[kTaps], moment = 0;
+        for (int n = 0; n < kTaps; ++n) {
+            const int offset = n - (kTaps / 2 - 1);
+            residue[n] = double(phase[p][n]) - (offset == 0 ? 1 - f : offset == 1 ? f : 0);
+            moment += offset * residue[n];
+        }
+        residue[kTaps / 2 - 1] += moment; // the rest of the first moment goes on the two frames
+        residue[kTaps / 2] -= moment;
+        m_edgeWeight = std::max(m_edgeWeight, float(std::fabs(1 - f - moment) + std::fabs(f + moment)));
+        double before = 0, now = 0; // the weights of the second differences, built tap by tap
+        double sum = 0;
+        for (int n = 0; n + 1 < kTaps; ++n) {
+            const double next = residue[n] + 2 * now - before;
+            before = now, now = next;
+            curve[n] = std::max(curve[n], float(std::fabs(now)));
+        }
+        for (float c : curve) sum += c;
+        m_curveWeight = float(sum);
+    }
+    // Rounding in the estimate's 24 products, and in this bound, is far under this.
+    m_curveWeight = m_curveWeight * 1.001f + 1e-4f;
+    m_edgeWeight *= 1.001f;
     for (int n = 0; n < kTaps; ++n) m_taps[n] = Lanes{phase[0][n], phase[1][n], phase[2][n], 0.0f};
     reset();
 }
@@ -44,6 +74,7 @@ void MasterLimiter::reset() {
     m_held.assign(kRing, 1);
     m_minQueue.assign(kRing, 0);
     m_minHead = m_minTail = 0;
+    m_curveHead = m_curveTail = m_curveNext = 0;
     m_heldSum = m_lookAhead;
     m_released = 1;
     m_lastGain = 1;
@@ -79,6 +110,10 @@ void MasterLimiter::process(float* frames, int count) {
     float* const held = m_held.data();
     std::int64_t* const queue = m_minQueue.data();
     std::int64_t in = m_in, loudUntil = m_loudUntil, head = m_minHead, tail = m_minTail;
+    std::int64_t curveHead = m_curveHead, curveTail = m_curveTail, curveNext = m_curveNext;
+    std::int64_t* const curveAt = m_curveAt;
+    float* const curves = m_curve;
+    const float curveWeight = m_curveWeight, edgeWeight = m_edgeWeight;
     double heldSum = m_heldSum;
     float released = m_released, gain = m_lastGain;
     const float ceiling = m_ceiling, quietBelow = m_quietBelow, release = m_release;
@@ -98,7 +133,31 @@ void MasterLimiter::process(float* frames, int count) {
         // every frame the estimate reads is this quiet, no peak between them can reach the ceiling.
         if (std::max(std::fabs(frame[0]), std::fabs(frame[1])) >= quietBelow) loudUntil = in + kTaps;
         const std::int64_t k = in - kInterpolationAhead;
-        between[k & mask] = in < loudUntil ? interSamplePeak(in) : 0.0f;
+        float estimate = 0.0f;
+        if (in < loudUntil) {
+            // The largest curvature the estimate around frame k reads, kept as a queue of falling
+            // ones; while the sound is quiet it is not kept, and catches up here.
+            if (curveNext < in - kCurveSpan) curveHead = curveTail; // all it holds is out of the window
+            for (std::int64_t c = std::max(curveNext, in - kCurveSpan); c < in; ++c) {
+                const float bend =
+                    std::max(std::fabs(left[(c + 1) & mask] - 2 * left[c & mask] + left[(c - 1) & mask]),
+                             std::fabs(right[(c + 1) & mask] - 2 * right[c & mask] + right[(c - 1) & mask]));
+                while (curveTail > curveHead && curves[(curveTail - 1) & (kCurveRing - 1)] <= bend) --curveTail;
+                curveAt[curveTail & (kCurveRing - 1)] = c;
+                curves[curveTail & (kCurveRing - 1)] = bend;
+                ++curveTail;
+            }
+            curveNext = in;
+            while (curveAt[curveHead & (kCurveRing - 1)] < in - kCurveSpan) ++curveHead;
+            const float edges = std::max({std::fabs(left[k & mask]), std::fabs(left[(k + 1) & mask]),
+                                          std::fabs(right[k & mask]), std::fabs(right[(k + 1) & mask])});
+            const float bound = edgeWeight * edges + curveWeight * curves[curveHead & (kCurveRing - 1)];
+            // Smooth enough that no peak between frames k and k + 1 reaches the ceiling: the estimate
+            // would find one under it, which limits nothing. Smooth and loud, with the bound within
+            // 0.1 dB of the frames: the bound stands for the estimate, a hair more cautious.
+            if (bound >= ceiling) estimate = bound <= kCloseEnough * edges ? bound : interSamplePeak(in);
+        }
+        between[k & mask] = estimate;
         const float peak = std::max(
             {std::fabs(left[k & mask]), std::fabs(right[k & mask]), between[k & mask], between[(k - 1) & mask]});
         const float required = peak > ceiling ? ceiling / peak : 1.0f;
@@ -127,6 +186,7 @@ void MasterLimiter::process(float* frames, int count) {
         ++in;
     }
     m_in = in, m_loudUntil = loudUntil, m_minHead = head, m_minTail = tail;
+    m_curveHead = curveHead, m_curveTail = curveTail, m_curveNext = curveNext;
     m_heldSum = heldSum;
     m_released = released, m_lastGain = gain;
 }

@@ -36,6 +36,10 @@ private:
     static constexpr int kRing = 1024;             // power of two, above the look-ahead
 
     float interSamplePeak(std::int64_t newest) const; // between the frames kTaps/2 and kTaps/2 - 1 back
+    // The frames the curvature bound reads: second differences centred from kTaps - 2 frames back
+    // to the one before the newest.
+    static constexpr int kCurveSpan = kTaps - 2;
+    static constexpr int kCurveRing = 32; // power of two, above kCurveSpan
 
     int m_rate;
     int m_lookAhead;       // frames
@@ -46,6 +50,15 @@ private:
     Lanes m_taps[kTaps];
 
     float m_quietBelow = 1;   // frames under this cannot add up to a peak over the ceiling
+    // Between two frames the signal is at most the larger of them plus this times the largest
+    // second difference (curvature) the estimate reads: smooth loud sound needs no estimate.
+    float m_curveWeight = 1;
+    float m_edgeWeight = 1; // what the two frames themselves weigh, at most (1 but for rounding)
+    std::int64_t m_curveAt[kCurveRing] = {}; // a queue of falling curvatures: the window's largest first
+    float m_curve[kCurveRing] = {};
+    std::int64_t m_curveHead = 0, m_curveTail = 0;
+    std::int64_t m_curveNext = 0; // the next frame whose curvature is to be queued
+    static constexpr float kCloseEnough = 1.0116f; // 0.1 dB
     std::int64_t m_in = 0; // frames taken so far
     std::int64_t m_loudUntil = 0; // the estimate is needed up to this frame
     std::vector<float> m_left, m_right;   // the input, for the delay line and the estimate (+ kTaps)
