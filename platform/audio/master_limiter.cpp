@@ -74,7 +74,9 @@ void MasterLimiter::reset() {
     m_held.assign(kRing, 1);
     m_minQueue.assign(kRing, 0);
     m_minHead = m_minTail = 0;
-    m_curveHead = m_curveTail = m_curveNext = 0;
+    m_curveNext = 0;
+    m_lastLimited = m_heldBelow = -(std::int64_t(1) << 40);
+    for (int r = 0; r < kCurveRuns; ++r) m_curve[r] = 0, m_curveRun[r] = -1;
     m_heldSum = m_lookAhead;
     m_released = 1;
     m_lastGain = 1;
@@ -100,6 +102,10 @@ float MasterLimiter::interSamplePeak(std::int64_t newest) const {
 }
 
 void MasterLimiter::process(float* frames, int count) {
+    for (int done = 0; done < count; done += kRun) run(frames + 2 * std::size_t(done), std::min(kRun, count - done));
+}
+
+void MasterLimiter::run(float* frames, int count) {
     // The state in locals: the rings are floats too, so members would be reloaded after every
     // store into them.
     constexpr std::int64_t mask = kRing - 1;
@@ -109,18 +115,17 @@ void MasterLimiter::process(float* frames, int count) {
     float* const needed = m_required.data();
     float* const held = m_held.data();
     std::int64_t* const queue = m_minQueue.data();
-    std::int64_t in = m_in, loudUntil = m_loudUntil, head = m_minHead, tail = m_minTail;
-    std::int64_t curveHead = m_curveHead, curveTail = m_curveTail, curveNext = m_curveNext;
-    std::int64_t* const curveAt = m_curveAt;
+    const std::int64_t first = m_in;
+    std::int64_t in = m_in, loudUntil = m_loudUntil, lastLimited = m_lastLimited;
+    std::int64_t curveNext = m_curveNext;
     float* const curves = m_curve;
+    std::int64_t* const curveRun = m_curveRun;
     const float curveWeight = m_curveWeight, edgeWeight = m_edgeWeight;
-    double heldSum = m_heldSum;
-    float released = m_released, gain = m_lastGain;
-    const float ceiling = m_ceiling, quietBelow = m_quietBelow, release = m_release;
-    const int lookAhead = m_lookAhead;
-    const float boxScale = 1.0f / float(lookAhead);
-    for (int i = 0; i < count; ++i) {
-        float* frame = frames + 2 * i;
+    const float ceiling = m_ceiling, quietBelow = m_quietBelow;
+
+    // What each frame needs: the run's frames into the rings, the gain frame k needs.
+    for (int i = 0; i < count; ++i, ++in) {
+        const float* frame = frames + 2 * i;
         const std::int64_t slot = in & mask;
         left[slot] = frame[0];
         right[slot] = frame[1];
@@ -135,58 +140,96 @@ void MasterLimiter::process(float* frames, int count) {
         const std::int64_t k = in - kInterpolationAhead;
         float estimate = 0.0f;
         if (in < loudUntil) {
-            // The largest curvature the estimate around frame k reads, kept as a queue of falling
-            // ones; while the sound is quiet it is not kept, and catches up here.
-            if (curveNext < in - kCurveSpan) curveHead = curveTail; // all it holds is out of the window
-            for (std::int64_t c = std::max(curveNext, in - kCurveSpan); c < in; ++c) {
-                const float bend =
-                    std::max(std::fabs(left[(c + 1) & mask] - 2 * left[c & mask] + left[(c - 1) & mask]),
-                             std::fabs(right[(c + 1) & mask] - 2 * right[c & mask] + right[(c - 1) & mask]));
-                while (curveTail > curveHead && curves[(curveTail - 1) & (kCurveRing - 1)] <= bend) --curveTail;
-                curveAt[curveTail & (kCurveRing - 1)] = c;
-                curves[curveTail & (kCurveRing - 1)] = bend;
-                ++curveTail;
-            }
-            curveNext = in;
-            while (curveAt[curveHead & (kCurveRing - 1)] < in - kCurveSpan) ++curveHead;
             const float edges = std::max({std::fabs(left[k & mask]), std::fabs(left[(k + 1) & mask]),
                                           std::fabs(right[k & mask]), std::fabs(right[(k + 1) & mask])});
-            const float bound = edgeWeight * edges + curveWeight * curves[curveHead & (kCurveRing - 1)];
             // Smooth enough that no peak between frames k and k + 1 reaches the ceiling: the estimate
-            // would find one under it, which limits nothing. Smooth and loud, with the bound within
-            // 0.1 dB of the frames: the bound stands for the estimate, a hair more cautious.
-            if (bound >= ceiling) estimate = bound <= kCloseEnough * edges ? bound : interSamplePeak(in);
+            // would find one under it, which limits nothing (the output is the same to the bit).
+            // Frames at the ceiling themselves need the estimate whatever the curvature.
+            if (edgeWeight * edges < ceiling) {
+                // The largest curvature the estimate around frame k reads: at most the largest of
+                // the runs the window touches (a few frames more, never fewer). While it is not
+                // needed it is not kept, and catches up here.
+                for (std::int64_t c = std::max(curveNext, in - kCurveSpan); c < in; ++c) {
+                    const float bend =
+                        std::max(std::fabs(left[(c + 1) & mask] - 2 * left[c & mask] + left[(c - 1) & mask]),
+                                 std::fabs(right[(c + 1) & mask] - 2 * right[c & mask] + right[(c - 1) & mask]));
+                    const std::int64_t run = c / kCurveRun;
+                    const int r = int(run % kCurveRuns);
+                    curves[r] = curveRun[r] == run ? std::max(curves[r], bend) : bend;
+                    curveRun[r] = run;
+                }
+                curveNext = in;
+                // Runs from before the window are left out; a run the catching up did not reach
+                // holds nothing of the window either.
+                const std::int64_t firstRun = (in - kCurveSpan) / kCurveRun;
+                float curve = 0;
+                for (int r = 0; r < kCurveRuns; ++r)
+                    curve = std::max(curve, curveRun[r] >= firstRun ? curves[r] : 0.0f);
+                if (edgeWeight * edges + curveWeight * curve >= ceiling) estimate = interSamplePeak(in);
+            } else {
+                estimate = interSamplePeak(in);
+            }
         }
         between[k & mask] = estimate;
         const float peak = std::max(
             {std::fabs(left[k & mask]), std::fabs(right[k & mask]), between[k & mask], between[(k - 1) & mask]});
         const float required = peak > ceiling ? ceiling / peak : 1.0f;
         needed[k & mask] = required;
-
-        // The least gain any frame of the look-ahead window needs (a queue of rising minima).
-        while (tail > head && needed[queue[(tail - 1) & mask] & mask] >= required) --tail;
-        queue[tail++ & mask] = k;
-        const std::int64_t j = k - lookAhead + 1; // the window's first frame
-        while (queue[head & mask] < j) ++head;
-        const float windowMin = needed[queue[head & mask] & mask];
-
-        // Recover towards 1, never above what the window needs; then smooth over the window, which
-        // keeps the gain at each frame under what that frame needs: every term of the average saw it.
-        released = std::min(windowMin, 1.0f - (1.0f - released) * release);
-        heldSum += double(released) - double(held[(j - lookAhead) & mask]);
-        held[j & mask] = released;
-        gain = std::min(float(heldSum) * boxScale, 1.0f);
-
-        if (j < 0) {
-            frame[0] = frame[1] = 0;
-        } else {
-            frame[0] = std::clamp(left[j & mask] * gain, -ceiling, ceiling);
-            frame[1] = std::clamp(right[j & mask] * gain, -ceiling, ceiling);
-        }
-        ++in;
+        if (required < 1) lastLimited = k;
     }
-    m_in = in, m_loudUntil = loudUntil, m_minHead = head, m_minTail = tail;
-    m_curveHead = curveHead, m_curveTail = curveTail, m_curveNext = curveNext;
+    m_in = in, m_loudUntil = loudUntil, m_lastLimited = lastLimited;
+    m_curveNext = curveNext;
+
+    const int lookAhead = m_lookAhead;
+    const std::int64_t firstOut = first - kInterpolationAhead - lookAhead + 1; // the first frame going out
+    const std::int64_t lastK = in - 1 - kInterpolationAhead;
+    std::int64_t head = m_minHead, tail = m_minTail, heldBelow = m_heldBelow;
+    double heldSum = m_heldSum;
+    float released = m_released, gain = m_lastGain;
+    const float boxScale = 1.0f / float(lookAhead);
+    if (firstOut >= 0 && released == 1 && heldBelow < firstOut - lookAhead && lastLimited < firstOut) {
+        // At rest (nothing limited for the look-ahead and the gain all the way back): every frame
+        // goes out at the gain it has, as the frame by frame way below would send it.
+        gain = std::min(float(heldSum) * boxScale, 1.0f);
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t j = (firstOut + i) & mask;
+            held[j] = 1;
+            frames[2 * i] = std::clamp(left[j] * gain, -ceiling, ceiling);
+            frames[2 * i + 1] = std::clamp(right[j] * gain, -ceiling, ceiling);
+        }
+        // The queue of minima would hold the newest frame alone: all it held needed no less.
+        head = tail;
+        queue[tail++ & mask] = lastK;
+    } else {
+        const float release = m_release;
+        for (int i = 0; i < count; ++i) {
+            float* frame = frames + 2 * i;
+            const std::int64_t k = first + i - kInterpolationAhead;
+            const float required = needed[k & mask];
+            // The least gain any frame of the look-ahead window needs (a queue of rising minima).
+            while (tail > head && needed[queue[(tail - 1) & mask] & mask] >= required) --tail;
+            queue[tail++ & mask] = k;
+            const std::int64_t j = k - lookAhead + 1; // the window's first frame
+            while (queue[head & mask] < j) ++head;
+            const float windowMin = needed[queue[head & mask] & mask];
+
+            // Recover towards 1, never above what the window needs; then smooth over the window, which
+            // keeps the gain at each frame under what that frame needs: every term of the average saw it.
+            released = std::min(windowMin, 1.0f - (1.0f - released) * release);
+            heldSum += double(released) - double(held[(j - lookAhead) & mask]);
+            held[j & mask] = released;
+            if (released < 1) heldBelow = j;
+            gain = std::min(float(heldSum) * boxScale, 1.0f);
+
+            if (j < 0) {
+                frame[0] = frame[1] = 0;
+            } else {
+                frame[0] = std::clamp(left[j & mask] * gain, -ceiling, ceiling);
+                frame[1] = std::clamp(right[j & mask] * gain, -ceiling, ceiling);
+            }
+        }
+    }
+    m_minHead = head, m_minTail = tail, m_heldBelow = heldBelow;
     m_heldSum = heldSum;
     m_released = released, m_lastGain = gain;
 }
