@@ -15,10 +15,11 @@
 namespace engine {
 namespace {
 
-ALCdevice* dev(void* p) { return static_cast<ALCdevice*>(p); }
-ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
+// Named apart from openal_backend.cpp's own: the two may be built as one unit.
+ALCdevice* outDevice(void* p) { return static_cast<ALCdevice*>(p); }
+ALCcontext* outContext(void* p) { return static_cast<ALCcontext*>(p); }
 
-constexpr int kRate = 48000;
+constexpr int kOwnDeviceRate = 48000;
 
 } // namespace
 
@@ -27,7 +28,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openOwnDevice(std::string& error) 
         error = "no thread to feed OpenAL's own device";
         return nullptr;
     }
-    std::unique_ptr<OpenAlBackend> backend = openLoopback(kRate, error);
+    std::unique_ptr<OpenAlBackend> backend = openLoopback(kOwnDeviceRate, error);
     if (!backend) return nullptr;
     if (!backend->startOwnDevice(error)) return nullptr;
     return backend;
@@ -49,7 +50,7 @@ bool OpenAlBackend::startOwnDevice(std::string& error) {
         error = "OpenAL's own device could not be opened";
         return false;
     }
-    const ALCint attributes[] = {ALC_FREQUENCY, kRate, 0};
+    const ALCint attributes[] = {ALC_FREQUENCY, kOwnDeviceRate, 0};
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
         error = "no context on OpenAL's own device";
@@ -77,10 +78,10 @@ bool OpenAlBackend::startOwnDevice(std::string& error) {
     const std::vector<std::int16_t> silence16(silence.size(), 0);
     for (unsigned buffer : out.buffers) {
         if (out.floats)
-            alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, silence.data(), ALsizei(silence.size() * sizeof(float)), kRate);
+            alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, silence.data(), ALsizei(silence.size() * sizeof(float)), kOwnDeviceRate);
         else
             alBufferData(buffer, AL_FORMAT_STEREO16, silence16.data(),
-                         ALsizei(silence16.size() * sizeof(std::int16_t)), kRate);
+                         ALsizei(silence16.size() * sizeof(std::int16_t)), kOwnDeviceRate);
     }
     alSourceQueueBuffers(out.source, OwnOutput::kBuffers, out.buffers);
     alSourcePlay(out.source);
@@ -100,7 +101,7 @@ bool OpenAlBackend::startOwnDevice(std::string& error) {
 
 void OpenAlBackend::feedOwnDevice() {
     OwnOutput& out = m_out;
-    reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(out.setThreadContext)(ctx(out.context));
+    reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(out.setThreadContext)(outContext(out.context));
     std::vector<float> block(std::size_t(OwnOutput::kFrames) * 2);
     std::vector<std::int16_t> block16(out.floats ? 0 : block.size());
     while (out.feeding) {
@@ -116,11 +117,11 @@ void OpenAlBackend::feedOwnDevice() {
             }
             if (out.floats) {
                 alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, block.data(), ALsizei(block.size() * sizeof(float)),
-                             kRate);
+                             kOwnDeviceRate);
             } else {
                 for (std::size_t i = 0; i < block.size(); ++i) block16[i] = std::int16_t(block[i] * 32767.0f);
                 alBufferData(buffer, AL_FORMAT_STEREO16, block16.data(),
-                             ALsizei(block16.size() * sizeof(std::int16_t)), kRate);
+                             ALsizei(block16.size() * sizeof(std::int16_t)), kOwnDeviceRate);
             }
             alSourceQueueBuffers(out.source, 1, &buffer);
         }
@@ -139,14 +140,14 @@ void OpenAlBackend::closeOwnDevice() {
     out.feeding = false;
     if (out.feeder.joinable()) out.feeder.join();
     auto setThreadContext = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(out.setThreadContext);
-    setThreadContext(ctx(out.context));
+    setThreadContext(outContext(out.context));
     alSourceStop(out.source);
     alSourcei(out.source, AL_BUFFER, 0);
     alDeleteSources(1, &out.source);
     alDeleteBuffers(OwnOutput::kBuffers, out.buffers);
     setThreadContext(nullptr);
-    alcDestroyContext(ctx(out.context));
-    alcCloseDevice(dev(out.device));
+    alcDestroyContext(outContext(out.context));
+    alcCloseDevice(outDevice(out.device));
     out.device = out.context = nullptr;
 }
 

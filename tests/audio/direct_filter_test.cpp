@@ -11,7 +11,7 @@ using namespace engine;
 
 namespace {
 
-float db(float gain) { return 20 * std::log10(gain); }
+float decibels(float gain) { return 20 * std::log10(gain); }
 
 TEST(DirectFilter, InaudibleShelvesAreOpenAndTheEdgeHasHysteresis) {
     struct Case {
@@ -34,9 +34,9 @@ TEST(DirectFilter, InaudibleShelvesAreOpenAndTheEdgeHasHysteresis) {
             EXPECT_EQ(gain, 1.0f) << c.what;
         } else {
             EXPECT_LT(gain, 1.0f) << c.what;
-            EXPECT_GE(db(gain), direct_filter::kFloorDb - 0.01f) << c.what;
+            EXPECT_GE(decibels(gain), direct_filter::kFloorDb - 0.01f) << c.what;
             if (c.asked > 0) {
-                EXPECT_NEAR(db(gain), db(c.asked), direct_filter::kStepDb / 2 + 0.01f) << c.what;
+                EXPECT_NEAR(decibels(gain), decibels(c.asked), direct_filter::kStepDb / 2 + 0.01f) << c.what;
             }
         }
     }
