@@ -56,7 +56,9 @@ TEST(OwnDevice, AShotInAHallRingsOnWhereOpenAlsOwnDevicePlaysTheMix) {
     struct Case {
         const char* room;
         bool hall;
-        double shot = 0, early = 0, late = 0; // mean square: the shot, 0.1-0.2 s and 0.4-0.5 s after it
+        // Mean square: the shot, 0.1-0.3 s and 0.4-0.6 s after it (wide: a busy machine may starve
+        // the card for a moment).
+        double shot = 0, early = 0, late = 0;
     } cases[] = {{"no room", false}, {"a hall", true}};
     for (Case& c : cases) {
         {
@@ -83,7 +85,7 @@ TEST(OwnDevice, AShotInAHallRingsOnWhereOpenAlsOwnDevicePlaysTheMix) {
             s.setDistances(1, 40);
             s.playOneShot(hiss(0.05f));
             // The card takes the mix at its own pace: frames at the wall clock's.
-            for (int i = 0; i < 60; ++i) {
+            for (int i = 0; i < 66; ++i) {
                 tw.run().frames(1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(16));
             }
@@ -98,10 +100,10 @@ TEST(OwnDevice, AShotInAHallRingsOnWhereOpenAlsOwnDevicePlaysTheMix) {
                std::fabs(pcm.samples[2 * start + 1]) < 0.01f)
             ++start;
         ASSERT_LT(2 * start + 1, pcm.samples.size()) << c.room << ": the shot never came out";
-        ASSERT_GT(pcm.seconds(), double(start) / pcm.rate + 0.5) << c.room << ": the file stops before the tail";
+        ASSERT_GT(pcm.seconds(), double(start) / pcm.rate + 0.6) << c.room << ": the file stops before the tail";
         c.shot = energy(pcm, start, 0, 0.04);
-        c.early = energy(pcm, start, 0.1, 0.2);
-        c.late = energy(pcm, start, 0.4, 0.5);
+        c.early = energy(pcm, start, 0.1, 0.3);
+        c.late = energy(pcm, start, 0.4, 0.6);
         EXPECT_LE(testing_support::samplePeak(pcm), 0.88f) << c.room << ": through the limiter's ceiling";
     }
     const Case& dry = cases[0];
