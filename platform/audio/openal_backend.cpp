@@ -36,8 +36,8 @@ ALCdevice* dev(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
 
 // 5.1 folded down to stereo. A sound in front comes out at the level OpenAL's own stereo mix
-// gives it (its 5.1 mix puts it on the front pair at 0.86 of that); one straight behind, on the
-// surround pair at 1.09 of it, as loud as in front (OpenAL's stereo mix drops it by 3.4 dB: a
+// gives it (its 5.1 mix puts it on the front pair at 0.87 of that); one straight behind, on the
+// surround pair at 1.10 of it, as loud as in front (OpenAL's stereo mix drops it by 3.4 dB: a
 // creature at the player's back would go unheard); one to a side, over the front and surround
 // speakers of that side, 0.4 dB over OpenAL's stereo level there.
 constexpr float kFront = 1.157f, kCenter = 0.82f, kSurround = 0.911f;

@@ -4,6 +4,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+// The browser's OpenAL has no loopback device to feed from (nor thread-local contexts).
+#if __has_include(<AL/efx.h>)
+#define LAB_OWN_DEVICE_FEED 1
+#else
+#define LAB_OWN_DEVICE_FEED 0
+#endif
 
 #include "platform/audio/openal_backend.h"
 #include "platform/compat/platform_traits.h"
@@ -13,6 +19,7 @@
 // OpenAL's own device as the sound card: it plays one stereo source, which a thread of ours keeps
 // fed with the loopback device's mix through the limiter, as SDL's callback would.
 namespace engine {
+#if LAB_OWN_DEVICE_FEED
 namespace {
 
 // Named apart from openal_backend.cpp's own: the two may be built as one unit.
@@ -134,6 +141,18 @@ void OpenAlBackend::feedOwnDevice() {
     reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(out.setThreadContext)(nullptr);
 }
 
+#else
+
+std::unique_ptr<OpenAlBackend> OpenAlBackend::openOwnDevice(std::string& error) {
+    error = "OpenAL has no loopback device here";
+    return nullptr;
+}
+
+void OpenAlBackend::closeOwnDevice() {}
+
+#endif
+
+#if LAB_OWN_DEVICE_FEED
 void OpenAlBackend::closeOwnDevice() {
     OwnOutput& out = m_out;
     if (!out.device) return;
@@ -150,5 +169,7 @@ void OpenAlBackend::closeOwnDevice() {
     alcCloseDevice(outDevice(out.device));
     out.device = out.context = nullptr;
 }
+
+#endif
 
 } // namespace engine
