@@ -122,21 +122,20 @@ std::vector<MixVoice> fightVoices() {
     };
 }
 
-void mixBlock(benchmark::State& state, const std::vector<MixVoice>& voices, ReverbRoom roomPreset) {
+// The world playing `voices` into a loopback device, at a stage as above; null and `error` set
+// when it cannot.
+std::unique_ptr<World> mixWorld(const std::vector<MixVoice>& voices, ReverbRoom roomPreset, int stage,
+                                OpenAlBackend*& loopbackOut, std::string& error) {
     ::setenv("ALSOFT_DRIVERS", "null", 0);
-    const int stage = int(state.range(0));
-    World world;
+    auto owned = std::make_unique<World>();
+    World& world = *owned;
     Scene& scene = world.createScene("Bench", 0);
     AudioSettings settings;
     settings.output = AudioOutput::Silent;
     AudioSystem& audio = world.addSystem<AudioSystem>(world, settings);
-    std::string error;
     auto device = OpenAlBackend::openLoopback(48000, error, stage > 0);
-    if (!device) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    OpenAlBackend& loopback = *device;
+    if (!device) return nullptr;
+    loopbackOut = device.get();
     audio.setBackend(std::move(device));
     std::vector<Vec3> walls;
     for (const MixVoice& v : voices)
@@ -154,10 +153,7 @@ void mixBlock(benchmark::State& state, const std::vector<MixVoice>& voices, Reve
     const AudioClipRef synthetic = tone(2.0f);
     for (const MixVoice& v : voices) {
         AudioClipRef clip = synthetic;
-        if (v.clip && !(clip = library.load(v.clip, error))) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        if (v.clip && !(clip = library.load(v.clip, error))) return nullptr;
         GameObject& o = world.createObject(v.clip ? v.clip : "Tone", &scene);
         o.transform().setPosition(v.at);
         auto& s = o.addComponent<AudioSource>();
@@ -170,7 +166,21 @@ void mixBlock(benchmark::State& state, const std::vector<MixVoice>& voices, Reve
         s.play();
     }
     for (int i = 0; i < 70; ++i) world.runFrame(1.0f / 60); // the reverb faded in, the checks made
-    constexpr int kBlock = 480;
+    return owned;
+}
+
+constexpr int kBlock = 480;
+
+void mixBlock(benchmark::State& state, const std::vector<MixVoice>& voices, ReverbRoom roomPreset) {
+    const int stage = int(state.range(0));
+    OpenAlBackend* device = nullptr;
+    std::string error;
+    const auto world = mixWorld(voices, roomPreset, stage, device, error);
+    if (!world) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    OpenAlBackend& loopback = *device;
     std::vector<float> block(kBlock * 2);
     for (auto _ : state) {
         if (stage > 0)
@@ -180,6 +190,7 @@ void mixBlock(benchmark::State& state, const std::vector<MixVoice>& voices, Reve
         benchmark::DoNotOptimize(block.data());
     }
     state.counters["voices"] = double(loopback.voicesInUse());
+    state.counters["filtered"] = double(loopback.voicesFiltered());
 }
 
 void BM_MixBlock32Voices(benchmark::State& state) { mixBlock(state, syntheticVoices(), ReverbRoom::Hall); }
@@ -189,19 +200,34 @@ void BM_MixBlockFight(benchmark::State& state) { mixBlock(state, fightVoices(), 
 BENCHMARK(BM_MixBlockFight)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The master limiter alone on a 10 ms stereo block: arg 1 loud (it limits all the way), arg 0
-// quiet (under the level where peaks between samples are looked for).
+// quiet (under the level where peaks between samples are looked for), arg 2 the fight's own mix
+// (a second of it before the limiter, block after block).
 void BM_MasterLimiter(benchmark::State& state) {
     MasterLimiter limiter(48000);
-    const float level = state.range(0) ? 1.5f : 0.3f;
-    std::vector<float> input(480 * 2), block(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) input[i] = float(level * std::sin(double(i) * 0.01));
+    constexpr int kBlocks = 100;
+    std::vector<float> input(std::size_t(kBlock) * 2 * kBlocks), block(std::size_t(kBlock) * 2);
+    if (state.range(0) == 2) {
+        OpenAlBackend* device = nullptr;
+        std::string error;
+        const auto world = mixWorld(fightVoices(), ReverbRoom::LabRoom, 2, device, error);
+        if (!world) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        device->render(input.data(), kBlock * kBlocks);
+    } else {
+        const float level = state.range(0) ? 1.5f : 0.3f;
+        for (std::size_t i = 0; i < input.size(); ++i) input[i] = float(level * std::sin(double(i % 960) * 0.01));
+    }
+    int at = 0;
     for (auto _ : state) {
-        block = input;
-        limiter.process(block.data(), 480);
+        std::copy_n(input.begin() + std::ptrdiff_t(at) * kBlock * 2, kBlock * 2, block.begin());
+        at = (at + 1) % kBlocks;
+        limiter.process(block.data(), kBlock);
         benchmark::DoNotOptimize(block.data());
     }
 }
-BENCHMARK(BM_MasterLimiter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MasterLimiter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The room's reverb alone on a 10 ms block, fed a steady send (a lab room and the arena).
 void BM_RoomReverb(benchmark::State& state) {

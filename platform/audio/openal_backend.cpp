@@ -15,6 +15,7 @@
 #endif
 #include <SDL.h>
 
+#include "platform/audio/direct_filter.h"
 #include "platform/audio/reverb_impulse.h"
 #include "platform/audio/reverb_preset.h"
 #include "platform/audio/web_effects.h"
@@ -34,10 +35,12 @@ std::string alcErrorText(ALCdevice* device) {
 ALCdevice* dev(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* ctx(void* p) { return static_cast<ALCcontext*>(p); }
 
-// 5.1 folded down to stereo at the level OpenAL's own stereo mix gives a sound from the same
-// side (its 5.1 mix puts a sound in front at 0.86 of the stereo level, one to the side over the
-// front and surround speakers of that side).
-constexpr float kFront = 1.157f, kCenter = 0.82f, kSurround = 0.84f;
+// 5.1 folded down to stereo. A sound in front comes out at the level OpenAL's own stereo mix
+// gives it (its 5.1 mix puts it on the front pair at 0.87 of that); one straight behind, on the
+// surround pair at 1.10 of it, as loud as in front (OpenAL's stereo mix drops it by 3.4 dB: a
+// creature at the player's back would go unheard); one to a side, over the front and surround
+// speakers of that side, 0.4 dB over OpenAL's stereo level there.
+constexpr float kFront = 1.157f, kCenter = 0.82f, kSurround = 0.911f;
 constexpr int kChunk = 1024; // 5.1 frames rendered at a time
 
 } // namespace
@@ -46,7 +49,13 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
     if (compat::kAudioThroughSdl) {
         std::string why;
         if (auto limited = openThroughSdl(why)) return limited;
-        log::debug("audio: ", why, "; OpenAL plays on its own device, without the master limiter");
+        std::string whyNot;
+        if (auto own = openOwnDevice(whyNot)) {
+            log::debug("audio: ", why, "; OpenAL's own device plays the mix");
+            return own;
+        }
+        log::debug("audio: ", why, "; ", whyNot,
+                   "; OpenAL plays on its own device, without the master limiter and the rooms' reverb");
     }
     StderrCapture libraries;
     ALCdevice* device = alcOpenDevice(nullptr);
@@ -261,8 +270,8 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
     if (from == m_roomAsked[0] && to == m_roomAsked[1] && blend == m_roomAskedBlend) return;
     m_roomAsked[0] = from, m_roomAsked[1] = to, m_roomAskedBlend = blend;
     makeCurrent();
-    // The reverbs run on SDL's audio thread: it waits while they change.
-    if (m_sdlDevice) SDL_LockAudioDevice(m_sdlDevice);
+    // The reverbs run on the audio thread: it waits while they change.
+    lockMix();
     if (from == to) from = nullptr, blend = 1;
     // A reverb that already rings with a wanted preset keeps it, so a tail is never cut.
     const ReverbPreset* want[2] = {from, to};
@@ -288,6 +297,16 @@ void OpenAlBackend::setRoom(const ReverbPreset* from, const ReverbPreset* to, fl
         // A silent reverb lets go of its preset and costs nothing until it is wanted.
         if (gain == 0 && m_room[r].preset()) load(m_room[r], nullptr);
     }
+    unlockMix();
+}
+
+void OpenAlBackend::lockMix() {
+    if (m_sdlDevice) SDL_LockAudioDevice(m_sdlDevice);
+    if (m_out.device) m_mixLock.lock();
+}
+
+void OpenAlBackend::unlockMix() {
+    if (m_out.device) m_mixLock.unlock();
     if (m_sdlDevice) SDL_UnlockAudioDevice(m_sdlDevice);
 }
 
@@ -297,6 +316,7 @@ OpenAlBackend::~OpenAlBackend() {
         SDL_CloseAudioDevice(m_sdlDevice);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    closeOwnDevice(); // its thread renders from this device too
     if (!m_context) return;
     makeCurrent();
     for (Slot& slot : m_slots) {
@@ -362,13 +382,10 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
         alSourcei(slot.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
         alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
         slot.highs = slot.wet = -2;
-    } else if (m_efx.ok && m_effectsOn &&
-               (std::fabs(mix.highs - slot.highs) > 0.005f || std::fabs(mix.wet - slot.wet) > 0.005f)) {
-        // A low-pass at a gain of 1 costs nothing (OpenAL passes the voice straight through),
-        // one a hair under it a filter per voice: near enough open is open.
-        auto open = [](float highs) { return highs > 0.99f ? 1.0f : std::clamp(highs, 0.0f, 1.0f); };
+    } else if (const float highs = direct_filter::gainFor(mix.highs, slot.highs);
+               m_efx.ok && m_effectsOn && (highs != slot.highs || std::fabs(mix.wet - slot.wet) > 0.005f)) {
         auto filterf = reinterpret_cast<LPALFILTERF>(m_efx.filterf);
-        filterf(slot.direct, AL_LOWPASS_GAINHF, open(mix.highs));
+        filterf(slot.direct, AL_LOWPASS_GAINHF, highs);
         alSourcei(slot.source, AL_DIRECT_FILTER, ALint(slot.direct));
         if (m_roomSend) {
             // Level only: a second low-pass per voice would cost as much as the first. Behind a
@@ -380,7 +397,7 @@ void OpenAlBackend::apply(Slot& slot, const VoiceMix& mix) {
             alSource3i(slot.source, AL_AUXILIARY_SEND_FILTER, send ? ALint(m_roomSend) : AL_EFFECTSLOT_NULL, 0,
                        ALint(slot.send));
         }
-        slot.highs = mix.highs;
+        slot.highs = highs;
         slot.wet = mix.wet;
     }
 #endif
@@ -536,6 +553,12 @@ void OpenAlBackend::advance(float seconds) {
 }
 
 void OpenAlBackend::suspendDevice(bool suspended) {
+    if (m_out.device) {
+        m_out.suspended = suspended;
+        if (m_out.pause)
+            reinterpret_cast<LPALCDEVICEPAUSESOFT>(suspended ? m_out.pause : m_out.resume)(dev(m_out.device));
+        return;
+    }
     if (m_sdlDevice) {
         SDL_PauseAudioDevice(m_sdlDevice, suspended ? 1 : 0);
         return;
@@ -548,12 +571,12 @@ void OpenAlBackend::suspendDevice(bool suspended) {
 }
 
 void OpenAlBackend::render(float* out, int frames) {
-    if (!m_loopback || !m_renderSamples || frames <= 0 || m_sdlDevice) return;
+    if (!m_loopback || !m_renderSamples || frames <= 0 || pulled()) return;
     mixInto(out, frames);
 }
 
 void OpenAlBackend::renderOutput(float* out, int frames) {
-    if (!m_loopback || !m_renderSamples || frames <= 0 || m_sdlDevice) return;
+    if (!m_loopback || !m_renderSamples || frames <= 0 || pulled()) return;
     mixInto(out, frames);
     m_limiter->process(out, frames);
 }
@@ -584,6 +607,12 @@ void OpenAlBackend::mixInto(float* out, int frames) {
 int OpenAlBackend::voicesInUse() const {
     int n = 0;
     for (const Slot& slot : m_slots) n += slot.inUse && isAlive((VoiceId(slot.generation) << 16) | VoiceId(&slot - m_slots.data() + 1));
+    return n;
+}
+
+int OpenAlBackend::voicesFiltered() const {
+    int n = 0;
+    for (const Slot& slot : m_slots) n += slot.inUse && slot.highs >= 0 && slot.highs < 1;
     return n;
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // OpenALBackend: plays voices through OpenAL Soft. OpenAL renders into memory on a loopback
 // device; the master limiter takes that mix and SDL's audio device plays it (or --audio-out writes
-// it, or a test reads it). Where there is no loopback device (the browser) or SDL has no output,
-// OpenAL's own default device plays the mix.
+// it, or a test reads it). Where SDL has no output, OpenAL's own default device plays that same
+// limited mix, streamed to it by a thread of ours. Where there is no loopback device (the
+// browser), OpenAL's own default device plays the voices itself.
 // Distance attenuation and the listener are worked out by the audio system, so the OpenAL
 // sources are listener-relative with no distance model of their own. OpenAL has no voice limit
 // of its own: sources come from a pool that grows up to kMaxVoices.
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -26,9 +30,12 @@ public:
     // A loopback device rendering `sampleRate` Hz stereo float samples on request. Without
     // `effects` it is OpenAL's plain stereo mix: no filters, no rooms (measuring what they cost).
     static std::unique_ptr<OpenAlBackend> openLoopback(int sampleRate, std::string& error, bool effects = true);
+    // OpenAL's own default device playing the loopback mix through the limiter, the rooms' reverb
+    // included: the sound card where SDL has none. Null and `error` set when it cannot.
+    static std::unique_ptr<OpenAlBackend> openOwnDevice(std::string& error);
     ~OpenAlBackend() override;
 
-    std::string_view name() const override { return m_loopback ? "openal-loopback" : "openal"; }
+    std::string_view name() const override { return m_loopback && !m_out.device ? "openal-loopback" : "openal"; }
     VoiceId start(const VoiceStart& voice) override;
     void update(VoiceId voice, const VoiceMix& mix) override;
     void setLooping(VoiceId voice, bool loop) override;
@@ -55,6 +62,8 @@ public:
     bool limited() const { return m_limiter != nullptr; }
     const std::string& deviceName() const { return m_deviceName; }
     int voicesInUse() const;
+    // Of those, how many OpenAL low-passes on their way to the ears (each costs a filter).
+    int voicesFiltered() const;
 
     static constexpr int kMaxVoices = 128;
 
@@ -67,7 +76,7 @@ private:
         bool paused = false;
         unsigned direct = 0; // low-pass on the way to the ears
         unsigned send = 0;   // level and low-pass on the way to the room
-        float highs = -1, wet = -1;
+        float highs = -1, wet = -1; // what the direct low-pass (1: open) and the send were given
         float trim = 1; // what the device's own level asks of this voice's gain
         // Released: no voice of the game any more, fading out by `fadeStep` of gain a second.
         bool fading = false;
@@ -94,6 +103,13 @@ private:
     static std::unique_ptr<OpenAlBackend> openThroughSdl(std::string& error);
     static void feedSdl(void* self, unsigned char* stream, int bytes); // SDL's audio thread
     void mixInto(float* out, int frames);
+    // What the audio thread hears, the reverbs included, waits while this is held.
+    void lockMix();
+    void unlockMix();
+    bool pulled() const { return m_sdlDevice != 0 || m_out.device != nullptr; } // by an audio thread
+    bool startOwnDevice(std::string& error);
+    void feedOwnDevice(); // the feeding thread
+    void closeOwnDevice();
     bool init(void* device, bool loopback, const int* attributes, std::string& error);
     void makeCurrent() const;
     Slot* slotOf(VoiceId id);
@@ -134,6 +150,21 @@ private:
     std::vector<float> m_wide;                 // one chunk of 5.1 frames, made once
     std::unique_ptr<MasterLimiter> m_limiter;
     std::uint32_t m_sdlDevice = 0;  // SDL_AudioDeviceID; 0 when OpenAL plays on its own device
+    // OpenAL's own device, fed the loopback mix by our thread: one stereo source streaming blocks.
+    struct OwnOutput {
+        static constexpr int kBuffers = 4, kFrames = 480; // 40 ms queued in all
+        void* device = nullptr;
+        void* context = nullptr;
+        void* setThreadContext = nullptr;
+        void* pause = nullptr;
+        void* resume = nullptr;
+        unsigned source = 0;
+        unsigned buffers[kBuffers] = {};
+        bool floats = false; // AL_EXT_FLOAT32: the mix goes as it is
+        std::thread feeder;
+        std::atomic<bool> feeding{false}, suspended{false};
+    } m_out;
+    std::mutex m_mixLock; // the feeding thread's, as SDL's device lock is its callback's
 };
 
 } // namespace engine

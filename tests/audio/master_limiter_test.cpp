@@ -52,6 +52,11 @@ TEST(MasterLimiter, NothingPassesTheCeiling) {
              z += 0.6f * (y - z);
              return z;
          })},
+        {"a bright burst over loud music, its peaks between the samples (the music smooth, the burst not)",
+         make(1, [](double t, int) {
+             const double burst = (std::fmod(t, 0.25) < 0.01) ? 0.35 * std::sin(std::numbers::pi * 24000 * t + 0.785) : 0;
+             return float(0.6 * std::sin(2 * std::numbers::pi * 110 * t) + burst);
+         })},
         {"a gunshot over music",
          make(1, [](double t, int) {
              const double shot = t > 0.5 ? 3 * std::exp(-(t - 0.5) * 20) * std::sin(2 * std::numbers::pi * 180 * t) : 0;

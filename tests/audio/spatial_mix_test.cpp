@@ -118,6 +118,34 @@ TEST_F(SpatialMixTest, AMutantToOneSideIsLouderInThatEar) {
     }
 }
 
+TEST_F(SpatialMixTest, AMonoSourceIsAsLoudBehindAsInFrontAndLouderInTheNearerEar) {
+    struct Case {
+        const char* where;
+        Vec3 at;
+        int louderEar; // 0 left, 1 right, -1 both alike
+        double db = 0; // both ears' energy, measured
+    } cases[] = {{"in front", {0, 0, 4}, -1}, {"behind", {0, 0, -4}, -1}, {"to the left", {-4, 0, 0}, 0},
+                 {"to the right", {4, 0, 0}, 1}};
+    for (Case& c : cases) {
+        AudioSource& mutant = mutantAt(c.at);
+        mutant.play();
+        const Heard h = listen(6, 20);
+        c.db = 10 * std::log10(h.left + h.right);
+        const double earsDb = 10 * std::log10(h.left / h.right);
+        if (c.louderEar < 0)
+            EXPECT_NEAR(earsDb, 0, 0.5) << c.where;
+        else
+            EXPECT_GT(c.louderEar == 0 ? earsDb : -earsDb, 6) << c.where;
+        mutant.gameObject().destroy();
+        listen(30, 1);
+    }
+    EXPECT_NEAR(cases[1].db, cases[0].db, 0.5) << "behind against in front";
+    EXPECT_NEAR(cases[2].db, cases[3].db, 0.5) << "left against right";
+    // Panned onto two speakers of one side, a sound there adds up a little louder than between
+    // the front pair, as in OpenAL's own stereo mix; never much.
+    EXPECT_NEAR(cases[2].db, cases[0].db, 2.5) << "to a side against in front";
+}
+
 TEST_F(SpatialMixTest, BehindAShutDoorAMutantIsDullerThanInTheOpenAtTheSameDistance) {
     AudioSource& mutant = mutantAt({0, 0, 6});
     mutant.play();

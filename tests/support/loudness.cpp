@@ -56,6 +56,8 @@ bool readWav(const std::filesystem::path& file, Pcm& out, std::string& error) {
             out.channels = get16(body + 2);
             out.rate = int(get32(body + 4));
             bits = get16(body + 14);
+            // WAVE_FORMAT_EXTENSIBLE: the format is the first two bytes of its subformat's GUID.
+            if (format == 0xfffe && available >= 26) format = get16(body + 24);
         } else if (!std::memcmp(&bytes[at], "data", 4)) {
             if (format == 3 && bits == 32) {
                 out.samples.resize(available / 4);

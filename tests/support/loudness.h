@@ -16,7 +16,7 @@ struct Pcm {
     double seconds() const { return rate > 0 && channels > 0 ? double(samples.size()) / (rate * channels) : 0; }
 };
 
-// 16-bit PCM or 32-bit float WAV; false and `error` set otherwise.
+// 16-bit PCM or 32-bit float WAV (plain or extensible); false and `error` set otherwise.
 bool readWav(const std::filesystem::path& file, Pcm& out, std::string& error);
 
 double toDb(double linear); // -200 for 0
