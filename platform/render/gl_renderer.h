@@ -22,6 +22,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Images one call of the 2D layer can read, each on a unit of its own (GLES 3.0 and WebGL 2
+// have at least 16); the overlay shader picks among this many.
+inline constexpr int kOverlayImagesPerCall = 8;
+
 class GlRenderer {
 public:
     // Throws RenderError (shaders that do not build, a context older than GLES 3.0 / GL 3.3).
@@ -130,8 +134,17 @@ private:
     unsigned m_repeatSampler = 0, m_clampSampler = 0;
     struct OverlayVertex {
         float x, y, u, v, r, g, b, a;
+        float image; // which of its call's images the quad reads
     };
     std::vector<OverlayVertex> m_overlayScratch;
+    // gl_renderer_overlay.cpp: consecutive quads and the images they read.
+    struct OverlayCall {
+        std::size_t firstQuad = 0, quads = 0;
+        int images = 0;
+        const ImageData* keys[kOverlayImagesPerCall] = {}; // null: plain colour (white)
+        unsigned textures[kOverlayImagesPerCall] = {};
+    };
+    std::vector<OverlayCall> m_overlayCalls;
     std::uint64_t m_frame = 0;
 
     Program m_shadowProgram;
