@@ -80,15 +80,18 @@ GlRenderer::GlRenderer() {
                                "#define SHADOW_FACE_TILE (" + std::to_string(kShadowFaceSize) + ".0 / " +
                                std::to_string(kShadowAtlasSize) + ".0)\n";
     m_prefix = prefix;
-    m_overlayProgram.id = link(prefix, shaders::kOverlayVertex, shaders::kOverlayFragment, "overlay");
-    static_assert(kOverlayImagesPerCall == 8, "the overlay shader's branches pick among eight images");
-    {
+    static_assert(kOverlayImagesPerCall == 8, "the overlay shader's branches pick among up to eight images");
+    for (int i = 0; i < kOverlayPrograms; ++i) {
+        const int images = 1 << i;
+        Program& program = m_overlayPrograms[i];
+        program.id = link(prefix + "#define IMAGES " + std::to_string(images) + "\n", shaders::kOverlayVertex,
+                          shaders::kOverlayFragment, "overlay");
         GLint units[kOverlayImagesPerCall];
-        for (int i = 0; i < kOverlayImagesPerCall; ++i) units[i] = i;
-        glUseProgram(m_overlayProgram.id);
-        glUniform1iv(m_overlayProgram.at("uImages"), kOverlayImagesPerCall, units);
-        glUseProgram(0);
+        for (int u = 0; u < images; ++u) units[u] = u;
+        glUseProgram(program.id);
+        glUniform1iv(program.at("uImages"), images, units);
     }
+    glUseProgram(0);
     m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
     m_postProgram.id = link(prefix, shaders::kPostVertex, shaders::kPostFragment, "post");
     m_glowDownProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowDownFragment, "glow down");
@@ -178,7 +181,7 @@ GlRenderer::~GlRenderer() {
     glDeleteSamplers(1, &m_repeatSampler);
     glDeleteSamplers(1, &m_clampSampler);
     for (auto& [variant, program] : m_meshPrograms) glDeleteProgram(program.id);
-    glDeleteProgram(m_overlayProgram.id);
+    for (const Program& program : m_overlayPrograms) glDeleteProgram(program.id);
     glDeleteProgram(m_shadowProgram.id);
     glDeleteProgram(m_postProgram.id);
     glDeleteProgram(m_glowDownProgram.id);

@@ -25,6 +25,9 @@ public:
 // Images one call of the 2D layer can read, each on a unit of its own (GLES 3.0 and WebGL 2
 // have at least 16); the overlay shader picks among this many.
 inline constexpr int kOverlayImagesPerCall = 8;
+// A quad over this many pixels is drawn in a call of its image alone: its pixels then read one
+// image without branches (the backdrops, fades and panels), while glyphs and icons share.
+inline constexpr float kOverlayLargeQuad = 192 * 192;
 
 class GlRenderer {
 public:
@@ -111,7 +114,9 @@ private:
     std::string m_description;
     std::string m_prefix; // the #version line and limits in front of every shader
     std::map<unsigned, Program> m_meshPrograms; // by variant, built on first use
-    Program m_overlayProgram;
+    // The 2D layer's programs for 1, 2, 4 and 8 images.
+    static constexpr int kOverlayPrograms = 4;
+    Program m_overlayPrograms[kOverlayPrograms];
     std::map<MeshKey, GpuMesh> m_meshes;
     std::map<std::uint8_t, GpuMesh> m_shadowModels; // by model number
     struct GpuGeometry {
@@ -141,6 +146,7 @@ private:
     struct OverlayCall {
         std::size_t firstQuad = 0, quads = 0;
         int images = 0;
+        bool large = false; // holds a large quad: one image only
         const ImageData* keys[kOverlayImagesPerCall] = {}; // null: plain colour (white)
         unsigned textures[kOverlayImagesPerCall] = {};
     };

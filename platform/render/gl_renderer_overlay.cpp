@@ -1,8 +1,9 @@
-// The 2D layer: the overlays' quads in their painter's order, as few calls as their images
-// allow. Each call binds up to kOverlayImagesPerCall images to units of their own and every
-// quad says which of them it reads, so glyph pages, icons, panels and plain colours drawn in
-// turn share one call; a quad whose image would be one too many starts the next call. The
-// images stay the textures they are (no atlas), so every texel is read exactly as before.
+// The 2D layer: the overlays' quads in their painter's order, in few calls. Each call binds up
+// to kOverlayImagesPerCall images to units of their own and every quad says which of them it
+// reads, so glyph pages, icons and plain colours drawn in turn share one call; a quad whose
+// image would be one too many starts the next call, and a large quad gets a call of its image
+// alone (picking among images costs every pixel of the call). The images stay the textures
+// they are (no atlas), so every texel is read as before.
 #include <algorithm>
 
 #include <epoxy/gl.h>
@@ -24,16 +25,20 @@ void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {
     for (const DrawList2D* list : frame.overlays)
         for (const Quad2D& q : list->quads) {
             const ImageData* image = q.image.get(); // null: a plain colour, drawn with white
-            if (m_overlayCalls.empty() || image != previous) {
-                OverlayCall* call = m_overlayCalls.empty() ? nullptr : &m_overlayCalls.back();
+            const bool large = (q.max.x - q.min.x) * (q.max.y - q.min.y) > kOverlayLargeQuad;
+            OverlayCall* call = m_overlayCalls.empty() ? nullptr : &m_overlayCalls.back();
+            if (!call || image != previous || (large && call->images > 1)) {
                 int found = -1;
                 if (call)
                     for (int i = 0; i < call->images; ++i)
                         if (call->keys[i] == image) found = i;
-                if (found < 0 && (!call || call->images == kOverlayImagesPerCall)) {
+                const bool fits = call && (found >= 0 ? !large || call->images == 1
+                                                      : !large && !call->large && call->images < kOverlayImagesPerCall);
+                if (!fits) {
                     m_overlayCalls.push_back({});
                     call = &m_overlayCalls.back();
                     call->firstQuad = m_overlayScratch.size() / 4;
+                    found = -1;
                 }
                 if (found < 0) {
                     found = call->images++;
@@ -43,7 +48,8 @@ void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {
                 previous = image;
                 unit = float(found);
             }
-            ++m_overlayCalls.back().quads;
+            call->large = call->large || large;
+            ++call->quads;
             const Color& c = q.color;
             m_overlayScratch.push_back({q.min.x, q.min.y, q.uvMin.x, q.uvMin.y, c.r, c.g, c.b, c.a, unit});
             m_overlayScratch.push_back({q.max.x, q.min.y, q.uvMax.x, q.uvMin.y, c.r, c.g, c.b, c.a, unit});
@@ -69,13 +75,22 @@ void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    Program& p = m_overlayProgram;
-    glUseProgram(p.id);
-    glUniform2f(p.at("uScreen"), float(frame.width), float(frame.height));
     for (int i = 0; i < kOverlayImagesPerCall; ++i) glBindSampler(GLuint(i), m_clampSampler);
     unsigned bound[kOverlayImagesPerCall] = {};
     int used = 0;
+    const Program* current = nullptr;
     for (const OverlayCall& call : m_overlayCalls) {
+        int program = 0;
+        while ((1 << program) < call.images) ++program;
+        Program& p = m_overlayPrograms[program];
+        if (&p != current) {
+            glUseProgram(p.id);
+            if (p.frame != m_frame) {
+                glUniform2f(p.at("uScreen"), float(frame.width), float(frame.height));
+                p.frame = m_frame;
+            }
+            current = &p;
+        }
         for (int i = 0; i < call.images; ++i) {
             if (bound[i] == call.textures[i]) continue;
             glActiveTexture(GL_TEXTURE0 + GLenum(i));

@@ -1,6 +1,6 @@
 // The 2D layer read back: many images share a call, so each quad must still read its own image
 // (and the texel it asks for), in the order the draw list gives, and a call must break only when
-// it has no unit left for the next image.
+// it has no unit left for the next image or a large quad comes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -101,6 +101,45 @@ TEST(OverlayRender, EachQuadReadsItsOwnImageAndTexel) {
             expectColour(f, expected[k].first, expected[k].second,
                          std::string(c.name) + ": quad " + std::to_string(k) + " (image " +
                              std::to_string(c.images[k]) + ")");
+        EXPECT_EQ(f.stats.overlayDrawCalls, c.calls) << c.name;
+        s.renderer().setOverlay(3, nullptr);
+    }
+}
+
+TEST(OverlayRender, ALargeQuadTakesACallOfItsImageAlone) {
+    // Picking among a call's images costs each of its pixels, so a large quad (a backdrop, a
+    // panel) reads its image in a call of that image only; small quads around it share calls.
+    // Each step: an image number and whether the quad is large.
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, bool>> quads;
+        int calls;
+    } cases[] = {
+        {"small ones share", {{0, false}, {1, false}, {2, false}}, 1},
+        {"a large one after two images", {{0, false}, {1, false}, {0, true}}, 2},
+        {"small ones after a large one", {{0, true}, {1, false}, {2, false}}, 2},
+        {"a large one between", {{0, false}, {1, false}, {2, true}, {3, false}, {0, false}}, 3},
+        {"its own image before and after", {{0, false}, {0, true}, {0, false}}, 1},
+        {"two large ones in turn", {{0, true}, {1, true}, {1, false}, {2, false}}, 3},
+    };
+    std::vector<std::shared_ptr<ImageData>> images;
+    for (int i = 0; i < 4; ++i) images.push_back(twoTexels(i));
+    for (const auto& c : cases) {
+        SceneBuilder s;
+        DrawList2D list;
+        std::vector<std::pair<Vec2, Rgb8>> expected;
+        int large = 0, small = 0;
+        for (const auto& [n, isLarge] : c.quads) {
+            // Large: 200 x 200 side by side along the top; small: 40 x 40 along the bottom.
+            const Vec2 min = isLarge ? Vec2(10.0f + 210.0f * float(large++), 10) : Vec2(10.0f + 60.0f * float(small++), 300);
+            const Vec2 max = min + Vec2(isLarge ? 200.0f : 40.0f);
+            list.quads.push_back(texelQuad(min, max, images[std::size_t(n)], isLarge));
+            expected.push_back({(min + max) * 0.5f, isLarge ? rightColour(n) : leftColour(n)});
+        }
+        s.renderer().setOverlay(3, &list);
+        const Frame f = drawFrame(s.renderer());
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            expectColour(f, expected[k].first, expected[k].second, std::string(c.name) + ": quad " + std::to_string(k));
         EXPECT_EQ(f.stats.overlayDrawCalls, c.calls) << c.name;
         s.renderer().setOverlay(3, nullptr);
     }
