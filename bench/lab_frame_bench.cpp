@@ -198,6 +198,7 @@ void BM_LabFrame(benchmark::State& state) {
     state.counters["draw_calls"] = drawCalls;
     state.counters["shadow_draw_calls"] = stats.shadowDrawCalls;
     state.counters["depth_draw_calls"] = stats.depthDrawCalls;
+    state.counters["overlay_draw_calls"] = stats.overlayDrawCalls;
     state.counters["triangles"] = double(triangles);
 }
 // A fixed 20 s of game time per run, so the level loads once per N.

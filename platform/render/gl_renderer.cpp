@@ -80,7 +80,18 @@ GlRenderer::GlRenderer() {
                                "#define SHADOW_FACE_TILE (" + std::to_string(kShadowFaceSize) + ".0 / " +
                                std::to_string(kShadowAtlasSize) + ".0)\n";
     m_prefix = prefix;
-    m_overlayProgram.id = link(prefix, shaders::kOverlayVertex, shaders::kOverlayFragment, "overlay");
+    static_assert(kOverlayImagesPerCall == 8, "the overlay shader's branches pick among up to eight images");
+    for (int i = 0; i < kOverlayPrograms; ++i) {
+        const int images = 1 << i;
+        Program& program = m_overlayPrograms[i];
+        program.id = link(prefix + "#define IMAGES " + std::to_string(images) + "\n", shaders::kOverlayVertex,
+                          shaders::kOverlayFragment, "overlay");
+        GLint units[kOverlayImagesPerCall];
+        for (int u = 0; u < images; ++u) units[u] = u;
+        glUseProgram(program.id);
+        glUniform1iv(program.at("uImages"), images, units);
+    }
+    glUseProgram(0);
     m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
     m_postProgram.id = link(prefix, shaders::kPostVertex, shaders::kPostFragment, "post");
     m_glowDownProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowDownFragment, "glow down");
@@ -101,6 +112,8 @@ GlRenderer::GlRenderer() {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_overlayIndices);
     glBindVertexArray(0);
 
@@ -168,7 +181,7 @@ GlRenderer::~GlRenderer() {
     glDeleteSamplers(1, &m_repeatSampler);
     glDeleteSamplers(1, &m_clampSampler);
     for (auto& [variant, program] : m_meshPrograms) glDeleteProgram(program.id);
-    glDeleteProgram(m_overlayProgram.id);
+    for (const Program& program : m_overlayPrograms) glDeleteProgram(program.id);
     glDeleteProgram(m_shadowProgram.id);
     glDeleteProgram(m_postProgram.id);
     glDeleteProgram(m_glowDownProgram.id);
@@ -533,68 +546,6 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
     }
-}
-
-void GlRenderer::drawOverlays(const FramePacket& frame, FrameStats& stats) {
-    std::size_t quadCount = 0;
-    for (const DrawList2D* list : frame.overlays) quadCount += list->quads.size();
-    if (quadCount == 0 || frame.width <= 0 || frame.height <= 0) return;
-
-    m_overlayScratch.clear();
-    m_overlayScratch.reserve(quadCount * 4);
-    struct Run {
-        const std::shared_ptr<const ImageData>* image;
-        std::size_t firstQuad, quads;
-    };
-    std::vector<Run> runs;
-    for (const DrawList2D* list : frame.overlays)
-        for (const Quad2D& q : list->quads) {
-            const Color& c = q.color;
-            m_overlayScratch.push_back({q.min.x, q.min.y, q.uvMin.x, q.uvMin.y, c.r, c.g, c.b, c.a});
-            m_overlayScratch.push_back({q.max.x, q.min.y, q.uvMax.x, q.uvMin.y, c.r, c.g, c.b, c.a});
-            m_overlayScratch.push_back({q.max.x, q.max.y, q.uvMax.x, q.uvMax.y, c.r, c.g, c.b, c.a});
-            m_overlayScratch.push_back({q.min.x, q.max.y, q.uvMin.x, q.uvMax.y, c.r, c.g, c.b, c.a});
-            const std::size_t index = m_overlayScratch.size() / 4 - 1;
-            // Quads in order; a new call only where the image changes.
-            if (!runs.empty() && runs.back().image->get() == q.image.get())
-                ++runs.back().quads;
-            else
-                runs.push_back({&q.image, index, 1});
-        }
-
-    glBindVertexArray(m_overlayVao);
-    glBindBuffer(GL_ARRAY_BUFFER, m_overlayVertices);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_overlayScratch.size() * sizeof(OverlayVertex)), m_overlayScratch.data(),
-                 GL_STREAM_DRAW);
-    if (quadCount > m_overlayQuadCapacity) {
-        m_overlayQuadCapacity = std::max(quadCount, m_overlayQuadCapacity * 2);
-        std::vector<std::uint32_t> indices;
-        indices.reserve(m_overlayQuadCapacity * 6);
-        for (std::uint32_t q = 0; q < m_overlayQuadCapacity; ++q)
-            for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + i);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                     GL_STATIC_DRAW);
-    }
-
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    Program& p = m_overlayProgram;
-    glUseProgram(p.id);
-    glUniform2f(p.at("uScreen"), float(frame.width), float(frame.height));
-    glUniform1i(p.at("uTexture"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, m_clampSampler);
-    for (const Run& run : runs) {
-        glBindTexture(GL_TEXTURE_2D, texture(*run.image));
-        glDrawElements(GL_TRIANGLES, GLsizei(run.quads * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(run.firstQuad * 6 * sizeof(std::uint32_t)));
-        ++stats.drawCalls;
-        stats.triangles += std::int64_t(run.quads) * 2;
-    }
-    glBindSampler(0, 0);
-    glDisable(GL_BLEND);
 }
 
 void GlRenderer::warmUp() {

@@ -22,6 +22,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Images one call of the 2D layer can read, each on a unit of its own (GLES 3.0 and WebGL 2
+// have at least 16); the overlay shader picks among this many.
+inline constexpr int kOverlayImagesPerCall = 8;
+// A quad over this many pixels is drawn in a call of its image alone: its pixels then read one
+// image without branches (the backdrops, fades and panels), while glyphs and icons share.
+inline constexpr float kOverlayLargeQuad = 192 * 192;
+
 class GlRenderer {
 public:
     // Throws RenderError (shaders that do not build, a context older than GLES 3.0 / GL 3.3).
@@ -107,7 +114,9 @@ private:
     std::string m_description;
     std::string m_prefix; // the #version line and limits in front of every shader
     std::map<unsigned, Program> m_meshPrograms; // by variant, built on first use
-    Program m_overlayProgram;
+    // The 2D layer's programs for 1, 2, 4 and 8 images.
+    static constexpr int kOverlayPrograms = 4;
+    Program m_overlayPrograms[kOverlayPrograms];
     std::map<MeshKey, GpuMesh> m_meshes;
     std::map<std::uint8_t, GpuMesh> m_shadowModels; // by model number
     struct GpuGeometry {
@@ -130,8 +139,18 @@ private:
     unsigned m_repeatSampler = 0, m_clampSampler = 0;
     struct OverlayVertex {
         float x, y, u, v, r, g, b, a;
+        float image; // which of its call's images the quad reads
     };
     std::vector<OverlayVertex> m_overlayScratch;
+    // gl_renderer_overlay.cpp: consecutive quads and the images they read.
+    struct OverlayCall {
+        std::size_t firstQuad = 0, quads = 0;
+        int images = 0;
+        bool large = false; // holds a large quad: one image only
+        const ImageData* keys[kOverlayImagesPerCall] = {}; // null: plain colour (white)
+        unsigned textures[kOverlayImagesPerCall] = {};
+    };
+    std::vector<OverlayCall> m_overlayCalls;
     std::uint64_t m_frame = 0;
 
     Program m_shadowProgram;

@@ -279,22 +279,58 @@ inline constexpr const char* kOverlayVertex = R"(
 layout(location = 0) in vec2 aPosition; // pixels, origin top left
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aImage;   // which of the call's images
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+flat out int vImage;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vImage = int(aImage + 0.5);
     gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
+// IMAGES (1, 2, 4 or 8) images, one per unit; a sampler array takes constant indices only, so
+// the quad's image is picked by branches. Every branch costs where a GPU runs both sides (a
+// software rasteriser does), so a call takes the program of the fewest images that hold its
+// own. With several, level 0 explicitly: the 2D layer filters without mip levels, and a lookup
+// inside a branch has no derivatives to choose one by.
 inline constexpr const char* kOverlayFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
-uniform sampler2D uTexture;
+flat in int vImage;
+uniform sampler2D uImages[IMAGES];
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTexture, vUv); }
+vec4 image() {
+#if IMAGES == 1
+    return texture(uImages[0], vUv);
+#elif IMAGES == 2
+    if (vImage == 0) return textureLod(uImages[0], vUv, 0.0);
+    return textureLod(uImages[1], vUv, 0.0);
+#else
+    if (vImage < 4) {
+        if (vImage < 2) {
+            if (vImage == 0) return textureLod(uImages[0], vUv, 0.0);
+            return textureLod(uImages[1], vUv, 0.0);
+        }
+        if (vImage == 2) return textureLod(uImages[2], vUv, 0.0);
+        return textureLod(uImages[3], vUv, 0.0);
+    }
+#if IMAGES == 8
+    if (vImage < 6) {
+        if (vImage == 4) return textureLod(uImages[4], vUv, 0.0);
+        return textureLod(uImages[5], vUv, 0.0);
+    }
+    if (vImage == 6) return textureLod(uImages[6], vUv, 0.0);
+    return textureLod(uImages[7], vUv, 0.0);
+#else
+    return vec4(1.0);
+#endif
+#endif
+}
+void main() { fragColor = vColor * image(); }
 )";
 
 } // namespace engine::shaders

@@ -134,6 +134,7 @@ struct FrameStats {
     int shadowPasses = 0;        // views drawn into the shadow atlas (a point light has six)
     int shadowDrawCalls = 0;
     int depthDrawCalls = 0;      // the view's depth drawn before its lit pass
+    int overlayDrawCalls = 0;    // the 2D layer's
     bool postProcessed = false;
     int instances = 0;     // meshes drawn after culling
     int lights = 0;        // lights used this frame
