@@ -4,7 +4,7 @@
 
 namespace game {
 
-const char* const kTouchControlsBody = "JOYSTICK\t\tMOVE \r\nDRAG\t\t\tLOOK AROUND \r\nUSE\t\t\tINTERACT \r\n"
+const char* const kTouchControlsBody = "JOYSTICK\t\tMOVE \r\nDRAG\t\tLOOK AROUND \r\nUSE\t\t\tINTERACT \r\n"
                                        "CROUCH\t\tCROUCH \r\nR\t\t\tRELOAD \r\nFIRE\t\t\tSHOT \r\n"
                                        "II\t\t\tPAUSE MENU";
 

@@ -18,9 +18,15 @@ void Menu_Game::Pause() {
     else if (Menu_Active) open();
 }
 
+void Menu_Game::onStart() { m_appReturns = world().appReturns(); }
+
 // The menu was switched off while open (a press in the same frames as a death or the chapter's
 // end): it closes, and the moment that switched it off keeps control as it set it.
 void Menu_Game::onFrame() {
+    if (const std::uint64_t returns = world().appReturns(); returns != m_appReturns) {
+        m_appReturns = returns;
+        if (Menu_Active && canvas.get() && !isOpen()) open();
+    }
     if (Menu_Active || !canvas.get() || !isOpen()) return;
     close(on<FPSPlayer>(gm).switches() == m_switchesAtOpen);
 }

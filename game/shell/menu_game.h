@@ -10,6 +10,10 @@
 // Closing gives back the control that was in force when the menu opened: a menu opened while a
 // sequence held control away (the respawn's black, before its fade-in) leaves it away, and the
 // sequence gives it back. EXIT asks first (`exitBox`); only its QUIT quits.
+//
+// The app back from the background (another app, a hidden tab, a locked screen) finds the menu
+// open wherever it could be opened: the player's hands are not yet on the controls, and the
+// fight waits for RESUME instead of going on at once.
 
 #include <cstdint>
 
@@ -33,6 +37,7 @@ public:
     void CancelExit();
 
     bool isOpen() const;
+    void onStart() override;
     void onFrame() override;
 
     static void describe(engine::ClassBuilder<Menu_Game>& c);
@@ -45,6 +50,7 @@ private:
 
     std::uint64_t m_switchesAtOpen = 0; // the control switch's count right after the menu took control
     bool m_controlAtOpen = false;       // the player had control when the menu opened
+    std::uint64_t m_appReturns = 0; // the world's count of returns from out of sight, as last seen
 };
 
 } // namespace game

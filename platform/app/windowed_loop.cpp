@@ -59,6 +59,9 @@ void WindowedLoop::noteStopped(bool stopped) {
         // Back from the background (or a minimised window): whatever covered the game, an ad's
         // own screen on a phone, is gone. A window that only lost the focus keeps its holds.
         if (m_stoppedFor & (AppLifecycle::Background | AppLifecycle::Minimised)) m_world.appResumed();
+        // Out of sight for a while (a hidden tab too): the player's hands are off the controls.
+        if (m_stoppedFor & (AppLifecycle::Background | AppLifecycle::Minimised | AppLifecycle::Hidden))
+            m_world.appReturned();
         m_stoppedFor = 0;
     }
     m_lastTime = -1; // time away never reaches the game

@@ -2,6 +2,7 @@
 // World: the objects, scenes, time, routines and systems of one run, and the main loop's frame.
 // Everything here runs on the main thread.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,10 @@ public:
     const GameHolds& holds() const { return m_holds; }
     // The app is back in the foreground: whatever covered it is gone, so every hold ends.
     void appResumed() { m_holds.releaseAll("foreground"); }
+    // The app is seen again after the background, a minimised window or a hidden one (a hidden
+    // tab): counted, so the game notices a change (the pause menu opens on it).
+    void appReturned() { ++m_appReturns; }
+    std::uint64_t appReturns() const { return m_appReturns; }
     RoutineScheduler& routines() { return m_routines; }
     // Runs one frame of `unscaledDelta` seconds.
     void runFrame(float unscaledDelta);
@@ -121,6 +126,7 @@ private:
     WorldSettings m_settings;
     Time m_time;
     GameHolds m_holds;
+    std::uint64_t m_appReturns = 0;
     RoutineScheduler m_routines;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<std::unique_ptr<Scene>> m_scenes;

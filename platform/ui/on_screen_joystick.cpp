@@ -49,6 +49,8 @@ void OnScreenJoystick::onDisable() {
 void OnScreenJoystick::onPointerDown(const PointerEventData& event) {
     if (m_pointer) return; // the first finger keeps it
     m_pointer = event.pointerId;
+    m_zoneAtPress.reset();
+    if (UiSystem* ui = UiSystem::find(world())) m_zoneAtPress = ui->rectOf(gameObject());
     if (mode == JoystickMode::Floating) {
         m_centre = event.position;
         m_backgroundOffset = {0, 0};
@@ -72,9 +74,18 @@ void OnScreenJoystick::onPointerUp(const PointerEventData& event) {
     if (m_pointer && *m_pointer == event.pointerId) m_pointer.reset();
 }
 
-void OnScreenJoystick::update(InputSystem& input, UiSystem&, float unscaledDelta) {
+bool OnScreenJoystick::zoneMovedSincePress(const UiSystem& ui) const {
+    if (!m_zoneAtPress) return false;
+    const std::optional<Rect> now = ui.rectOf(gameObject());
+    if (!now) return false;
+    const auto apart = [](Vec2 a, Vec2 b) { return std::abs(a.x - b.x) > 0.5f || std::abs(a.y - b.y) > 0.5f; };
+    return apart(now->min, m_zoneAtPress->min) || apart(now->max, m_zoneAtPress->max);
+}
+
+void OnScreenJoystick::update(InputSystem& input, UiSystem& ui, float unscaledDelta) {
     const float ppd = screen().pixelsPerDp > 0 ? screen().pixelsPerDp : 1;
     const float radiusPx = std::max(radius, 1.0f) * ppd;
+    if (m_pointer && zoneMovedSincePress(ui)) m_pointer.reset(); // its lift is ignored when it comes
     if (m_pointer) {
         std::optional<Vec2> at;
         if (*m_pointer >= 0) {

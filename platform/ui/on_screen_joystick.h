@@ -6,8 +6,10 @@
 //
 // vector(): x right, y up (forward), length at most 1, (0, 0) when released. Inside `deadZone`
 // dp of the centre it is (0, 0); it reaches full length at `radius` dp. The finger that went
-// down on it keeps driving it wherever it moves until it lifts. With no finger on it, a
-// scripted vector or W, A, S, D on a keyboard drive it.
+// down on it keeps driving it wherever it moves until it lifts, or until the zone itself moves
+// (a left-handed layout chosen or the screen turned while the thumb rested on it): the stick
+// is no longer under the thumb, so it lets go rather than walk on from somewhere else. With no
+// finger on it, a scripted vector or W, A, S, D on a keyboard drive it.
 //
 // Touch targets: make the touch zone at least 48 dp across and keep 8 dp between it and other
 // controls (docs/interface.md).
@@ -18,6 +20,7 @@
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/ui/pointer_handler.h"
+#include "platform/ui/rect.h"
 
 namespace engine {
 
@@ -53,8 +56,10 @@ public:
 private:
     void setOffset(const Ref<GameObject>& part, Vec2 pixels);
     bool handleInsideBackground() const;
+    bool zoneMovedSincePress(const UiSystem& ui) const;
 
     std::optional<int> m_pointer;
+    std::optional<Rect> m_zoneAtPress; // the zone's rectangle when the pointer went down
     Vec2 m_centre{0, 0};      // pixels, where the vector is measured from
     Vec2 m_vector{0, 0};
     Vec2 m_handleOffset{0, 0}; // pixels, as drawn

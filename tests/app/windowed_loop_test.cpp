@@ -141,6 +141,43 @@ TEST_F(WindowedLoopTest, BackFromTheBackgroundEndsTheHoldsAndAFocusChangeDoesNot
     EXPECT_FALSE(holds.held());
 }
 
+// The app seen again after it was out of sight (the background, a minimised window, a hidden
+// one: a browser's hidden tab) is counted for the game, which opens its pause menu on it; a
+// window that only lost the focus and came back is not.
+TEST_F(WindowedLoopTest, OutOfSightAndBackIsCountedAndAFocusChangeIsNot) {
+    const struct {
+        const char* what;
+        Uint32 away, back; // window events, or app events when `app`
+        bool app;
+        bool counted;
+    } cases[] = {
+        {"background", SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERFOREGROUND, true, true},
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, false, true},
+        {"hidden", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN, false, true},
+        {"focus", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, false, false},
+    };
+    ASSERT_TRUE(loop->step());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = world.world().appReturns();
+        for (Uint32 type : {c.away, c.back}) {
+            SDL_Event e{};
+            if (c.app) {
+                e.type = type;
+            } else {
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = Uint8(type);
+            }
+            SDL_PushEvent(&e);
+            now += 0.5;
+            ASSERT_TRUE(loop->step());
+        }
+        now += 0.02;
+        ASSERT_TRUE(loop->step());
+        EXPECT_EQ(world.world().appReturns() - before, c.counted ? 1u : 0u);
+    }
+}
+
 TEST_F(WindowedLoopTest, InputEventsArriveInPixels) {
     std::vector<InputEvent> received;
     loop->setInputSink([&](const InputEvent& e) { received.push_back(e); });

@@ -136,4 +136,40 @@ TEST(PauseFlow, EveryPressPatternAroundTheMenusSwitchesEndsWithTheGameBack) {
     }
 }
 
+// Back from the background (another app, a hidden tab, a locked screen) mid-fight, the game
+// waits under the pause menu for the player's hands instead of going on at once; where the menu
+// cannot be opened (a death under way) it stays shut, an open menu stays open, and RESUME gives
+// the game back.
+TEST(PauseFlow, TheAppBackFromTheBackgroundFindsTheMenuOpen) {
+    const struct {
+        const char* when;
+        std::function<void(Play&)> setUp;
+        bool opens;
+    } cases[] = {
+        {"in play", [](Play&) {}, true},
+        {"the menu already open", [](Play& f) { f.pressPause(); }, true},
+        {"during a death", [](Play& f) { f.player().TakeDamage(200); }, false},
+        {"twice over", [](Play& f) { f.t.world().appReturned(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Play f;
+        f.boot(3);
+        c.setUp(f);
+        f.t.run().frames(2);
+        const bool openBefore = f.menuOpen();
+        f.t.world().appReturned();
+        f.t.run().frames(2);
+        EXPECT_EQ(f.menuOpen(), c.opens);
+        if (!c.opens) continue;
+        EXPECT_EQ(f.t.world().time().timeScale(), 0.0f);
+        EXPECT_FALSE(f.inControl());
+        EXPECT_EQ(f.trace.events("pause.open").size(), 1u) << (openBefore ? "not closed and opened again" : "");
+        f.pressPause();
+        f.t.run().frames(2);
+        EXPECT_TRUE(f.settled());
+        EXPECT_TRUE(f.inControl()) << "RESUME gives the control back";
+    }
+}
+
 } // namespace

@@ -1,5 +1,9 @@
 // The title screen on the real boot and title scenes, driven through the same input path a
 // finger uses (input scripts tapping widgets by name).
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "game/shell/controls_panel.h"
@@ -226,6 +230,58 @@ TEST(TitleControls, TheControlsPanelListsTheDevicesOwnControls) {
         }
     }
     setInputDevices({});
+}
+
+// Each controls list reads as two columns on every screen, in whichever of the panel's bodies it
+// shows: the actions of all its lines start at one tab stop, however many tabs their keys take
+// ("LEFT CLICK" one, a letter three). The stops are screen pixels, so a key's width against the
+// tab width is measured at each size.
+TEST(TitleControls, EveryLineOfAControlsListStartsItsActionAtTheSameStop) {
+    const ScreenInfo kept = screen();
+    using P = DevicePresence;
+    // A phone's touch list in the panel's body; both lists side by side where neither is known.
+    for (InputDevices devices : {InputDevices{P::Present, P::Absent}, InputDevices{P::Unknown, P::Unknown}}) {
+        setInputDevices(devices);
+        for (ScreenInfo s : {ScreenInfo{844, 390, 1}, ScreenInfo{915, 412, 1}, ScreenInfo{1024, 768, 2},
+                             ScreenInfo{1280, 720, 2}, ScreenInfo{1688, 780, 2}, ScreenInfo{2520, 1080, 3},
+                             ScreenInfo{2532, 1170, 3}}) {
+            setScreen(s);
+            TestWorld t;
+            t.boot();
+            t.run().seconds(13.2);
+            ASSERT_TRUE(t.tap("ControlsButton"));
+            t.run().seconds(0.3);
+            UiSystem& ui = t.world().requireSystem<UiSystem>();
+            for (const char* name : {"PanelBody", "TouchBody"}) {
+                SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " " + name +
+                             (devices.touch == P::Present ? " on a phone" : ""));
+                const GameObject& body = *t.world().findByName(name);
+                auto& text = body.getComponent<RichText>();
+                if (text.text().empty()) continue;
+                const auto rect = ui.rectOf(body);
+                const auto scale = ui.scaleOf(body);
+                ASSERT_TRUE(rect && scale);
+                const int pixelSize = std::max(1, int(std::lround(text.fontSize() * *scale)));
+                const TextLayout& laid = text.layout(pixelSize, rect->size().x, *scale);
+                ASSERT_FALSE(laid.fontMissing);
+                std::vector<float> actionsAt; // the stop after each line's last tab
+                std::size_t stop = 0;
+                std::istringstream lines(text.text());
+                for (std::string line; std::getline(lines, line);) {
+                    const auto tabs = std::size_t(std::count(line.begin(), line.end(), '\t'));
+                    ASSERT_GT(tabs, 0u) << line;
+                    stop += tabs;
+                    ASSERT_LE(stop, laid.tabStops.size());
+                    actionsAt.push_back(laid.tabStops[stop - 1]);
+                }
+                ASSERT_GE(actionsAt.size(), 7u);
+                for (std::size_t i = 1; i < actionsAt.size(); ++i)
+                    EXPECT_EQ(actionsAt[i], actionsAt[0]) << "line " << i + 1 << " starts its action elsewhere";
+            }
+        }
+    }
+    setInputDevices({});
+    setScreen(kept);
 }
 
 TEST_F(TitleTest, TheCreditsPanelShowsItsExactText) {

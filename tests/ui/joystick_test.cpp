@@ -154,4 +154,46 @@ TEST_F(Joystick, SecondFingerDoesNotTakeItOver) {
     EXPECT_NEAR(stick().vector().x, 1, 1e-4f);
 }
 
+// A thumb resting on the stick while the stick moves away from under it (the left-handed layout
+// chosen under the pause menu, the screen turned) lets go: the stick springs back, and the
+// thumb, now over other controls or the look area, neither walks on nor steers it. A new press
+// at the new place takes it again.
+TEST_F(Joystick, LetsGoWhenItsZoneMovesFromUnderTheThumb) {
+    const struct {
+        const char* what;
+        void (*change)(GameObject& zone);
+    } cases[] = {
+        {"the zone moved", [](GameObject& zone) { zone.getComponent<RectTransform>().position.x += 300; }},
+        {"the screen resized", [](GameObject&) { engine::setScreen({1280, 960, 1}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::setScreen({1280, 720, 1});
+        frame();
+        const Vec2 was = centreOf("Joystick");
+        down(1, was);
+        frame();
+        EXPECT_NEAR(push({60, 0}).x, 1, 1e-4f) << "held and pushed";
+        c.change(object("Joystick"));
+        frame();
+        frame();
+        EXPECT_FALSE(stick().held());
+        EXPECT_EQ(stick().vector(), Vec2(0, 0));
+        move(1, was + Vec2(0, -60));
+        frame();
+        EXPECT_EQ(stick().vector(), Vec2(0, 0)) << "the thumb left behind steers nothing";
+        up(1, was + Vec2(0, -60));
+        frame();
+        const Vec2 now = centreOf("Joystick");
+        down(2, now);
+        frame();
+        move(2, now + Vec2(0, -60));
+        frame();
+        EXPECT_NEAR(stick().vector().y, 1, 1e-4f) << "a press at its new place takes it";
+        up(2, now + Vec2(0, -60));
+        frame();
+        if (std::string(c.what) == "the zone moved") object("Joystick").getComponent<RectTransform>().position.x -= 300;
+    }
+}
+
 } // namespace

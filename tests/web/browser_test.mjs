@@ -402,6 +402,14 @@ try {
     await waitTrace(/ app\.resumed$/, 10);
     await other.close();
     check(true, 'a hidden tab stops the game and a shown one resumes it');
+    // Shown again, the game waits under the pause menu for the player's hands.
+    const closesBefore = trace.filter((l) => / pause\.close$/.test(l)).length;
+    const reopened = await waitFor('the pause menu after the hidden tab', () => widget('ResumeButton'), 15).catch(() => null);
+    check(reopened !== null, 'shown again, the tab finds the pause menu open');
+    if (reopened) {
+      await tap('ResumeButton');
+      await waitFor('pause.close', async () => trace.filter((l) => / pause\.close$/.test(l)).length > closesBefore, 30);
+    }
 
     // Held in portrait mid-game: the overlay covers the game and the run stops until turned back.
     const stoppedBefore = trace.filter((l) => / app\.stopped$/.test(l)).length;
