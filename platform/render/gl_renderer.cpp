@@ -126,7 +126,14 @@ GlRenderer::GlRenderer() {
 GlRenderer::Program& GlRenderer::meshProgram(unsigned variant) {
     if (auto it = m_meshPrograms.find(variant); it != m_meshPrograms.end()) return it->second;
     auto bit = [&](unsigned b) { return (variant & b) ? "1\n" : "0\n"; };
-    const std::string defines = std::string("#define TEXTURED ") + bit(kTexturedVariant) + "#define NORMAL_MAPPED " +
+    // The light groups' ends, four bits each above the kind's bits.
+    std::string groups;
+    static const char* const kGroupNames[kLightGroups] = {"LIGHTS_BEAM_SHADOWED", "LIGHTS_SPOT_SHADOWED",
+                                                          "LIGHTS_POINT_SHADOWED", "LIGHTS_BEAM", "LIGHTS_ALL"};
+    for (int g = 0; g < kLightGroups; ++g)
+        groups += std::string("#define ") + kGroupNames[g] + " " +
+                  std::to_string((variant >> (kLightLayoutShift + 4 * unsigned(g))) & 15u) + "\n";
+    const std::string defines = groups + std::string("#define TEXTURED ") + bit(kTexturedVariant) + "#define NORMAL_MAPPED " +
                                 bit(kNormalMappedVariant) + "#define MAPPING " + bit(kMeshMappingVariant) +
                                 "#define SPRITE " + bit(kSpriteVariant) + "#define SOFT_SPRITES " +
                                 bit(kSoftSpritesVariant) + "#define BLENDING " + bit(kBlendingVariant) +
@@ -137,11 +144,23 @@ GlRenderer::Program& GlRenderer::meshProgram(unsigned variant) {
 }
 
 void GlRenderer::prebuildMeshPrograms() {
-    // The kinds of batch a level draws through the pass over the view; the rest on first use.
+    // The kinds of batch a level draws through the pass over the view, for a frame with all
+    // the lights it may have (a shadowed flashlight, the other maps on point lights); other
+    // kinds and light layouts on first use.
+    const int full[kLightGroups] = {1, 1, kMaxShadowMaps, kMaxShadowMaps, kMaxLights};
+    const unsigned layout = lightLayout(full);
     const unsigned textured = kTexturedVariant;
     for (unsigned kind : {0u, textured, textured | kNormalMappedVariant, textured | kMeshMappingVariant})
-        for (unsigned blend : {0u, unsigned(kBlendingVariant)}) meshProgram(kind | blend | kLinearOutputVariant);
-    meshProgram(kSpriteVariant | kSoftSpritesVariant | kBlendingVariant | kLinearOutputVariant);
+        for (unsigned blend : {0u, unsigned(kBlendingVariant)})
+            meshProgram(kind | blend | kLinearOutputVariant | layout);
+    meshProgram(kSpriteVariant | kSoftSpritesVariant | kBlendingVariant | kLinearOutputVariant | layout);
+}
+
+unsigned GlRenderer::lightLayout(const int (&ends)[kLightGroups]) {
+    unsigned layout = 0;
+    for (int g = 0; g < kLightGroups; ++g)
+        layout |= unsigned(std::clamp(ends[g], 0, kMaxLights)) << (kLightLayoutShift + 4 * unsigned(g));
+    return layout;
 }
 
 void GlRenderer::release(GpuMesh& m) {
@@ -413,22 +432,24 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     const float ambient = std::max(env.ambientIntensity, 0.0f);
     const int lightCount = int(std::min<std::size_t>(frame.lights.size(), kMaxLights));
     stats.lights = lightCount;
-    // In the shader's four groups: beams with a shadow, other shadowed lights, beams, the rest.
+    // In the shader's five groups: beams with a shadow, other spots with one, point lights
+    // with one, beams, the rest; the programs are built for the groups' ends.
     LightRecord lights[kMaxLights];
-    int groups[4] = {0, 0, 0, 0};
+    int groups[kLightGroups] = {};
     {
+        auto groupOf = [](const LightRecord& l) {
+            const bool spot = l.directionCone.w > -1.5f, beam = l.coneInner.z > 0.5f && spot;
+            if (l.coneInner.y >= 0) return beam ? 0 : spot ? 1 : 2;
+            return beam ? 3 : 4;
+        };
         int n = 0;
-        for (int group = 0; group < 4; ++group) {
-            for (int i = 0; i < lightCount; ++i) {
-                const LightRecord& l = frame.lights[std::size_t(i)];
-                const bool beam = l.coneInner.z > 0.5f && l.directionCone.w > -1.5f, shadowed = l.coneInner.y >= 0;
-                if ((group == 0 && beam && shadowed) || (group == 1 && !beam && shadowed) ||
-                    (group == 2 && beam && !shadowed) || (group == 3 && !beam && !shadowed))
-                    lights[n++] = l;
-            }
+        for (int group = 0; group < kLightGroups; ++group) {
+            for (int i = 0; i < lightCount; ++i)
+                if (groupOf(frame.lights[std::size_t(i)]) == group) lights[n++] = frame.lights[std::size_t(i)];
             groups[group] = n;
         }
     }
+    const unsigned layout = lightLayout(groups);
     Vec4 positions[kMaxLights], colors[kMaxLights], cones[kMaxLights];
     Vec2 inner[kMaxLights];
     for (int i = 0; i < lightCount; ++i) {
@@ -452,7 +473,6 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                     linear(env.ambient.b) * ambient);
         glUniform3f(p.at("uFogColor"), linear(env.fogColor.r), linear(env.fogColor.g), linear(env.fogColor.b));
         glUniform3f(p.at("uFog"), env.fogStart, std::max(env.fogEnd, env.fogStart + 1e-3f), env.fog ? 1.0f : 0.0f);
-        glUniform4i(p.at("uLightGroups"), groups[0], groups[1], groups[2], groups[3]);
         if (lightCount > 0) {
             glUniform4fv(p.at("uLightPositionRange"), lightCount, &positions[0][0]);
             glUniform4fv(p.at("uLightColor"), lightCount, &colors[0][0]);
@@ -508,7 +528,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         if (sprite && softSprites) variant |= kSoftSpritesVariant;
         if (blending) variant |= kBlendingVariant;
         if (m_linearOutput) variant |= kLinearOutputVariant;
-        p = &use(variant);
+        p = &use(variant | layout);
         GpuMesh& m = bindInstances(batch);
         glUniform1f(p->at("uTextureScale"), batch.textureScale);
         glBindTexture(GL_TEXTURE_2D, texture(batch.texture));

@@ -101,6 +101,11 @@ private:
         kBlendingVariant = 32,
         kLinearOutputVariant = 64,
     };
+    // Above the kind's bits, the ends of the frame's five groups of lights (see gl_shaders.h),
+    // four bits each: the light loops are built for them.
+    static constexpr int kLightGroups = 5;
+    static constexpr unsigned kLightLayoutShift = 8;
+    static unsigned lightLayout(const int (&ends)[kLightGroups]);
     Program& meshProgram(unsigned variant);
 
     bool m_gles = true;
