@@ -426,6 +426,8 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
+    // The pre-pass wrote every opaque pixel's depth; the lit pass only tests against it.
+    glDepthMask(GL_FALSE);
 
     const EnvironmentDesc& env = frame.environment;
     auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };
@@ -456,7 +458,9 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         positions[i] = lights[i].positionRange;
         colors[i] = lights[i].color;
         cones[i] = lights[i].directionCone;
-        inner[i] = Vec2(lights[i].coneInner.x, lights[i].coneInner.z);
+        // A beam's profile runs over the angle off its axis as a share of the half cone.
+        const float half = std::acos(std::clamp(lights[i].directionCone.w, -1.0f, 1.0f));
+        inner[i] = Vec2(lights[i].coneInner.x, 1.0f / std::max(half, 1e-3f));
     }
     // Each kind of batch has its program; the frame's values go to each the first time it is used.
     auto use = [&](unsigned variant) -> Program& {
@@ -511,7 +515,6 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                 if (m_linearOutput) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
             } else {
                 glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             }
         }

@@ -89,7 +89,7 @@ uniform vec3 uFog;       // start, end (m), 1 on / 0 off
 uniform vec4 uLightPositionRange[MAX_LIGHTS];
 uniform vec4 uLightColor[MAX_LIGHTS];
 uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle, -2 for a point
-uniform vec2 uLightConeInner[MAX_LIGHTS]; // x: cos of the inner half-angle
+uniform vec2 uLightConeInner[MAX_LIGHTS]; // x: cos of the inner half-angle, y: a beam's 1 / half-angle
 uniform sampler2D uTexture;
 // The kind of batch, fixed when the program is built for it (GlRenderer::meshProgram), so each
 // program holds only the work its kind of batch needs. TEXTURED, MAPPING, SPRITE, SOFT_SPRITES,
@@ -119,11 +119,11 @@ float viewDistance(float depth) {
     return abs((uDepthSolve.y - ndc * uDepthSolve.w) / (ndc * uDepthSolve.z - uDepthSolve.x));
 }
 
-// A flashlight's beam across its cone (c: cos of the angle off the axis, edge: cos of the half
-// cone): a hot centre over a soft spill that fades to nothing at the edge, and a faint ring
-// where a reflector's lip would throw one.
-float beamProfile(float c, float edge) {
-    float t = acos(clamp(c, -1.0, 1.0)) / max(acos(clamp(edge, -1.0, 1.0)), 1e-3);
+// A flashlight's beam across its cone (c: cos of the angle off the axis, inverseHalf: 1 over
+// the half cone in radians, worked out once a frame): a hot centre over a soft spill that fades
+// to nothing at the edge, and a faint ring where a reflector's lip would throw one.
+float beamProfile(float c, float inverseHalf) {
+    float t = acos(clamp(c, -1.0, 1.0)) * inverseHalf;
     if (t >= 1.0) return 0.0;
     float hot = exp(-t * t * 11.0);
     float spill = 1.0 - smoothstep(0.25, 1.0, t);
@@ -131,11 +131,11 @@ float beamProfile(float c, float edge) {
     return 0.85 * hot + 0.45 * spill * spill + 0.3 * ring;
 }
 
-float shadowFactor(int light, bool point, vec3 world, vec3 normal, vec3 lightPosition, float ndl) {
+float shadowFactor(int light, bool point, vec3 world, vec3 normal, vec3 lightPosition, float distance, float ndl) {
     vec3 fromLight = world - lightPosition;
     // Pushed off the surface by about a texel (more at grazing light), so a surface never
     // shadows itself, yet little enough that shadows stay attached to their casters.
-    float offset = uShadowBias[light].x * length(fromLight) * (1.0 + 2.0 * (1.0 - ndl));
+    float offset = uShadowBias[light].x * distance * (1.0 + 2.0 * (1.0 - ndl));
     vec2 tileMin = uShadowBias[light].zw;
     vec2 tileSize = vec2(0.5);
     vec3 p;
@@ -217,11 +217,11 @@ void addLight(int i, bool beam, int shadow, vec3 n, vec3 v, float wet, inout vec
     // A beam rises more gently up close: a hand's length away is bright, not white.
     float attenuation = window * window / ((beam ? 4.0 : 1.0) + d * d);
     float c = dot(-l, cone.xyz);
-    if (beam) attenuation *= beamProfile(c, cone.w);
+    if (beam) attenuation *= beamProfile(c, uLightConeInner[i].y);
     else if (shadow == 1 || (shadow == 0 && cone.w > -1.5)) attenuation *= smoothstep(cone.w, uLightConeInner[i].x, c);
     float ndl = max(dot(n, l), 0.0);
     if (ndl <= 0.0 || attenuation <= 0.0) return;
-    if (shadow > 0) attenuation *= shadowFactor(i, shadow == 2, vWorld, n, uLightPositionRange[i].xyz, ndl);
+    if (shadow > 0) attenuation *= shadowFactor(i, shadow == 2, vWorld, n, uLightPositionRange[i].xyz, d, ndl);
     vec3 lit = uLightColor[i].rgb * attenuation * ndl;
     diffuse += lit;
     // h^24 and h^50 by squaring: six multiplications instead of two pow()s a light.
