@@ -82,7 +82,8 @@ GlRenderer::GlRenderer() {
     m_prefix = prefix;
     m_overlayProgram.id = link(prefix, shaders::kOverlayVertex, shaders::kOverlayFragment, "overlay");
     m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
-    m_postProgram.id = link(prefix, shaders::kPostVertex, shaders::kPostFragment, "post");
+    m_postProgram.id = link(prefix + "#define SCENE_AT_SIZE 0\n", shaders::kPostVertex, shaders::kPostFragment, "post");
+    m_postAtSizeProgram.id = link(prefix + "#define SCENE_AT_SIZE 1\n", shaders::kPostVertex, shaders::kPostFragment, "post");
     m_glowDownProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowDownFragment, "glow down");
     m_glowBlurProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowBlurFragment, "glow blur");
     createShadowAtlas();
@@ -190,6 +191,7 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(m_overlayProgram.id);
     glDeleteProgram(m_shadowProgram.id);
     glDeleteProgram(m_postProgram.id);
+    glDeleteProgram(m_postAtSizeProgram.id);
     glDeleteProgram(m_glowDownProgram.id);
     glDeleteProgram(m_glowBlurProgram.id);
     destroyShadowAtlas();
