@@ -145,16 +145,18 @@ GlRenderer::Program& GlRenderer::meshProgram(unsigned variant) {
 }
 
 void GlRenderer::prebuildMeshPrograms() {
-    // The kinds of batch a level draws through the pass over the view, for a frame with all
-    // the lights it may have (a shadowed flashlight, the other maps on point lights); other
-    // kinds and light layouts on first use.
-    const int full[kLightGroups] = {1, 1, kMaxShadowMaps, kMaxShadowMaps, kMaxLights};
-    const unsigned layout = lightLayout(full);
+    // The kinds of batch a level draws through the pass over the view, for the layouts of a
+    // frame with the flashlight's shadowed beam and none to all of the other maps on point
+    // lights; other kinds and layouts on first use.
     const unsigned textured = kTexturedVariant;
-    for (unsigned kind : {0u, textured, textured | kNormalMappedVariant, textured | kMeshMappingVariant})
-        for (unsigned blend : {0u, unsigned(kBlendingVariant)})
-            meshProgram(kind | blend | kLinearOutputVariant | layout);
-    meshProgram(kSpriteVariant | kSoftSpritesVariant | kBlendingVariant | kLinearOutputVariant | layout);
+    for (int points = 0; points < kMaxShadowMaps; ++points) {
+        const int ends[kLightGroups] = {1, 1, 1 + points, 1 + points, kMaxLights};
+        const unsigned layout = lightLayout(ends);
+        for (unsigned kind : {0u, textured, textured | kNormalMappedVariant, textured | kMeshMappingVariant})
+            for (unsigned blend : {0u, unsigned(kBlendingVariant)})
+                meshProgram(kind | blend | kLinearOutputVariant | layout);
+        meshProgram(kSpriteVariant | kSoftSpritesVariant | kBlendingVariant | kLinearOutputVariant | layout);
+    }
 }
 
 unsigned GlRenderer::lightLayout(const int (&ends)[kLightGroups]) {
@@ -453,10 +455,20 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
             groups[group] = n;
         }
     }
+    // The plain lights' group is filled to kMaxLights with lights out of reach, so layouts
+    // differ only by the shadowed lights and beams: a handful, built up front, rather than one
+    // for each number of lamps in view, each new one a stall while the driver builds its
+    // programs. A real GPU skips them on its first test; llvmpipe pays a plain light's work.
+    for (int i = groups[kLightGroups - 1]; i < kMaxLights; ++i) {
+        lights[i] = LightRecord{};
+        lights[i].positionRange = Vec4(0, -1e6f, 0, 1);
+        lights[i].color = Vec4(0);
+    }
+    groups[kLightGroups - 1] = kMaxLights;
     const unsigned layout = lightLayout(groups);
     Vec4 positions[kMaxLights], colors[kMaxLights], cones[kMaxLights];
     Vec2 inner[kMaxLights];
-    for (int i = 0; i < lightCount; ++i) {
+    for (int i = 0; i < kMaxLights; ++i) {
         positions[i] = lights[i].positionRange;
         colors[i] = lights[i].color;
         cones[i] = lights[i].directionCone;
@@ -479,12 +491,10 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                     linear(env.ambient.b) * ambient);
         glUniform3f(p.at("uFogColor"), linear(env.fogColor.r), linear(env.fogColor.g), linear(env.fogColor.b));
         glUniform3f(p.at("uFog"), env.fogStart, std::max(env.fogEnd, env.fogStart + 1e-3f), env.fog ? 1.0f : 0.0f);
-        if (lightCount > 0) {
-            glUniform4fv(p.at("uLightPositionRange"), lightCount, &positions[0][0]);
-            glUniform4fv(p.at("uLightColor"), lightCount, &colors[0][0]);
-            glUniform4fv(p.at("uLightDirectionCone"), lightCount, &cones[0][0]);
-            glUniform2fv(p.at("uLightConeInner"), lightCount, &inner[0][0]);
-        }
+        glUniform4fv(p.at("uLightPositionRange"), kMaxLights, &positions[0][0]);
+        glUniform4fv(p.at("uLightColor"), kMaxLights, &colors[0][0]);
+        glUniform4fv(p.at("uLightDirectionCone"), kMaxLights, &cones[0][0]);
+        glUniform2fv(p.at("uLightConeInner"), kMaxLights, &inner[0][0]);
         bindShadowUniforms(p, frame, lights, lightCount);
         glUniform1i(p.at("uTexture"), 0);
         glUniform1i(p.at("uNormalMap"), 2);
