@@ -1,5 +1,6 @@
 // The shadow atlas: one 16-bit depth texture, compared in the shader with filtering (each
-// lookup is a 2x2 comparison; the mesh shader takes nine of them).
+// lookup is a 2x2 comparison; the mesh shader takes four, placed to weigh 4x4 texels as nine
+// would).
 #include <algorithm>
 
 #include <epoxy/gl.h>
