@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <epoxy/gl.h>
 #include <filesystem>
 #include <vector>
@@ -51,6 +52,14 @@ DrawnSize drawnSize() {
     return size;
 }
 constexpr float kFrame = 1.0f / 60;
+
+// The CPU time of every thread of the process (the software rasteriser's included), in ms:
+// on a shared machine steadier than the wall clock, as waiting for a core costs none of it.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 const Vec3 kStorage{0, 1, -30}; // the player, near the middle of the storage room
 
 struct LabFrame {
@@ -148,6 +157,7 @@ void BM_LabFrame(benchmark::State& state) {
     std::string error;
     auto gl = OffscreenGl::create(kWidth, kHeight, error);
     if (!gl) {
+        std::fprintf(stderr, "BM_LabFrame: no GL to draw with: %s\n", error.c_str());
         state.counters["gl_ms"] = -1;
         return;
     }
@@ -157,6 +167,7 @@ void BM_LabFrame(benchmark::State& state) {
     constexpr int kGlFrames = 20;
     double glMs = 0;
     FrameStats stats;
+    const double cpuStart = processCpuMs();
     for (int i = 0; i < kGlFrames; ++i) {
         lab.world.runFrame(kFrame);
         time = lab.world.time().time();
@@ -166,6 +177,7 @@ void BM_LabFrame(benchmark::State& state) {
         glFinish();
         glMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
+    const double glCpuMs = (processCpuMs() - cpuStart) / kGlFrames;
     drawCalls = stats.drawCalls;
     triangles = stats.triangles;
     // LAB_BENCH_EXPORT=FOLDER: the last frame drawn, for the peer engine to draw beside it,
@@ -193,6 +205,7 @@ void BM_LabFrame(benchmark::State& state) {
     const double postMs = posts[kGlFrames / 2];
     state.counters["gl_ms"] = glMs / kGlFrames;
     state.counters["post_ms"] = postMs;
+    state.counters["gl_cpu_ms"] = glCpuMs;
     state.counters["width"] = kWidth;
     state.counters["height"] = kHeight;
     state.counters["draw_calls"] = drawCalls;

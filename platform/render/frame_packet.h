@@ -76,6 +76,9 @@ struct ShadowView {
 struct ShadowSlot {
     Mat4 atlas[kShadowFaces] = {}; // world to atlas uv (x, y) and depth (z), per face
     float normalOffset = 0;         // metres of push off the surface per metre from the light
+    // A point light's faces share one projection: x uv per unit of slope off the face's axis,
+    // and depth as y + z / distance along it.
+    Vec3 faceProjection{0};
 };
 
 struct FramePacket {

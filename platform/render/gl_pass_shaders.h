@@ -52,7 +52,12 @@ vec3 filmic(vec3 x) {
 
 void main() {
     vec2 uv = gl_FragCoord.xy / uSize;
+#if SCENE_AT_SIZE
+    // The view is as large as the target: each pixel is its own texel, read without filtering.
+    vec3 color = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
+#else
     vec3 color = textureLod(uScene, uv, 0.0).rgb;
+#endif
     if (uEffects.x > 0.0) color += texture(uGlow, uv).rgb * uEffects.x * 1.5;
     color *= uLook.y;
 

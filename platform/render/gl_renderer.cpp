@@ -93,7 +93,8 @@ GlRenderer::GlRenderer() {
     }
     glUseProgram(0);
     m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
-    m_postProgram.id = link(prefix, shaders::kPostVertex, shaders::kPostFragment, "post");
+    m_postProgram.id = link(prefix + "#define SCENE_AT_SIZE 0\n", shaders::kPostVertex, shaders::kPostFragment, "post");
+    m_postAtSizeProgram.id = link(prefix + "#define SCENE_AT_SIZE 1\n", shaders::kPostVertex, shaders::kPostFragment, "post");
     m_glowDownProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowDownFragment, "glow down");
     m_glowBlurProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowBlurFragment, "glow blur");
     createShadowAtlas();
@@ -139,7 +140,14 @@ GlRenderer::GlRenderer() {
 GlRenderer::Program& GlRenderer::meshProgram(unsigned variant) {
     if (auto it = m_meshPrograms.find(variant); it != m_meshPrograms.end()) return it->second;
     auto bit = [&](unsigned b) { return (variant & b) ? "1\n" : "0\n"; };
-    const std::string defines = std::string("#define TEXTURED ") + bit(kTexturedVariant) + "#define NORMAL_MAPPED " +
+    // The light groups' ends, four bits each above the kind's bits.
+    std::string groups;
+    static const char* const kGroupNames[kLightGroups] = {"LIGHTS_BEAM_SHADOWED", "LIGHTS_SPOT_SHADOWED",
+                                                          "LIGHTS_POINT_SHADOWED", "LIGHTS_BEAM", "LIGHTS_ALL"};
+    for (int g = 0; g < kLightGroups; ++g)
+        groups += std::string("#define ") + kGroupNames[g] + " " +
+                  std::to_string((variant >> (kLightLayoutShift + 4 * unsigned(g))) & 15u) + "\n";
+    const std::string defines = groups + std::string("#define TEXTURED ") + bit(kTexturedVariant) + "#define NORMAL_MAPPED " +
                                 bit(kNormalMappedVariant) + "#define MAPPING " + bit(kMeshMappingVariant) +
                                 "#define SPRITE " + bit(kSpriteVariant) + "#define SOFT_SPRITES " +
                                 bit(kSoftSpritesVariant) + "#define BLENDING " + bit(kBlendingVariant) +
@@ -150,11 +158,25 @@ GlRenderer::Program& GlRenderer::meshProgram(unsigned variant) {
 }
 
 void GlRenderer::prebuildMeshPrograms() {
-    // The kinds of batch a level draws through the pass over the view; the rest on first use.
+    // The kinds of batch a level draws through the pass over the view, for the layouts of a
+    // frame with the flashlight's shadowed beam and none to all of the other maps on point
+    // lights; other kinds and layouts on first use.
     const unsigned textured = kTexturedVariant;
-    for (unsigned kind : {0u, textured, textured | kNormalMappedVariant, textured | kMeshMappingVariant})
-        for (unsigned blend : {0u, unsigned(kBlendingVariant)}) meshProgram(kind | blend | kLinearOutputVariant);
-    meshProgram(kSpriteVariant | kSoftSpritesVariant | kBlendingVariant | kLinearOutputVariant);
+    for (int points = 0; points < kMaxShadowMaps; ++points) {
+        const int ends[kLightGroups] = {1, 1, 1 + points, 1 + points, kMaxLights};
+        const unsigned layout = lightLayout(ends);
+        for (unsigned kind : {0u, textured, textured | kNormalMappedVariant, textured | kMeshMappingVariant})
+            for (unsigned blend : {0u, unsigned(kBlendingVariant)})
+                meshProgram(kind | blend | kLinearOutputVariant | layout);
+        meshProgram(kSpriteVariant | kSoftSpritesVariant | kBlendingVariant | kLinearOutputVariant | layout);
+    }
+}
+
+unsigned GlRenderer::lightLayout(const int (&ends)[kLightGroups]) {
+    unsigned layout = 0;
+    for (int g = 0; g < kLightGroups; ++g)
+        layout |= unsigned(std::clamp(ends[g], 0, kMaxLights)) << (kLightLayoutShift + 4 * unsigned(g));
+    return layout;
 }
 
 void GlRenderer::release(GpuMesh& m) {
@@ -184,6 +206,7 @@ GlRenderer::~GlRenderer() {
     for (const Program& program : m_overlayPrograms) glDeleteProgram(program.id);
     glDeleteProgram(m_shadowProgram.id);
     glDeleteProgram(m_postProgram.id);
+    glDeleteProgram(m_postAtSizeProgram.id);
     glDeleteProgram(m_glowDownProgram.id);
     glDeleteProgram(m_glowBlurProgram.id);
     destroyShadowAtlas();
@@ -420,35 +443,51 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
+    // The pre-pass wrote every opaque pixel's depth; the lit pass only tests against it.
+    glDepthMask(GL_FALSE);
 
     const EnvironmentDesc& env = frame.environment;
     auto linear = [](float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 2.2f); };
     const float ambient = std::max(env.ambientIntensity, 0.0f);
     const int lightCount = int(std::min<std::size_t>(frame.lights.size(), kMaxLights));
     stats.lights = lightCount;
-    // In the shader's four groups: beams with a shadow, other shadowed lights, beams, the rest.
+    // In the shader's five groups: beams with a shadow, other spots with one, point lights
+    // with one, beams, the rest; the programs are built for the groups' ends.
     LightRecord lights[kMaxLights];
-    int groups[4] = {0, 0, 0, 0};
+    int groups[kLightGroups] = {};
     {
+        auto groupOf = [](const LightRecord& l) {
+            const bool spot = l.directionCone.w > -1.5f, beam = l.coneInner.z > 0.5f && spot;
+            if (l.coneInner.y >= 0) return beam ? 0 : spot ? 1 : 2;
+            return beam ? 3 : 4;
+        };
         int n = 0;
-        for (int group = 0; group < 4; ++group) {
-            for (int i = 0; i < lightCount; ++i) {
-                const LightRecord& l = frame.lights[std::size_t(i)];
-                const bool beam = l.coneInner.z > 0.5f && l.directionCone.w > -1.5f, shadowed = l.coneInner.y >= 0;
-                if ((group == 0 && beam && shadowed) || (group == 1 && !beam && shadowed) ||
-                    (group == 2 && beam && !shadowed) || (group == 3 && !beam && !shadowed))
-                    lights[n++] = l;
-            }
+        for (int group = 0; group < kLightGroups; ++group) {
+            for (int i = 0; i < lightCount; ++i)
+                if (groupOf(frame.lights[std::size_t(i)]) == group) lights[n++] = frame.lights[std::size_t(i)];
             groups[group] = n;
         }
     }
+    // The plain lights' group is filled to kMaxLights with lights out of reach, so layouts
+    // differ only by the shadowed lights and beams: a handful, built up front, rather than one
+    // for each number of lamps in view, each new one a stall while the driver builds its
+    // programs. A real GPU skips them on its first test; llvmpipe pays a plain light's work.
+    for (int i = groups[kLightGroups - 1]; i < kMaxLights; ++i) {
+        lights[i] = LightRecord{};
+        lights[i].positionRange = Vec4(0, -1e6f, 0, 1);
+        lights[i].color = Vec4(0);
+    }
+    groups[kLightGroups - 1] = kMaxLights;
+    const unsigned layout = lightLayout(groups);
     Vec4 positions[kMaxLights], colors[kMaxLights], cones[kMaxLights];
     Vec2 inner[kMaxLights];
-    for (int i = 0; i < lightCount; ++i) {
+    for (int i = 0; i < kMaxLights; ++i) {
         positions[i] = lights[i].positionRange;
         colors[i] = lights[i].color;
         cones[i] = lights[i].directionCone;
-        inner[i] = Vec2(lights[i].coneInner.x, lights[i].coneInner.z);
+        // A beam's profile runs over the angle off its axis as a share of the half cone.
+        const float half = std::acos(std::clamp(lights[i].directionCone.w, -1.0f, 1.0f));
+        inner[i] = Vec2(lights[i].coneInner.x, 1.0f / std::max(half, 1e-3f));
     }
     // Each kind of batch has its program; the frame's values go to each the first time it is used.
     auto use = [&](unsigned variant) -> Program& {
@@ -465,13 +504,10 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                     linear(env.ambient.b) * ambient);
         glUniform3f(p.at("uFogColor"), linear(env.fogColor.r), linear(env.fogColor.g), linear(env.fogColor.b));
         glUniform3f(p.at("uFog"), env.fogStart, std::max(env.fogEnd, env.fogStart + 1e-3f), env.fog ? 1.0f : 0.0f);
-        glUniform4i(p.at("uLightGroups"), groups[0], groups[1], groups[2], groups[3]);
-        if (lightCount > 0) {
-            glUniform4fv(p.at("uLightPositionRange"), lightCount, &positions[0][0]);
-            glUniform4fv(p.at("uLightColor"), lightCount, &colors[0][0]);
-            glUniform4fv(p.at("uLightDirectionCone"), lightCount, &cones[0][0]);
-            glUniform2fv(p.at("uLightConeInner"), lightCount, &inner[0][0]);
-        }
+        glUniform4fv(p.at("uLightPositionRange"), kMaxLights, &positions[0][0]);
+        glUniform4fv(p.at("uLightColor"), kMaxLights, &colors[0][0]);
+        glUniform4fv(p.at("uLightDirectionCone"), kMaxLights, &cones[0][0]);
+        glUniform2fv(p.at("uLightConeInner"), kMaxLights, &inner[0][0]);
         bindShadowUniforms(p, frame, lights, lightCount);
         glUniform1i(p.at("uTexture"), 0);
         glUniform1i(p.at("uNormalMap"), 2);
@@ -504,7 +540,6 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
                 if (m_linearOutput) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
             } else {
                 glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             }
         }
@@ -521,7 +556,7 @@ void GlRenderer::drawMeshes(const FramePacket& frame, FrameStats& stats) {
         if (sprite && softSprites) variant |= kSoftSpritesVariant;
         if (blending) variant |= kBlendingVariant;
         if (m_linearOutput) variant |= kLinearOutputVariant;
-        p = &use(variant);
+        p = &use(variant | layout);
         GpuMesh& m = bindInstances(batch);
         glUniform1f(p->at("uTextureScale"), batch.textureScale);
         glBindTexture(GL_TEXTURE_2D, texture(batch.texture));

@@ -108,6 +108,11 @@ private:
         kBlendingVariant = 32,
         kLinearOutputVariant = 64,
     };
+    // Above the kind's bits, the ends of the frame's five groups of lights (see gl_shaders.h),
+    // four bits each: the light loops are built for them.
+    static constexpr int kLightGroups = 5;
+    static constexpr unsigned kLightLayoutShift = 8;
+    static unsigned lightLayout(const int (&ends)[kLightGroups]);
     Program& meshProgram(unsigned variant);
 
     bool m_gles = true;
@@ -158,7 +163,8 @@ private:
     unsigned m_shadowBuffer = 0;
     std::size_t m_shadowCapacity = 0; // bytes
 
-    Program m_postProgram;
+    Program m_postProgram;       // a scaled view, filtered up to the target's size
+    Program m_postAtSizeProgram; // a view of the target's own size, read texel for texel
     Program m_glowDownProgram, m_glowBlurProgram;
     unsigned m_postVao = 0;
     unsigned m_postFramebuffer = 0, m_postColor = 0, m_postDepth = 0;

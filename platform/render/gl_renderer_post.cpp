@@ -162,7 +162,7 @@ void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, 
     if (glows) drawGlow(stats);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
-    Program& p = m_postProgram;
+    Program& p = m_postWidth == target.width && m_postHeight == target.height ? m_postAtSizeProgram : m_postProgram;
     glUseProgram(p.id);
     glActiveTexture(GL_TEXTURE1);
     glBindSampler(1, 0);

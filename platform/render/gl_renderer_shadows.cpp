@@ -1,5 +1,6 @@
 // The shadow atlas: one 16-bit depth texture, compared in the shader with filtering (each
-// lookup is a 2x2 comparison; the mesh shader takes nine of them).
+// lookup is a 2x2 comparison; the mesh shader takes four, placed to weigh 4x4 texels as nine
+// would).
 #include <algorithm>
 
 #include <epoxy/gl.h>
@@ -97,23 +98,27 @@ void GlRenderer::drawShadows(const FramePacket& frame, FrameStats& stats) {
 }
 
 void GlRenderer::bindShadowUniforms(Program& p, const FramePacket& frame, const LightRecord* lights, int lightCount) {
-    float slots[kMaxLights];
-    for (int i = 0; i < kMaxLights; ++i) slots[i] = i < lightCount ? lights[i].coneInner.y : -1.0f;
-    glUniform1fv(p.at("uLightShadow"), kMaxLights, slots);
     glUniform1i(p.at("uShadowAtlas"), 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
     glActiveTexture(GL_TEXTURE0);
-    if (frame.shadowSlots.empty()) return;
-    Mat4 matrices[kMaxShadowMaps * kShadowFaces];
+    // By light: the shadowed lights come first, so the shader reads light i's map at i.
+    Mat4 matrices[kMaxShadowMaps];
     Vec4 bias[kMaxShadowMaps];
-    const int used = int(std::min<std::size_t>(frame.shadowSlots.size(), kMaxShadowMaps));
-    for (int s = 0; s < used; ++s) {
-        for (int f = 0; f < kShadowFaces; ++f) matrices[s * kShadowFaces + f] = frame.shadowSlots[std::size_t(s)].atlas[f];
-        bias[s] = Vec4(frame.shadowSlots[std::size_t(s)].normalOffset, 1.0f / float(kShadowAtlasSize), 0, 0);
+    Vec3 faces[kMaxShadowMaps];
+    int used = 0;
+    for (; used < std::min(lightCount, kMaxShadowMaps); ++used) {
+        const int slot = int(lights[used].coneInner.y);
+        if (slot < 0 || std::size_t(slot) >= frame.shadowSlots.size()) break;
+        const ShadowSlot& s = frame.shadowSlots[std::size_t(slot)];
+        matrices[used] = s.atlas[0];
+        bias[used] = Vec4(s.normalOffset, 1.0f / float(kShadowAtlasSize), float(slot % 2) * 0.5f, float(slot / 2) * 0.5f);
+        faces[used] = s.faceProjection;
     }
-    glUniformMatrix4fv(p.at("uShadowMatrix"), used * kShadowFaces, GL_FALSE, &matrices[0][0][0]);
+    if (used == 0) return;
+    glUniformMatrix4fv(p.at("uShadowMatrix"), used, GL_FALSE, &matrices[0][0][0]);
     glUniform4fv(p.at("uShadowBias"), used, &bias[0][0]);
+    glUniform3fv(p.at("uShadowFace"), used, &faces[0][0]);
 }
 
 } // namespace engine

@@ -83,13 +83,13 @@ uniform vec3 uCameraPosition;
 uniform vec3 uAmbient;   // linear
 uniform vec3 uFogColor;  // linear
 uniform vec3 uFog;       // start, end (m), 1 on / 0 off
-// Lights in four groups, each ending at its number: flashlight beams with a shadow, other
-// lights with a shadow, beams without, the rest.
-uniform ivec4 uLightGroups;
+// The frame's lights come in five groups, their ends fixed when the program is built (see
+// main()): beams with a shadow, other spots with one, point lights with one, beams without,
+// the rest.
 uniform vec4 uLightPositionRange[MAX_LIGHTS];
 uniform vec4 uLightColor[MAX_LIGHTS];
 uniform vec4 uLightDirectionCone[MAX_LIGHTS]; // w: cos of the outer half-angle, -2 for a point
-uniform vec2 uLightConeInner[MAX_LIGHTS]; // x: cos of the inner half-angle
+uniform vec2 uLightConeInner[MAX_LIGHTS]; // x: cos of the inner half-angle, y: a beam's 1 / half-angle
 uniform sampler2D uTexture;
 // The kind of batch, fixed when the program is built for it (GlRenderer::meshProgram), so each
 // program holds only the work its kind of batch needs. TEXTURED, MAPPING, SPRITE, SOFT_SPRITES,
@@ -101,12 +101,15 @@ uniform highp sampler2D uSceneDepth;
 uniform vec4 uDepthSolve; // projection [2][2], [3][2], [2][3], [3][3]: depth back to distance
 uniform vec2 uViewSize;   // pixels
 uniform sampler2D uNormalMap;
-// Shadows: each shadowed light owns a quarter of one depth atlas (a point light six tiles of
-// it) and SHADOW_FACES matrices from world to atlas uv and depth.
+// Shadows: each shadowed light (the first LIGHTS_POINT_SHADOWED, by light) owns a quarter of
+// one depth atlas, a point light six tiles of it. A spot reaches its quarter through a matrix
+// from world to atlas uv and depth; a point light's faces differ only by which axis they look
+// along, so its offset from the light is turned to the face's axes in place and projected by
+// three numbers, with no matrix to pick per pixel.
 uniform highp sampler2DShadow uShadowAtlas;
-uniform mat4 uShadowMatrix[SHADOW_SLOTS * SHADOW_FACES];
-uniform float uLightShadow[MAX_LIGHTS]; // slot, or -1: no shadow
-uniform vec4 uShadowBias[SHADOW_SLOTS]; // x: normal offset per metre from the light, y: texel size in uv
+uniform mat4 uShadowMatrix[SHADOW_SLOTS];
+uniform vec4 uShadowBias[SHADOW_SLOTS]; // x: normal offset per metre from the light, y: texel size in uv, zw: the quarter's corner
+uniform vec3 uShadowFace[SHADOW_SLOTS]; // a point light's faces: x uv per unit of slope, y + z / distance: depth
 
 layout(location = 0) out vec4 fragColor;
 
@@ -116,11 +119,11 @@ float viewDistance(float depth) {
     return abs((uDepthSolve.y - ndc * uDepthSolve.w) / (ndc * uDepthSolve.z - uDepthSolve.x));
 }
 
-// A flashlight's beam across its cone (c: cos of the angle off the axis, edge: cos of the half
-// cone): a hot centre over a soft spill that fades to nothing at the edge, and a faint ring
-// where a reflector's lip would throw one.
-float beamProfile(float c, float edge) {
-    float t = acos(clamp(c, -1.0, 1.0)) / max(acos(clamp(edge, -1.0, 1.0)), 1e-3);
+// A flashlight's beam across its cone (c: cos of the angle off the axis, inverseHalf: 1 over
+// the half cone in radians, worked out once a frame): a hot centre over a soft spill that fades
+// to nothing at the edge, and a faint ring where a reflector's lip would throw one.
+float beamProfile(float c, float inverseHalf) {
+    float t = acos(clamp(c, -1.0, 1.0)) * inverseHalf;
     if (t >= 1.0) return 0.0;
     float hot = exp(-t * t * 11.0);
     float spill = 1.0 - smoothstep(0.25, 1.0, t);
@@ -128,30 +131,42 @@ float beamProfile(float c, float edge) {
     return 0.85 * hot + 0.45 * spill * spill + 0.3 * ring;
 }
 
-float shadowFactor(int slot, bool point, vec3 world, vec3 normal, vec3 lightPosition, float ndl) {
+float shadowFactor(int light, bool point, vec3 world, vec3 normal, vec3 lightPosition, float distance, float ndl) {
     vec3 fromLight = world - lightPosition;
-    int face = 0;
-    if (point) {
-        vec3 a = abs(fromLight);
-        if (a.x >= a.y && a.x >= a.z) face = fromLight.x > 0.0 ? 0 : 1;
-        else if (a.y >= a.z) face = fromLight.y > 0.0 ? 2 : 3;
-        else face = fromLight.z > 0.0 ? 4 : 5;
-    }
     // Pushed off the surface by about a texel (more at grazing light), so a surface never
     // shadows itself, yet little enough that shadows stay attached to their casters.
-    float offset = uShadowBias[slot].x * length(fromLight) * (1.0 + 2.0 * (1.0 - ndl));
-    vec4 c = uShadowMatrix[slot * SHADOW_FACES + face] * vec4(world + normal * offset, 1.0);
-    vec3 p = c.xyz / c.w;
+    float offset = uShadowBias[light].x * distance * (1.0 + 2.0 * (1.0 - ndl));
+    vec2 tileMin = uShadowBias[light].zw;
+    vec2 tileSize = vec2(0.5);
+    vec3 p;
+    if (point) {
+        // The face looking along the offset's largest axis, and the offset in its view
+        // (right, up, forward) as the face's view was built.
+        vec3 a = abs(fromLight);
+        vec3 o = fromLight + normal * offset;
+        vec3 q;
+        float face;
+        if (a.x >= a.y && a.x >= a.z) {
+            face = fromLight.x > 0.0 ? 0.0 : 1.0;
+            q = fromLight.x > 0.0 ? vec3(-o.z, o.y, o.x) : vec3(o.z, o.y, -o.x);
+        } else if (a.y >= a.z) {
+            face = fromLight.y > 0.0 ? 2.0 : 3.0;
+            q = fromLight.y > 0.0 ? vec3(-o.x, o.z, o.y) : vec3(o.x, o.z, -o.y);
+        } else {
+            face = fromLight.z > 0.0 ? 4.0 : 5.0;
+            q = fromLight.z > 0.0 ? o : vec3(-o.x, o.y, -o.z);
+        }
+        tileSize = vec2(SHADOW_FACE_TILE);
+        float row = face >= 3.0 ? 1.0 : 0.0;
+        tileMin += vec2(face - 3.0 * row, row) * tileSize;
+        p = vec3(tileMin + 0.5 * tileSize + uShadowFace[light].x * q.xy / q.z, uShadowFace[light].y + uShadowFace[light].z / q.z);
+    } else {
+        vec4 c = uShadowMatrix[light] * vec4(world + normal * offset, 1.0);
+        p = c.xyz / c.w;
+    }
     if (p.z >= 1.0) return 1.0;
     // The tile the lookup stays in, so filtering never reads a neighbouring view.
-    vec2 quarter = vec2(float(slot - (slot / 2) * 2), float(slot / 2)) * 0.5;
-    vec2 tileMin = quarter;
-    vec2 tileSize = vec2(0.5);
-    if (point) {
-        tileSize = vec2(SHADOW_FACE_TILE);
-        tileMin = quarter + vec2(float(face - (face / 3) * 3), float(face / 3)) * tileSize;
-    }
-    float texel = uShadowBias[slot].y;
+    float texel = uShadowBias[light].y;
     vec2 lo = tileMin + vec2(texel);
     vec2 hi = tileMin + tileSize - vec2(texel);
     // Nine filtered comparisons a texel apart weigh the 4x4 texels around p by (1 - f, 1, 1, f)
@@ -186,9 +201,10 @@ float worldGrime(vec3 p) {
     return 0.72 + 0.36 * mix(a, b, f.z);
 }
 
-// One light's share of the surface's light. `beam` and `shadowed` are constants at every call,
-// so each loop is compiled with only the work its group of lights needs.
-void addLight(int i, bool beam, bool shadowed, vec3 n, vec3 v, float wet, inout vec3 diffuse, inout vec3 specular) {
+// One light's share of the surface's light. `i`, `beam` and `shadow` (0: none, 1: a spot's
+// map, 2: a point light's) are constants at every call, so each light is compiled with only
+// the work it needs and reads its uniforms at fixed places.
+void addLight(int i, bool beam, int shadow, vec3 n, vec3 v, float wet, inout vec3 diffuse, inout vec3 specular) {
     vec3 l = uLightPositionRange[i].xyz - vWorld;
     float d = length(l);
     float range = uLightPositionRange[i].w;
@@ -201,12 +217,11 @@ void addLight(int i, bool beam, bool shadowed, vec3 n, vec3 v, float wet, inout 
     // A beam rises more gently up close: a hand's length away is bright, not white.
     float attenuation = window * window / ((beam ? 4.0 : 1.0) + d * d);
     float c = dot(-l, cone.xyz);
-    if (beam) attenuation *= beamProfile(c, cone.w);
-    else if (cone.w > -1.5) attenuation *= smoothstep(cone.w, uLightConeInner[i].x, c);
+    if (beam) attenuation *= beamProfile(c, uLightConeInner[i].y);
+    else if (shadow == 1 || (shadow == 0 && cone.w > -1.5)) attenuation *= smoothstep(cone.w, uLightConeInner[i].x, c);
     float ndl = max(dot(n, l), 0.0);
     if (ndl <= 0.0 || attenuation <= 0.0) return;
-    if (shadowed)
-        attenuation *= shadowFactor(int(uLightShadow[i] + 0.5), cone.w < -1.5, vWorld, n, uLightPositionRange[i].xyz, ndl);
+    if (shadow > 0) attenuation *= shadowFactor(i, shadow == 2, vWorld, n, uLightPositionRange[i].xyz, d, ndl);
     vec3 lit = uLightColor[i].rgb * attenuation * ndl;
     diffuse += lit;
     // h^24 and h^50 by squaring: six multiplications instead of two pow()s a light.
@@ -254,12 +269,15 @@ void main() {
 
     vec3 diffuse = uAmbient;
     vec3 specular = vec3(0.0);
-    // The lights come grouped, each group a loop compiled with only the work its lights need:
-    // no shadow lookup for a light without a map, no beam profile for a plain light.
-    for (int i = 0; i < uLightGroups.x; ++i) addLight(i, true, true, n, v, wet, diffuse, specular);
-    for (int i = uLightGroups.x; i < uLightGroups.y; ++i) addLight(i, false, true, n, v, wet, diffuse, specular);
-    for (int i = uLightGroups.y; i < uLightGroups.z; ++i) addLight(i, true, false, n, v, wet, diffuse, specular);
-    for (int i = uLightGroups.z; i < uLightGroups.w; ++i) addLight(i, false, false, n, v, wet, diffuse, specular);
+    // The groups' ends are constants of the program, so the loops unroll to exactly the
+    // frame's lights: a software rasteriser runs every branch of a shader for every pixel and
+    // at least one pass of any loop, so bounds read from uniforms would cost lights that are
+    // not there, and a branch around a shadow lookup would save nothing.
+    for (int i = 0; i < LIGHTS_BEAM_SHADOWED; ++i) addLight(i, true, 1, n, v, wet, diffuse, specular);
+    for (int i = LIGHTS_BEAM_SHADOWED; i < LIGHTS_SPOT_SHADOWED; ++i) addLight(i, false, 1, n, v, wet, diffuse, specular);
+    for (int i = LIGHTS_SPOT_SHADOWED; i < LIGHTS_POINT_SHADOWED; ++i) addLight(i, false, 2, n, v, wet, diffuse, specular);
+    for (int i = LIGHTS_POINT_SHADOWED; i < LIGHTS_BEAM; ++i) addLight(i, true, 0, n, v, wet, diffuse, specular);
+    for (int i = LIGHTS_BEAM; i < LIGHTS_ALL; ++i) addLight(i, false, 0, n, v, wet, diffuse, specular);
     vec3 color = albedo * diffuse + specular + emission;
     float fog = uFog.z * clamp((eyeDistance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     color = mix(color, uFogColor, fog);

@@ -126,6 +126,10 @@ void RenderScene::planShadows() {
                         kShadowFaceSize);
             }
             s.normalOffset = kOffsetTexels * 2 * kFaceMargin / float(kShadowFaceSize);
+            // What atlasMatrix makes of the projection, for the shader to apply to any face.
+            const float half = float(kShadowFaceSize) / float(kShadowAtlasSize) * 0.5f;
+            s.faceProjection = Vec3(half * projection[0][0], 0.5f * projection[2][2] + 0.5f * projection[2][3],
+                                    0.5f * projection[3][2] + 0.5f * projection[3][3]);
         } else {
             const Vec3 direction(light.directionCone);
             const float halfCone = std::acos(std::clamp(light.directionCone.w, -1.0f, 1.0f));

@@ -103,6 +103,65 @@ INSTANTIATE_TEST_SUITE_P(Lights, ShadowPlacement,
                          ::testing::Values(ShadowCase{"spot", LightKind::Spot, 1, 0.1f}, ShadowCase{"point", LightKind::Point, 6, 0.2f}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A point light's six cube faces: the light placed so that the wall point behind a box lies
+// along each face's axis in turn (far to one side, grazing the wall, or straight behind the
+// camera), so every face's turn into the face's own axes and its tile in the atlas is read.
+struct CubeFaceCase {
+    const char* name;
+    float cameraYaw; // degrees: 0 looks along +z at a wall at z = 4, 180 along -z at one at -4
+    Vec3 wallAt;     // the point whose shadow is read
+    Vec3 lightFrom;  // the light, from that point
+    Vec3 litAside;   // from that point: wall the box's shadow does not reach
+};
+
+class CubeFaceShadow : public ::testing::TestWithParam<CubeFaceCase> {};
+
+TEST_P(CubeFaceShadow, TheBoxShadowsTheWallThroughEachFace) {
+    const CubeFaceCase& c = GetParam();
+    SceneBuilder s;
+    EnvironmentDesc env;
+    env.ambient = {0, 0, 0, 1};
+    s.environment(env);
+    s.camera({0, 0, 0}, {0, c.cameraYaw, 0}, 70);
+    const float side = c.wallAt.z > 0 ? 1.0f : -1.0f;
+    s.mesh("Wall", MeshKind::Box, {0, 0, 4.1f * side}, {14, 10, 0.2f}, {0.8f, 0.8f, 0.8f, 1});
+    const Vec3 lightAt = c.wallAt + c.lightFrom;
+    s.mesh("Box", MeshKind::Box, lightAt + (c.wallAt - lightAt) * 0.6f, {0.3f, 0.3f, 0.3f}, {0.8f, 0.2f, 0.2f, 1});
+    LightDesc light;
+    light.kind = LightKind::Point;
+    light.intensity = 80;
+    light.range = 12;
+    light.castShadows = true;
+    GameObject& lamp = s.light(lightAt, light);
+    s.testWorld().run().frames(1);
+    RenderScene& r = s.renderer();
+    const Vec2 shadowPx = project(r, c.wallAt), litPx = project(r, c.wallAt + c.litAside);
+
+    const Frame shadowed = drawFrame(r);
+    EXPECT_EQ(shadowed.stats.shadowPasses, 6) << c.name;
+    const float lit = shadowed.around(litPx).brightness();
+    EXPECT_GT(lit, 40) << c.name;
+    EXPECT_LT(shadowed.around(shadowPx).brightness(), lit * 0.25f) << c.name << ": the wall behind the box is in its shadow";
+
+    LightDesc plain = light;
+    plain.castShadows = false;
+    lamp.getComponent<Light>().setSettings(plain);
+    s.testWorld().run().frames(1);
+    const Frame open = drawFrame(r);
+    EXPECT_GT(open.around(shadowPx).brightness(), lit * 0.6f) << c.name << ": without a map the light reaches behind the box";
+    EXPECT_NEAR(open.around(litPx).brightness(), lit, 2.5f) << c.name << ": the map must not dim the lit wall";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, CubeFaceShadow,
+    ::testing::Values(CubeFaceCase{"plus_x", 0, {0.3f, 0.2f, 4}, {-5, 0, -0.6f}, {0, 0.9f, 0}},
+                      CubeFaceCase{"minus_x", 0, {0.3f, 0.2f, 4}, {5, 0, -0.6f}, {0, 0.9f, 0}},
+                      CubeFaceCase{"plus_y", 0, {0.3f, 0.2f, 4}, {0, -5, -0.6f}, {0.9f, 0, 0}},
+                      CubeFaceCase{"minus_y", 0, {0.3f, 0.2f, 4}, {0, 5, -0.6f}, {0.9f, 0, 0}},
+                      CubeFaceCase{"plus_z", 0, {0.5f, 0.2f, 4}, {-1.2f, 0.4f, -5}, {0, -1.0f, 0}},
+                      CubeFaceCase{"minus_z", 180, {-0.5f, 0.2f, -4}, {1.2f, 0.4f, 5}, {0, -1.0f, 0}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST(ShadowBudget, TheNearestFourCastingLightsGetMapsAndTheRestLightWithout) {
     SceneBuilder s;
     s.camera({0, 0, 0});
