@@ -28,7 +28,12 @@ void GameObject::setTag(std::string tag) {
     if (m_world) m_world->tagChanged(*this, old);
 }
 
-void GameObject::setLayer(int layer) { m_layer = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+void GameObject::setLayer(int layer) {
+    const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (clamped == m_layer) return;
+    m_layer = clamped;
+    for (std::size_t i = 0; i < m_components.size(); ++i) m_components[i]->onLayerChanged();
+}
 
 void GameObject::setActive(bool active) {
     if (m_activeSelf == active) return;

@@ -8,7 +8,10 @@ namespace engine {
 
 void Transform::markDirty() {
     ++m_version;
-    if (m_dirty) return; // children are dirty already
+    for (TransformWatch* w = m_watches; w; w = w->m_nextWatch) w->transformMoved();
+    // Children are dirty already, and were told when they became so: a child is clean only
+    // after its placement was read, which cleans its parents first.
+    if (m_dirty) return;
     m_dirty = true;
     for (Transform* child : m_children) child->markDirty();
 }
@@ -25,6 +28,22 @@ void Transform::refresh() const {
         m_worldRotation = m_localRotation;
     }
     m_dirty = false;
+}
+
+void Transform::addWatch(TransformWatch& watch) {
+    for (TransformWatch* w = m_watches; w; w = w->m_nextWatch)
+        if (w == &watch) return;
+    watch.m_nextWatch = m_watches;
+    m_watches = &watch;
+}
+
+void Transform::removeWatch(TransformWatch& watch) {
+    for (TransformWatch** w = &m_watches; *w; w = &(*w)->m_nextWatch)
+        if (*w == &watch) {
+            *w = watch.m_nextWatch;
+            watch.m_nextWatch = nullptr;
+            return;
+        }
 }
 
 void Transform::setLocalPosition(Vec3 position) {

@@ -12,6 +12,20 @@ namespace engine {
 
 class GameObject;
 
+// Told each time a watched transform's world placement changes, so a system that keeps copies
+// of many placements need not look at every one to find the few that moved.
+class TransformWatch {
+public:
+    virtual void transformMoved() = 0;
+
+protected:
+    ~TransformWatch() = default;
+
+private:
+    friend class Transform;
+    TransformWatch* m_nextWatch = nullptr;
+};
+
 class Transform {
 public:
     explicit Transform(GameObject& owner) : m_object(&owner) {}
@@ -51,6 +65,10 @@ public:
 
     // Bumps whenever the world placement of this transform changes.
     std::uint64_t version() const { return m_version; }
+    // A watch is told of every change from now until it is taken off; it must be taken off
+    // before it goes away.
+    void addWatch(TransformWatch& watch);
+    void removeWatch(TransformWatch& watch);
 
 private:
     friend class World;
@@ -61,6 +79,7 @@ private:
     Transform* m_parent = nullptr;
     std::uint64_t m_version = 0; // near the front: checked far more often than the rest is read
     mutable bool m_dirty = false;
+    TransformWatch* m_watches = nullptr;
     std::vector<Transform*> m_children;
     Vec3 m_localPosition{0};
     Quat m_localRotation{1, 0, 0, 0};

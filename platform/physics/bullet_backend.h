@@ -4,6 +4,7 @@
 // sweeps. Only the .cpp files of this module include it.
 
 #include "platform/core/ref.h"
+#include "platform/core/transform.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_query.h"
@@ -36,14 +37,21 @@ struct MeshStamp {
     friend bool operator==(const MeshStamp&, const MeshStamp&) = default;
 };
 
-struct ColliderProxy {
+class Backend;
+
+// Watches its collider's transform: a move, a field set or a layer change queues it for the
+// next sync, which then looks at the queued ones only.
+struct ColliderProxy final : TransformWatch {
     enum class Role { Standalone, BodyPart, Controller };
 
-    // What every sync reads, together at the front: the sync passes over a thousand of these.
+    void transformMoved() override;
+
     Collider* collider = nullptr;
+    Backend* owner = nullptr;
     Role role = Role::Standalone;
     bool builtTrigger = false;
     bool inWorld = false;
+    bool queued = false; // in Backend::m_changed
     int layer = 0; // of the object, when the tree last looked
     std::uint64_t syncedVersion = ~0ull;
     // What the Bullet shape was built from, to notice field changes.
@@ -116,10 +124,16 @@ public:
         syncCollider(*collider.m_proxy);
     }
     std::size_t colliderCount() const { return m_colliders.size(); }
+    // The collider's fields, transform or layer changed: the next sync looks at it.
+    void noteChanged(ColliderProxy& p) {
+        if (p.queued) return;
+        p.queued = true;
+        m_changed.push_back(&p);
+    }
     std::size_t bodyCount() const { return m_bodies.size(); }
 
     // --- the step
-    // Pushes changed fields and transforms into Bullet.
+    // Pushes changed fields and transforms into Bullet: the queued colliders' and every body's.
     void sync();
     void step(float seconds);
     void afterStep();
@@ -199,6 +213,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
 
     std::vector<std::unique_ptr<ColliderProxy>> m_colliders;
+    std::vector<ColliderProxy*> m_changed; // queued since the last sync (ColliderProxy::queued)
+    std::vector<ColliderProxy*> m_syncing;
     std::vector<ColliderProxy*> m_triggers; // the trigger volumes in the world, by order
     std::vector<ColliderProxy*> m_testing;  // the ones this step's test goes through
     std::vector<std::unique_ptr<BodyProxy>> m_bodies;

@@ -363,7 +363,7 @@ TEST_F(Hud, TheActionButtonsDoNothingWithoutControl) {
     key(t.world(), InputEventType::KeyDown, "R");
     t.run().seconds(1);
     EXPECT_FALSE(fpc().crouch);
-    EXPECT_FLOAT_EQ(capsule().height, 1.8f);
+    EXPECT_FLOAT_EQ(capsule().height(), 1.8f);
     EXPECT_EQ(pistol.mag, 3);
     for (const char* event : {"player.crouch", "weapon.shot", "weapon.reload"})
         EXPECT_TRUE(trace.events(event).empty()) << event;
@@ -373,10 +373,10 @@ TEST_F(Hud, TheCrouchButtonTogglesByTouchAndByItsKey) {
     t.world().requireWithTag("GM").getComponent<FPSPlayer>().ATCPlayer(true);
     tap("CrouchButton");
     EXPECT_TRUE(fpc().crouch);
-    EXPECT_FLOAT_EQ(capsule().height, 0.3f);
+    EXPECT_FLOAT_EQ(capsule().height(), 0.3f);
     tap("CrouchButton");
     EXPECT_FALSE(fpc().crouch);
-    EXPECT_FLOAT_EQ(capsule().height, 1.8f);
+    EXPECT_FLOAT_EQ(capsule().height(), 1.8f);
     EXPECT_FLOAT_EQ(fpc().m_WalkSpeed, 5);
     key(t.world(), InputEventType::KeyDown, "C");
     t.run().frames(1);
