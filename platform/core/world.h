@@ -49,6 +49,8 @@ public:
     GameObject* findWithTag(std::string_view tag) const;
     GameObject& requireWithTag(std::string_view tag) const; // throws SceneDataError
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // The same into `out` (emptied first), for a caller that asks every frame.
+    void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     GameObject* findByName(std::string_view name) const;
     // Whether any object of this name is active, its removal pending or not.
     bool anyActiveNamed(std::string_view name) const;
