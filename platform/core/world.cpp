@@ -98,6 +98,7 @@ void World::removeObject(GameObject& object) {
         if (c->m_frameSlot >= 0 || c->m_physicsSlot >= 0) m_dispatchHoles = true;
     }
     unindex(object);
+    ++m_hierarchyVersion;
     object.m_life->alive = false;
     if (Transform* parent = object.transform().parent()) {
         // Children leave last first, so the one leaving is almost always at the end.

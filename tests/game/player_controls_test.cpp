@@ -168,9 +168,9 @@ TEST_F(TouchField, FingersLiftedWhileTheHudIsHiddenReleaseItsControls) {
     GameObject& hold = world().createObject("Hold");
     hold.transform().setParent(&hud.transform(), false);
     auto& rect = hold.addComponent<RectTransform>();
-    rect.anchorMin = rect.anchorMax = {1, 0};
-    rect.pivot = {1, 0};
-    rect.size = {150, 150};
+    rect.setAnchor({1, 0});
+    rect.setPivot({1, 0});
+    rect.setSize({150, 150});
     auto& button = hold.addComponent<FixedButton>();
     frames(2);
     const Vec2 stick = centreOf("Stick");
@@ -311,8 +311,8 @@ TEST(FixedButtonTest, PressedWhileAPointerIsDownOnIt) {
     GameObject& element = tw.world().createObject("Hold");
     element.transform().setParent(&hud.transform(), false);
     auto& rect = element.addComponent<RectTransform>();
-    rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
-    rect.size = {200, 200};
+    rect.setAnchor({0.5f, 0.5f});
+    rect.setSize({200, 200});
     auto& button = element.addComponent<FixedButton>();
     setScreen({1280, 720, 1});
     tw.run().frames(2);
