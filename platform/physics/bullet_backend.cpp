@@ -593,20 +593,44 @@ std::uint64_t Backend::movedStampOf(const ColliderProxy& p) const {
 
 // --- the step
 
-void Backend::sync() {
+void Backend::syncQueued(bool ridingOnly) {
     // Only what was queued since the last sync can differ from what Bullet has. Taken in
-    // registration slot order, the order a pass over every collider would take them in, so
-    // Bullet's and the tree's updates come in the same order as ever.
-    m_syncing.swap(m_changed);
-    std::sort(m_syncing.begin(), m_syncing.end(),
-              [](const ColliderProxy* a, const ColliderProxy* b) { return a->slot < b->slot; });
-    for (ColliderProxy* p : m_syncing) {
-        p->queued = false;
-        syncCollider(*p);
+    // registration slot order, the order a pass over every collider takes them in, so Bullet's
+    // and the tree's updates come in the same order as ever.
+    auto take = [](ColliderProxy& p) { return p.body && p.role == ColliderProxy::Role::Standalone; };
+    auto syncOne = [this](ColliderProxy& p) {
+        p.queued = false;
+        syncCollider(p);
         // Read now, so the transform is clean and its next change tells the watch again.
-        p->collider->transform().localToWorld();
+        p.collider->transform().localToWorld();
+    };
+    if (m_changed.empty()) return;
+    if (!ridingOnly && m_changed.size() * 8 >= m_colliders.size()) {
+        // Most of the world moved (a crowd of mutants): one pass beats sorting the queue.
+        m_changed.clear();
+        constexpr std::size_t kAhead = 8;
+        const std::size_t n = m_colliders.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(m_colliders[i + kAhead].get());
+            if (ColliderProxy& p = *m_colliders[i]; p.queued) syncOne(p);
+        }
+        std::erase_if(m_changed, [](const ColliderProxy* p) { return !p->queued; });
+        return;
     }
-    m_syncing.clear();
+    m_order.clear();
+    std::erase_if(m_changed, [&](ColliderProxy* p) {
+        if (ridingOnly && !take(*p)) return false;
+        m_order.emplace_back(p->slot, p);
+        return true;
+    });
+    std::sort(m_order.begin(), m_order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [slot, p] : m_order) syncOne(*p);
+    m_order.clear();
+}
+
+void Backend::sync() {
+    syncQueued(false);
     for (std::size_t i = 0; i < m_bodies.size(); ++i)
         syncBody(*m_bodies[i]);
     m_syncedFrame = m_frame;
@@ -636,21 +660,7 @@ void Backend::step(float seconds) {
 void Backend::afterStep() {
     // Triggers that ride on bodies follow them before they are tested: the bodies the step
     // moved queued them. The rest stay queued for the next sync.
-    auto riding = [](const ColliderProxy* p) { return p->body && p->role == ColliderProxy::Role::Standalone; };
-    m_syncing.clear();
-    std::erase_if(m_changed, [&](ColliderProxy* p) {
-        if (!riding(p)) return false;
-        m_syncing.push_back(p);
-        return true;
-    });
-    std::sort(m_syncing.begin(), m_syncing.end(),
-              [](const ColliderProxy* a, const ColliderProxy* b) { return a->slot < b->slot; });
-    for (ColliderProxy* p : m_syncing) {
-        p->queued = false;
-        syncCollider(*p);
-        p->collider->transform().localToWorld();
-    }
-    m_syncing.clear();
+    syncQueued(true);
     testTriggers();
     deliver();
 }

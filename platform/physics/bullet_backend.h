@@ -184,6 +184,8 @@ private:
     void applyBodyFields(BodyProxy& b);
     btTransform bodyTransformFromObject(const BodyProxy& b) const;
     void syncCollider(ColliderProxy& p);
+    // The queued colliders (only triggers riding on bodies, with ridingOnly), by slot.
+    void syncQueued(bool ridingOnly);
     void syncBody(BodyProxy& b);
     bool shapeChanged(const ColliderProxy& p, const ColliderShape& now, Vec3 scale) const;
     void forgetInside(ColliderProxy& p);
@@ -214,7 +216,7 @@ private:
 
     std::vector<std::unique_ptr<ColliderProxy>> m_colliders;
     std::vector<ColliderProxy*> m_changed; // queued since the last sync (ColliderProxy::queued)
-    std::vector<ColliderProxy*> m_syncing;
+    std::vector<std::pair<std::size_t, ColliderProxy*>> m_order; // the queue by slot
     std::vector<ColliderProxy*> m_triggers; // the trigger volumes in the world, by order
     std::vector<ColliderProxy*> m_testing;  // the ones this step's test goes through
     std::vector<std::unique_ptr<BodyProxy>> m_bodies;
