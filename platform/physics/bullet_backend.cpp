@@ -60,10 +60,6 @@ constexpr float kOverlap = 1e-3f;
 
 } // namespace
 
-void ColliderProxy::transformMoved() {
-    owner->noteChanged(*this);
-}
-
 // --- set-up
 
 Backend::Backend(PhysicsSettings settings) : m_settings(settings) {
@@ -122,7 +118,7 @@ void Backend::addCollider(Collider& collider) {
     p.slot = m_colliders.size();
     collider.m_proxy = &p;
     m_colliders.push_back(std::move(proxy));
-    collider.transform().addWatch(p);
+    collider.transform().addWatch(p, m_movedTransforms);
     bind(p);
 }
 
@@ -604,6 +600,7 @@ void Backend::syncQueued(bool ridingOnly) {
         // Read now, so the transform is clean and its next change tells the watch again.
         p.collider->transform().localToWorld();
     };
+    takeMoved();
     if (m_changed.empty()) return;
     if (!ridingOnly && m_changed.size() * 8 >= m_colliders.size()) {
         // Most of the world moved (a crowd of mutants): one pass beats sorting the queue.
@@ -627,6 +624,14 @@ void Backend::syncQueued(bool ridingOnly) {
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [slot, p] : m_order) syncOne(*p);
     m_order.clear();
+}
+
+void Backend::takeMoved() {
+    for (Transform* t : m_movedTransforms.items) {
+        t->caughtUp();
+        for (TransformWatch* w = t->firstWatch(); w; w = w->nextWatch()) noteChanged(*static_cast<ColliderProxy*>(w));
+    }
+    m_movedTransforms.items.clear();
 }
 
 void Backend::sync() {

@@ -39,12 +39,10 @@ struct MeshStamp {
 
 class Backend;
 
-// Watches its collider's transform: a move, a field set or a layer change queues it for the
-// next sync, which then looks at the queued ones only.
+// Watches its collider's transform: a move (the transform on Backend::m_movedTransforms), a field set or
+// a layer change queues it for the next sync, which then looks at the queued ones only.
 struct ColliderProxy final : TransformWatch {
     enum class Role { Standalone, BodyPart, Controller };
-
-    void transformMoved() override;
 
     Collider* collider = nullptr;
     Backend* owner = nullptr;
@@ -186,6 +184,8 @@ private:
     void syncCollider(ColliderProxy& p);
     // The queued colliders (only triggers riding on bodies, with ridingOnly), by slot.
     void syncQueued(bool ridingOnly);
+    // Queues the colliders of the transforms that moved.
+    void takeMoved();
     void syncBody(BodyProxy& b);
     bool shapeChanged(const ColliderProxy& p, const ColliderShape& now, Vec3 scale) const;
     void forgetInside(ColliderProxy& p);
@@ -215,6 +215,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
 
     std::vector<std::unique_ptr<ColliderProxy>> m_colliders;
+    MovedTransforms m_movedTransforms;     // watched ones that moved since the last sync
     std::vector<ColliderProxy*> m_changed; // queued since the last sync (ColliderProxy::queued)
     std::vector<std::pair<std::size_t, ColliderProxy*>> m_order; // the queue by slot
     std::vector<ColliderProxy*> m_triggers; // the trigger volumes in the world, by order
