@@ -21,7 +21,7 @@ bool nearlyEqual(Quat a, Quat b, float eps = 1e-6f) {
     return std::abs(std::abs(glm::dot(a, b)) - 1.0f) <= eps;
 }
 
-// Mesh contents are compared by size and storage: edits in place need PhysicsWorld::refresh.
+// Mesh contents are compared by size and storage: MeshCollider::setMesh hands in new storage.
 bool sameShape(const ColliderProxy& p, const ColliderShape& b) {
     const ColliderShape& a = p.built;
     if (a.kind != b.kind || a.center != b.center || a.halfExtents != b.halfExtents || a.radius != b.radius ||
