@@ -18,7 +18,7 @@ GameObject& staticBox(World& world, Vec3 position, Vec3 size, float yaw = 0) {
     GameObject& o = world.createObject("Box");
     o.transform().setPosition(position);
     o.transform().setRotation(quatFromEuler({0, yaw, 0}));
-    o.addComponent<BoxCollider>().size = size;
+    o.addComponent<BoxCollider>().setSize(size);
     return o;
 }
 
@@ -77,8 +77,8 @@ void BM_ControllerMove(benchmark::State& state) {
     GameObject& player = world.createObject("Player");
     player.transform().setPosition({0, 1, 0});
     auto& cc = player.addComponent<CharacterController>();
-    cc.height = 1.8f;
-    cc.radius = 0.4f;
+    cc.setHeight(1.8f);
+    cc.setRadius(0.4f);
     for (int k = 0; k < 30; ++k) {
         world.runFrame(1.0f / 60);
         cc.move({0, -10.0f / 60, 0});

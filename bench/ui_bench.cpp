@@ -28,10 +28,10 @@ void BM_UiFrame(benchmark::State& state) {
         GameObject& o = world.createObject("Widget" + std::to_string(i));
         o.transform().setParent(&root.transform());
         auto& rt = o.addComponent<RectTransform>();
-        rt.anchorMin = rt.anchorMax = {0, 0};
-        rt.pivot = {0, 0};
-        rt.position = {float(i % 10) * 190, float(i / 10) * 100};
-        rt.size = {180, 90};
+        rt.setAnchor({0, 0});
+        rt.setPivot({0, 0});
+        rt.setPosition({float(i % 10) * 190, float(i / 10) * 100});
+        rt.setSize({180, 90});
         if (i % 2) o.addComponent<Text>().setText("SAMPLES 12 KEYS 3 \xE2\x80\x99");
         else o.addComponent<Image>().setColor({1, 1, 1, 0.5f});
     }

@@ -39,7 +39,8 @@ int FightLayer::chasingMutants() const {
     if (!PlayerManager::instance || !PlayerManager::instance->player) return 0;
     const engine::Vec3 player = PlayerManager::instance->player->transform().position();
     int count = 0;
-    for (engine::GameObject* o : world().findAllWithTag(names::kMutantTag)) {
+    world().findAllWithTag(names::kMutantTag, m_mutants);
+    for (engine::GameObject* o : m_mutants) {
         const Mutant* m = o->tryGetComponent<Mutant>();
         if (m && !m->isDead && (m->chasing() || m->attacking()) &&
             glm::length(o->transform().position() - player) <= reach)

@@ -11,6 +11,8 @@
 #include "platform/core/ref.h"
 #include "platform/scene/component_class.h"
 
+#include <vector>
+
 namespace game {
 
 class FightLayer : public engine::Component {
@@ -33,6 +35,7 @@ public:
 private:
     engine::Ref<engine::AudioSource> m_music, m_layer;
     bool m_songWasPlaying = false;
+    mutable std::vector<engine::GameObject*> m_mutants; // kept from frame to frame
 };
 
 } // namespace game

@@ -59,7 +59,7 @@ void AmmoCounter::onFrame() {
         m_first = false;
     }
     if (reloadBar) {
-        if (auto* rt = reloadBar->gameObject().tryGetComponent<engine::RectTransform>()) rt->anchorMax.x = m_reload;
+        if (auto* rt = reloadBar->gameObject().tryGetComponent<engine::RectTransform>()) rt->setAnchorMax({m_reload, rt->anchorMax().y});
         reloadBar->setColor({1, 0.78f, 0.3f, visible && reloading ? 0.9f : 0.0f});
     }
 }

@@ -47,7 +47,7 @@ void BossBar::onFrame() {
     } else {
         m_fraction = 0;
     }
-    if (fill) fill->anchorMax.x = m_fraction;
+    if (fill) fill->setAnchorMax({m_fraction, fill->anchorMax().y});
     if (show != m_showing && frame) frame->setActive(show);
     m_showing = show;
 }

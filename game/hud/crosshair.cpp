@@ -55,8 +55,8 @@ void Crosshair::hitMark(bool head) {
     m_markLeft = head ? headMarkTime : markTime;
     if (mark)
         if (auto* rt = mark->gameObject().tryGetComponent<engine::RectTransform>()) {
-            if (m_markSize == engine::Vec2{0, 0}) m_markSize = rt->size;
-            rt->size = m_markSize * (head ? 1.35f : 1.0f);
+            if (m_markSize == engine::Vec2{0, 0}) m_markSize = rt->size();
+            rt->setSize(m_markSize * (head ? 1.35f : 1.0f));
         }
     if (auto* au = gameObject().tryGetComponent<engine::AudioSource>()) {
         if (hitSound) au->playOneShot(hitSound, head ? 0.8f : 1.0f);

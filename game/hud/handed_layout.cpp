@@ -20,11 +20,11 @@ void HandedLayout::mirror() {
     for (engine::Transform* child : transform().children()) {
         auto* rt = child->gameObject().tryGetComponent<engine::RectTransform>();
         if (!rt) continue;
-        const float min = rt->anchorMin.x;
-        rt->anchorMin.x = 1 - rt->anchorMax.x;
-        rt->anchorMax.x = 1 - min;
-        rt->pivot.x = 1 - rt->pivot.x;
-        rt->position.x = -rt->position.x;
+        const engine::Vec2 min = rt->anchorMin(), max = rt->anchorMax(), pivot = rt->pivot(), at = rt->position();
+        rt->setAnchorMin({1 - max.x, min.y});
+        rt->setAnchorMax({1 - min.x, max.y});
+        rt->setPivot({1 - pivot.x, pivot.y});
+        rt->setPosition({-at.x, at.y});
     }
 }
 

@@ -77,7 +77,7 @@ void FirstPersonController::onPhysicsStep() {
     const float dt = world().time().deltaTime();
 
     engine::Vec3 desired = transform().forward() * m_Input.y + transform().right() * m_Input.x;
-    const auto ground = engine::physics::sphereCastDown(transform().position(), cc.radius, cc.height / 2,
+    const auto ground = engine::physics::sphereCastDown(transform().position(), cc.radius(), cc.height() / 2,
                                                         engine::physics::kAllLayers, engine::QueryTriggers::Ignore);
     desired = normalisedOrZero(projectOnPlane(desired, ground ? ground->normal : engine::Vec3(0)));
     // Sliding down a slope too steep to stand on: the slope has the player, not the stick.
@@ -117,7 +117,7 @@ constexpr float kCrouchedHeight = 0.3f;
 
 // Half the capsule's extent from tip to tip: below twice the radius it is a sphere.
 float halfExtent(const engine::CharacterController& capsule, float height) {
-    return std::max(height, 2 * capsule.radius) / 2;
+    return std::max(height, 2 * capsule.radius()) / 2;
 }
 } // namespace
 
@@ -151,7 +151,7 @@ void FirstPersonController::stand() {
 // dropped the player half a metre onto the floor (a landing), and standing up pushed the capsule
 // into the floor and popped it out.
 void FirstPersonController::resizeKeepingFeet(engine::CharacterController& capsule, float height) {
-    const float rise = halfExtent(capsule, height) - halfExtent(capsule, capsule.height);
+    const float rise = halfExtent(capsule, height) - halfExtent(capsule, capsule.height());
     capsule.setHeight(height);
     if (&capsule.gameObject() == &gameObject()) transform().setPosition(transform().position() + engine::kUp * rise);
 }
@@ -159,10 +159,10 @@ void FirstPersonController::resizeKeepingFeet(engine::CharacterController& capsu
 // Whether the standing capsule would fit: the crouched top swept up to the standing top.
 bool FirstPersonController::roomToStand() const {
     const engine::CharacterController& capsule = *character;
-    const float now = halfExtent(capsule, capsule.height), standing = halfExtent(capsule, kStandingHeight);
+    const float now = halfExtent(capsule, capsule.height()), standing = halfExtent(capsule, kStandingHeight);
     if (standing <= now) return true;
-    const engine::Vec3 top = capsule.transform().position() + capsule.center + engine::kUp * (now - capsule.radius);
-    return !engine::physics::sphereCast(top, capsule.radius, engine::kUp, 2 * (standing - now) + capsule.skinWidth,
+    const engine::Vec3 top = capsule.transform().position() + capsule.center() + engine::kUp * (now - capsule.radius());
+    return !engine::physics::sphereCast(top, capsule.radius(), engine::kUp, 2 * (standing - now) + capsule.skinWidth,
                                         engine::physics::kAllLayers, engine::QueryTriggers::Ignore);
 }
 

@@ -44,8 +44,10 @@ void MouseLook::Init(const engine::Transform& character, const engine::Transform
 
 void MouseLook::LookRotation(engine::Transform& character, engine::Transform& camera) {
     // The player's settings for the run scale the look and may turn the vertical round.
-    engine::World* world = engine::World::currentOrNull();
-    const RunSettings* run = world ? RunSettings::find(*world) : nullptr;
+    if (!m_run)
+        if (engine::World* world = engine::World::currentOrNull())
+            if (RunSettings* found = RunSettings::findMutable(*world)) m_run = *found;
+    const RunSettings* run = m_run.get();
     const float scale = run ? run->lookSensitivity : 1.0f;
     const float yaw = LookAxes.x * XSensitivity * scale;
     const float pitch = LookAxes.y * YSensitivity * scale * (run && run->invertLook ? -1.0f : 1.0f);

@@ -5,6 +5,7 @@
 // (the respawn writes them from outside). It also keeps the cursor locked on a desktop.
 
 #include "platform/core/math.h"
+#include "platform/core/ref.h"
 #include "platform/scene/component_class.h"
 
 namespace engine {
@@ -13,6 +14,8 @@ class World;
 } // namespace engine
 
 namespace game {
+
+class RunSettings;
 
 class MouseLook {
 public:
@@ -56,6 +59,8 @@ public:
 
 private:
     bool m_cursorIsLocked = true;
+    // The run's settings, looked up again only once the hub that held them is gone.
+    engine::Ref<RunSettings> m_run;
 };
 
 } // namespace game

@@ -61,15 +61,15 @@ engine::Routine SceneManagerGame::ShowNotice(std::string text) {
 
 engine::GameObject& SceneManagerGame::noticeLine(const std::string& name, std::string text) {
     engine::GameObject& root = world().createObject(name);
-    root.addComponent<engine::Canvas>().sortingOrder = 1000;
+    root.addComponent<engine::Canvas>().setSortingOrder(1000);
     engine::GameObject& line = world().createObject(name + "Text");
     line.transform().setParent(&root.transform(), false);
     auto& rect = line.addComponent<engine::RectTransform>();
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = {1, 0};
-    rect.pivot = {0.5f, 0};
-    rect.position = {0, 60};
-    rect.size = {-80, 80};
+    rect.setAnchorMin({0, 0});
+    rect.setAnchorMax({1, 0});
+    rect.setPivot({0.5f, 0});
+    rect.setPosition({0, 60});
+    rect.setSize({-80, 80});
     auto& label = line.addComponent<engine::Text>();
     label.setAlignment(engine::TextAlignment::MiddleCenter);
     label.setShadow({0, 0, 0, 0.8f});

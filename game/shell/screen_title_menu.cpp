@@ -82,15 +82,15 @@ void Screen_Title_Menu::showPanel(const char* heading, const std::string& body, 
     auto* panelRect = textHolder->tryGetComponent<engine::RectTransform>();
     if (!m_bodyKept && bodyRect && panelRect) {
         m_bodyKept = true;
-        m_bodyAnchorMax = bodyRect->anchorMax;
-        m_bodySize = bodyRect->size;
-        m_panelWidth = panelRect->size.x;
+        m_bodyAnchorMax = bodyRect->anchorMax();
+        m_bodySize = bodyRect->size();
+        m_panelWidth = panelRect->size().x;
     }
     const bool split = !second.empty() && touchCanvas && m_bodyKept;
     if (m_bodyKept) {
-        panelRect->size.x = split ? std::max(m_panelWidth, kSplitPanelWidth) : m_panelWidth;
-        bodyRect->anchorMax.x = split ? 0.5f : m_bodyAnchorMax.x;
-        bodyRect->size.x = split ? m_bodySize.x * 0.5f - kColumnGap * 0.5f : m_bodySize.x;
+        panelRect->setSize({split ? std::max(m_panelWidth, kSplitPanelWidth) : m_panelWidth, panelRect->size().y});
+        bodyRect->setAnchorMax({split ? 0.5f : m_bodyAnchorMax.x, bodyRect->anchorMax().y});
+        bodyRect->setSize({split ? m_bodySize.x * 0.5f - kColumnGap * 0.5f : m_bodySize.x, bodyRect->size().y});
     }
     textCanvas->setText(body);
     if (touchCanvas) touchCanvas->setText(split ? second : "");

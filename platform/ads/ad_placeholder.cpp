@@ -55,11 +55,11 @@ struct Builder {
         GameObject& o = *objects.back();
         if (parent) o.transform().setParent(&parent->transform(), false);
         auto& rect = o.addComponent<RectTransform>();
-        rect.anchorMin = anchorMin;
-        rect.anchorMax = anchorMax;
-        rect.pivot = pivot;
-        rect.position = position;
-        rect.size = size;
+        rect.setAnchorMin(anchorMin);
+        rect.setAnchorMax(anchorMax);
+        rect.setPivot(pivot);
+        rect.setPosition(position);
+        rect.setSize(size);
         return o;
     }
     GameObject& fill(const char* name, GameObject* parent) { return add(name, parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}); }
@@ -102,7 +102,7 @@ void AdPlaceholder::present(double now) {
     Builder b;
     GameObject& root = b.fill(kAdOverlayName, nullptr);
     auto& canvas = root.addComponent<Canvas>();
-    canvas.sortingOrder = kAdSortingOrder;
+    canvas.setSortingOrder(kAdSortingOrder);
     GameObject& background = b.fill("AdBackground", &root);
     background.addComponent<Image>().setColor(kBackground); // takes every touch: nothing below is reached
 

@@ -44,6 +44,7 @@ void Component::setEnabled(bool enabled) {
     m_enabled = enabled;
     if (!m_object) return; // not on an object yet: the scene loader sets it up
     World* w = m_object->world();
+    if (w) w->hierarchyChanged();
     if (w) trace::emit(enabled ? "component.enabled" : "component.disabled", m_object->name() + " " + className());
     if (w && m_created && !m_destroyed && m_object->activeInHierarchy()) {
         if (enabled) {

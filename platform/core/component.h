@@ -63,6 +63,8 @@ public:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
+    // The object's layer changed (colliders are sorted by it).
+    virtual void onLayerChanged() {}
 
     // Hook bits: which hooks a class overrides (computed from the class at compile time).
     enum Hook : std::uint32_t { kFrameHook = 1, kPhysicsHook = 2 };

@@ -28,7 +28,12 @@ void GameObject::setTag(std::string tag) {
     if (m_world) m_world->tagChanged(*this, old);
 }
 
-void GameObject::setLayer(int layer) { m_layer = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+void GameObject::setLayer(int layer) {
+    const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (clamped == m_layer) return;
+    m_layer = clamped;
+    for (std::size_t i = 0; i < m_components.size(); ++i) m_components[i]->onLayerChanged();
+}
 
 void GameObject::setActive(bool active) {
     if (m_activeSelf == active) return;
@@ -39,7 +44,9 @@ void GameObject::setActive(bool active) {
 }
 
 void GameObject::parentChanged() {
-    if (m_world) updateHierarchyActive();
+    if (!m_world) return;
+    m_world->hierarchyChanged();
+    updateHierarchyActive();
 }
 
 void GameObject::updateHierarchyActive() {
@@ -48,6 +55,7 @@ void GameObject::updateHierarchyActive() {
     const bool now = m_activeSelf && parentActive;
     if (now == m_activeInHierarchy) return;
     m_activeInHierarchy = now;
+    m_world->hierarchyChanged();
     for (std::size_t i = 0; i < m_components.size(); ++i) {
         Component& c = *m_components[i];
         if (c.m_destroyed) continue;
@@ -86,6 +94,7 @@ Component& GameObject::adoptComponent(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.m_object = this;
     m_components.push_back(std::move(component));
+    if (m_world) m_world->hierarchyChanged();
     if (m_world && m_activeInHierarchy) m_world->componentCreated(c);
     return c;
 }

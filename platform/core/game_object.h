@@ -86,8 +86,8 @@ private:
     void collectInChildren(const std::type_info& type, bool includeInactive,
                            std::vector<Component*>& out, bool firstOnly) const;
 
-    // The layer and the transform's version first, in one cache line: the physics sync reads
-    // both of every collider's object each step.
+    // The layer and the transform's version first, in one cache line: a collider's sync reads
+    // both.
     int m_layer = 0;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false;

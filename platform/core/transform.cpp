@@ -8,7 +8,14 @@ namespace engine {
 
 void Transform::markDirty() {
     ++m_version;
-    if (m_dirty) return; // children are dirty already
+    if (m_watches && !m_onMovedList) {
+        m_onMovedList = true;
+        m_movedSlot = std::uint32_t(m_moved->items.size());
+        m_moved->items.push_back(this);
+    }
+    // Children are dirty already, and were told when they became so: a child is clean only
+    // after its placement was read, which cleans its parents first.
+    if (m_dirty) return;
     m_dirty = true;
     for (Transform* child : m_children) child->markDirty();
 }
@@ -25,6 +32,34 @@ void Transform::refresh() const {
         m_worldRotation = m_localRotation;
     }
     m_dirty = false;
+}
+
+void Transform::addWatch(TransformWatch& watch, MovedTransforms& moved) {
+    for (TransformWatch* w = m_watches; w; w = w->m_nextWatch)
+        if (w == &watch) return;
+    watch.m_nextWatch = m_watches;
+    m_watches = &watch;
+    m_moved = &moved;
+}
+
+void Transform::removeWatch(TransformWatch& watch) {
+    for (TransformWatch** w = &m_watches; *w; w = &(*w)->m_nextWatch)
+        if (*w == &watch) {
+            *w = watch.m_nextWatch;
+            watch.m_nextWatch = nullptr;
+            break;
+        }
+    if (m_watches) return;
+    // Unwatched, it must not stay on the list: it may go away before the list is read.
+    if (m_onMovedList) {
+        std::vector<Transform*>& items = m_moved->items;
+        Transform* last = items.back();
+        items[m_movedSlot] = last;
+        last->m_movedSlot = m_movedSlot;
+        items.pop_back();
+        m_onMovedList = false;
+    }
+    m_moved = nullptr;
 }
 
 void Transform::setLocalPosition(Vec3 position) {

@@ -12,6 +12,29 @@ namespace engine {
 
 class GameObject;
 
+class Transform;
+
+// A system that keeps copies of many placements (the physics world) watches the transforms it
+// copied: a watched transform whose world placement changes puts itself on the system's list
+// of moved transforms, once until the system has caught up with it. The system need not look
+// at every placement to find the few that moved, and a bone set many times a frame costs its
+// watches nothing more.
+class TransformWatch {
+public:
+    TransformWatch* nextWatch() const { return m_nextWatch; }
+
+protected:
+    ~TransformWatch() = default;
+
+private:
+    friend class Transform;
+    TransformWatch* m_nextWatch = nullptr;
+};
+
+struct MovedTransforms {
+    std::vector<Transform*> items;
+};
+
 class Transform {
 public:
     explicit Transform(GameObject& owner) : m_object(&owner) {}
@@ -51,6 +74,14 @@ public:
 
     // Bumps whenever the world placement of this transform changes.
     std::uint64_t version() const { return m_version; }
+    // Watched from now until the watch is taken off (before it goes away); every watch of one
+    // transform keeps the same list. A change puts the transform on `moved` unless it is there
+    // already since the last caughtUp().
+    void addWatch(TransformWatch& watch, MovedTransforms& moved);
+    void removeWatch(TransformWatch& watch);
+    TransformWatch* firstWatch() const { return m_watches; }
+    // The watcher took it off its list: the next change puts it on again.
+    void caughtUp() const { m_onMovedList = false; }
 
 private:
     friend class World;
@@ -61,6 +92,10 @@ private:
     Transform* m_parent = nullptr;
     std::uint64_t m_version = 0; // near the front: checked far more often than the rest is read
     mutable bool m_dirty = false;
+    mutable bool m_onMovedList = false;
+    std::uint32_t m_movedSlot = 0;
+    TransformWatch* m_watches = nullptr;
+    MovedTransforms* m_moved = nullptr;
     std::vector<Transform*> m_children;
     Vec3 m_localPosition{0};
     Quat m_localRotation{1, 0, 0, 0};

@@ -98,6 +98,7 @@ void World::removeObject(GameObject& object) {
         if (c->m_frameSlot >= 0 || c->m_physicsSlot >= 0) m_dispatchHoles = true;
     }
     unindex(object);
+    ++m_hierarchyVersion;
     object.m_life->alive = false;
     if (Transform* parent = object.transform().parent()) {
         // Children leave last first, so the one leaving is almost always at the end.
@@ -165,10 +166,15 @@ GameObject& World::requireWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
+    findAllWithTag(tag, out);
+    return out;
+}
+
+void World::findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+    out.clear();
     if (auto it = m_byTag.find(tag); it != m_byTag.end())
         for (const auto& [key, o] : it->second)
             if (o->activeInHierarchy() && !o->destroyPending()) out.push_back(o);
-    return out;
 }
 
 GameObject* World::findByName(std::string_view name) const {

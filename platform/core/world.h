@@ -50,10 +50,17 @@ public:
     GameObject* findWithTag(std::string_view tag) const;
     GameObject& requireWithTag(std::string_view tag) const; // throws SceneDataError
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // The same into `out` (emptied first), for a caller that asks every frame.
+    void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     GameObject* findByName(std::string_view name) const;
     // Whether any object of this name is active, its removal pending or not.
     bool anyActiveNamed(std::string_view name) const;
     std::size_t objectCount() const { return m_objects.size(); }
+    // Bumps whenever an object or a component joins, leaves, is switched on or off, or an
+    // object moves in the hierarchy: what keeps a copy of the tree (the interface's layout)
+    // compares it to know whether to build the copy again.
+    std::uint64_t hierarchyVersion() const { return m_hierarchyVersion; }
+    void hierarchyChanged() { ++m_hierarchyVersion; }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return m_objects; }
 
     // --- scenes
@@ -134,6 +141,7 @@ private:
     std::uint32_t m_nextSceneHandle = 1;
     Index m_byTag;
     Index m_byName;
+    std::uint64_t m_hierarchyVersion = 0;
     std::uint64_t m_nextIndexKey = 1;
     std::vector<Component*> m_frameList;
     std::vector<Component*> m_physicsList;

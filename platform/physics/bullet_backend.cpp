@@ -21,7 +21,7 @@ bool nearlyEqual(Quat a, Quat b, float eps = 1e-6f) {
     return std::abs(std::abs(glm::dot(a, b)) - 1.0f) <= eps;
 }
 
-// Mesh contents are compared by size and storage: edits in place need PhysicsWorld::refresh.
+// Mesh contents are compared by size and storage: MeshCollider::setMesh hands in new storage.
 bool sameShape(const ColliderProxy& p, const ColliderShape& b) {
     const ColliderShape& a = p.built;
     if (a.kind != b.kind || a.center != b.center || a.halfExtents != b.halfExtents || a.radius != b.radius ||
@@ -82,6 +82,7 @@ Backend::~Backend() {
     }
     for (auto& p : m_colliders) {
         removeFromWorld(*p);
+        p->collider->transform().removeWatch(*p);
         p->collider->m_proxy = nullptr;
     }
     m_colliders.clear();
@@ -112,10 +113,12 @@ void Backend::addCollider(Collider& collider) {
     auto proxy = std::make_unique<ColliderProxy>();
     ColliderProxy& p = *proxy;
     p.collider = &collider;
+    p.owner = this;
     p.order = m_nextOrder++;
     p.slot = m_colliders.size();
     collider.m_proxy = &p;
     m_colliders.push_back(std::move(proxy));
+    collider.transform().addWatch(p, m_movedTransforms);
     bind(p);
 }
 
@@ -124,6 +127,8 @@ void Backend::removeCollider(Collider& collider) {
     if (!p) return;
     forgetInside(*p);
     unbind(*p);
+    collider.transform().removeWatch(*p);
+    if (p->queued) std::erase(m_changed, p);
     collider.m_proxy = nullptr;
     const std::size_t slot = p->slot;
     if (slot != m_colliders.size() - 1) {
@@ -141,14 +146,14 @@ void Backend::bind(ColliderProxy& p) {
     const ColliderShape shape = c.shape();
     if (controller)
         p.role = ColliderProxy::Role::Controller;
-    else if (p.body && !c.isTrigger && shape.kind != ColliderShape::Kind::Mesh)
+    else if (p.body && !c.isTrigger() && shape.kind != ColliderShape::Kind::Mesh)
         p.role = ColliderProxy::Role::BodyPart;
     else
         p.role = ColliderProxy::Role::Standalone;
-    if (p.body && !c.isTrigger && shape.kind == ColliderShape::Kind::Mesh)
+    if (p.body && !c.isTrigger() && shape.kind == ColliderShape::Kind::Mesh)
         log::warning(where(c),
                      ": a mesh does not move with its rigid body's physics; it follows the transform");
-    if (controller && c.isTrigger) log::warning(where(c), ": a character controller is never a trigger");
+    if (controller && c.isTrigger()) log::warning(where(c), ": a character controller is never a trigger");
     for (int layer : c.triggerLayers)
         if (layer < 0 || layer > 31)
             log::error(where(c), ": triggerLayers: ", layer, " is not a layer (0 to 31); it is left out");
@@ -193,7 +198,7 @@ bool Backend::rebuildShape(ColliderProxy& p) {
                                   raw.triangles->size()}
                       : MeshStamp{};
     p.builtScale = scale;
-    p.builtTrigger = p.role != ColliderProxy::Role::Controller && c.isTrigger;
+    p.builtTrigger = p.role != ColliderProxy::Role::Controller && c.isTrigger();
     p.placed = placeShape(raw, t);
     if (p.role == ColliderProxy::Role::Controller) p.placed.rotation = Quat(1, 0, 0, 0); // always upright
     p.syncedVersion = t.version();
@@ -304,7 +309,7 @@ bool Backend::shapeChanged(const ColliderProxy& p, const ColliderShape& now, Vec
 
 void Backend::syncCollider(ColliderProxy& p) {
     Collider& c = *p.collider;
-    const bool trigger = p.role != ColliderProxy::Role::Controller && c.isTrigger;
+    const bool trigger = p.role != ColliderProxy::Role::Controller && c.isTrigger();
     if (trigger != p.builtTrigger) {
         unbind(p);
         bind(p);
@@ -584,24 +589,53 @@ std::uint64_t Backend::movedStampOf(const ColliderProxy& p) const {
 
 // --- the step
 
-void Backend::sync() {
-    // Over a thousand colliders live apart in memory and most have not changed: fetch ahead.
-    constexpr std::size_t kAhead = 8;
-    const std::size_t n = m_colliders.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n) {
-            const char* ahead = reinterpret_cast<const char*>(m_colliders[i + 2 * kAhead].get());
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
+void Backend::syncQueued(bool ridingOnly) {
+    // Only what was queued since the last sync can differ from what Bullet has. Taken in
+    // registration slot order, the order a pass over every collider takes them in, so Bullet's
+    // and the tree's updates come in the same order as ever.
+    auto take = [](ColliderProxy& p) { return p.body && p.role == ColliderProxy::Role::Standalone; };
+    auto syncOne = [this](ColliderProxy& p) {
+        p.queued = false;
+        syncCollider(p);
+        // Read now, so the transform is clean and its next change tells the watch again.
+        p.collider->transform().localToWorld();
+    };
+    takeMoved();
+    if (m_changed.empty()) return;
+    if (!ridingOnly && m_changed.size() * 8 >= m_colliders.size()) {
+        // Most of the world moved (a crowd of mutants): one pass beats sorting the queue.
+        m_changed.clear();
+        constexpr std::size_t kAhead = 8;
+        const std::size_t n = m_colliders.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(m_colliders[i + kAhead].get());
+            if (ColliderProxy& p = *m_colliders[i]; p.queued) syncOne(p);
         }
-        if (i + kAhead < n) {
-            const char* collider = reinterpret_cast<const char*>(m_colliders[i + kAhead]->collider);
-            __builtin_prefetch(collider);
-            __builtin_prefetch(collider + 64);
-        }
-        if (i + kAhead / 2 < n) __builtin_prefetch(&m_colliders[i + kAhead / 2]->collider->gameObject());
-        syncCollider(*m_colliders[i]);
+        std::erase_if(m_changed, [](const ColliderProxy* p) { return !p->queued; });
+        return;
     }
+    m_order.clear();
+    std::erase_if(m_changed, [&](ColliderProxy* p) {
+        if (ridingOnly && !take(*p)) return false;
+        m_order.emplace_back(p->slot, p);
+        return true;
+    });
+    std::sort(m_order.begin(), m_order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [slot, p] : m_order) syncOne(*p);
+    m_order.clear();
+}
+
+void Backend::takeMoved() {
+    for (Transform* t : m_movedTransforms.items) {
+        t->caughtUp();
+        for (TransformWatch* w = t->firstWatch(); w; w = w->nextWatch()) noteChanged(*static_cast<ColliderProxy*>(w));
+    }
+    m_movedTransforms.items.clear();
+}
+
+void Backend::sync() {
+    syncQueued(false);
     for (std::size_t i = 0; i < m_bodies.size(); ++i)
         syncBody(*m_bodies[i]);
     m_syncedFrame = m_frame;
@@ -629,10 +663,9 @@ void Backend::step(float seconds) {
 }
 
 void Backend::afterStep() {
-    // Triggers that ride on bodies follow them before they are tested.
-    for (std::size_t i = 0; i < m_colliders.size(); ++i)
-        if (m_colliders[i]->body && m_colliders[i]->role == ColliderProxy::Role::Standalone)
-            syncCollider(*m_colliders[i]);
+    // Triggers that ride on bodies follow them before they are tested: the bodies the step
+    // moved queued them. The rest stay queued for the next sync.
+    syncQueued(true);
     testTriggers();
     deliver();
 }

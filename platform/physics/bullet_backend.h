@@ -4,6 +4,7 @@
 // sweeps. Only the .cpp files of this module include it.
 
 #include "platform/core/ref.h"
+#include "platform/core/transform.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_query.h"
@@ -36,14 +37,19 @@ struct MeshStamp {
     friend bool operator==(const MeshStamp&, const MeshStamp&) = default;
 };
 
-struct ColliderProxy {
+class Backend;
+
+// Watches its collider's transform: a move (the transform on Backend::m_movedTransforms), a field set or
+// a layer change queues it for the next sync, which then looks at the queued ones only.
+struct ColliderProxy final : TransformWatch {
     enum class Role { Standalone, BodyPart, Controller };
 
-    // What every sync reads, together at the front: the sync passes over a thousand of these.
     Collider* collider = nullptr;
+    Backend* owner = nullptr;
     Role role = Role::Standalone;
     bool builtTrigger = false;
     bool inWorld = false;
+    bool queued = false; // in Backend::m_changed
     int layer = 0; // of the object, when the tree last looked
     std::uint64_t syncedVersion = ~0ull;
     // What the Bullet shape was built from, to notice field changes.
@@ -116,10 +122,16 @@ public:
         syncCollider(*collider.m_proxy);
     }
     std::size_t colliderCount() const { return m_colliders.size(); }
+    // The collider's fields, transform or layer changed: the next sync looks at it.
+    void noteChanged(ColliderProxy& p) {
+        if (p.queued) return;
+        p.queued = true;
+        m_changed.push_back(&p);
+    }
     std::size_t bodyCount() const { return m_bodies.size(); }
 
     // --- the step
-    // Pushes changed fields and transforms into Bullet.
+    // Pushes changed fields and transforms into Bullet: the queued colliders' and every body's.
     void sync();
     void step(float seconds);
     void afterStep();
@@ -170,6 +182,10 @@ private:
     void applyBodyFields(BodyProxy& b);
     btTransform bodyTransformFromObject(const BodyProxy& b) const;
     void syncCollider(ColliderProxy& p);
+    // The queued colliders (only triggers riding on bodies, with ridingOnly), by slot.
+    void syncQueued(bool ridingOnly);
+    // Queues the colliders of the transforms that moved.
+    void takeMoved();
     void syncBody(BodyProxy& b);
     bool shapeChanged(const ColliderProxy& p, const ColliderShape& now, Vec3 scale) const;
     void forgetInside(ColliderProxy& p);
@@ -199,6 +215,9 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
 
     std::vector<std::unique_ptr<ColliderProxy>> m_colliders;
+    MovedTransforms m_movedTransforms;     // watched ones that moved since the last sync
+    std::vector<ColliderProxy*> m_changed; // queued since the last sync (ColliderProxy::queued)
+    std::vector<std::pair<std::size_t, ColliderProxy*>> m_order; // the queue by slot
     std::vector<ColliderProxy*> m_triggers; // the trigger volumes in the world, by order
     std::vector<ColliderProxy*> m_testing;  // the ones this step's test goes through
     std::vector<std::unique_ptr<BodyProxy>> m_bodies;

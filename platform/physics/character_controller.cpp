@@ -9,9 +9,9 @@ namespace engine {
 ColliderShape CharacterController::shape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Capsule;
-    s.center = center;
-    s.radius = radius;
-    s.height = height;
+    s.center = center();
+    s.radius = m_radius;
+    s.height = m_height;
     s.axis = 1;
     return s;
 }
@@ -30,8 +30,14 @@ int CharacterController::move(Vec3 delta) {
     return m_flags;
 }
 
+void CharacterController::setRadius(float radius) {
+    if (radius == m_radius) return;
+    m_radius = radius;
+    fieldsChanged();
+}
+
 void CharacterController::setHeight(float newHeight) {
-    height = newHeight;
+    m_height = newHeight;
     World* w = gameObject().world();
     if (PhysicsWorld* physics = w ? PhysicsWorld::of(*w) : nullptr) physics->backend().refresh(*this);
 }
@@ -39,8 +45,8 @@ void CharacterController::setHeight(float newHeight) {
 void CharacterController::describe(ClassBuilder<CharacterController>& c) {
     c.single();
     describeCollider(c);
-    c.field("height", &CharacterController::height, engine::above(0))
-        .field("radius", &CharacterController::radius, engine::above(0))
+    c.field("height", &CharacterController::m_height, engine::above(0))
+        .field("radius", &CharacterController::m_radius, engine::above(0))
         .field("stepOffset", &CharacterController::stepOffset, engine::atLeast(0))
         .field("slopeLimit", &CharacterController::slopeLimit, engine::within(0, 90))
         .field("skinWidth", &CharacterController::skinWidth, engine::above(0));

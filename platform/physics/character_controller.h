@@ -23,8 +23,9 @@ enum CollisionFlags : int {
 
 class CharacterController : public Collider {
 public:
-    float height = 2;        // tip to tip, metres; below 2 x radius the capsule is a sphere
-    float radius = 0.5f;     // metres [Limit: > 0]
+    float height() const { return m_height; } // tip to tip, metres; below 2 x radius the capsule is a sphere
+    float radius() const { return m_radius; } // metres [Limit: > 0]
+    void setRadius(float radius);
     float stepOffset = 0.3f; // highest step climbed, metres [Limit: >= 0]
     float slopeLimit = 45;   // steepest walkable slope, degrees [Limit: 0..90]
     float skinWidth = 0.08f; // gap kept to surfaces, metres [Limit: > 0]
@@ -42,6 +43,8 @@ public:
     static void describe(ClassBuilder<CharacterController>& c);
 
 private:
+    float m_height = 2;
+    float m_radius = 0.5f;
     int m_flags = kCollidedNone;
     Vec3 m_velocity{0};
 };

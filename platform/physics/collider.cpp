@@ -21,6 +21,22 @@ std::uint32_t Collider::triggerMask() const {
     return mask;
 }
 
+void Collider::setTrigger(bool trigger) {
+    if (trigger == m_isTrigger) return;
+    m_isTrigger = trigger;
+    fieldsChanged();
+}
+
+void Collider::setCenter(Vec3 center) {
+    if (center == m_center) return;
+    m_center = center;
+    fieldsChanged();
+}
+
+void Collider::fieldsChanged() {
+    if (m_proxy) m_proxy->owner->noteChanged(*m_proxy);
+}
+
 void Collider::onEnable() {
     if (PhysicsWorld* physics = PhysicsWorld::of(world())) physics->backend().addCollider(*this);
 }
@@ -32,44 +48,74 @@ void Collider::onDisable() {
 ColliderShape BoxCollider::shape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Box;
-    s.center = center;
-    s.halfExtents = size * 0.5f;
+    s.center = center();
+    s.halfExtents = m_size * 0.5f;
     return s;
+}
+
+void BoxCollider::setSize(Vec3 size) {
+    if (size == m_size) return;
+    m_size = size;
+    fieldsChanged();
 }
 
 void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
     describeCollider(c);
-    c.field("size", &BoxCollider::size, engine::above(0));
+    c.field("size", &BoxCollider::m_size, engine::above(0));
 }
 
 ColliderShape SphereCollider::shape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Sphere;
-    s.center = center;
-    s.radius = radius;
+    s.center = center();
+    s.radius = m_radius;
     return s;
+}
+
+void SphereCollider::setRadius(float radius) {
+    if (radius == m_radius) return;
+    m_radius = radius;
+    fieldsChanged();
 }
 
 void SphereCollider::describe(ClassBuilder<SphereCollider>& c) {
     describeCollider(c);
-    c.field("radius", &SphereCollider::radius, engine::above(0));
+    c.field("radius", &SphereCollider::m_radius, engine::above(0));
 }
 
 ColliderShape CapsuleCollider::shape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Capsule;
-    s.center = center;
-    s.radius = radius;
-    s.height = height;
-    s.axis = direction;
+    s.center = center();
+    s.radius = m_radius;
+    s.height = m_height;
+    s.axis = m_direction;
     return s;
+}
+
+void CapsuleCollider::setRadius(float radius) {
+    if (radius == m_radius) return;
+    m_radius = radius;
+    fieldsChanged();
+}
+
+void CapsuleCollider::setHeight(float height) {
+    if (height == m_height) return;
+    m_height = height;
+    fieldsChanged();
+}
+
+void CapsuleCollider::setDirection(int direction) {
+    if (direction == m_direction) return;
+    m_direction = direction;
+    fieldsChanged();
 }
 
 void CapsuleCollider::describe(ClassBuilder<CapsuleCollider>& c) {
     describeCollider(c);
-    c.field("radius", &CapsuleCollider::radius, engine::above(0))
-        .field("height", &CapsuleCollider::height, engine::atLeast(0))
-        .field("direction", &CapsuleCollider::direction);
+    c.field("radius", &CapsuleCollider::m_radius, engine::above(0))
+        .field("height", &CapsuleCollider::m_height, engine::atLeast(0))
+        .field("direction", &CapsuleCollider::m_direction);
 }
 
 LAB_COMPONENT(Collider);

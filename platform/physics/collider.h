@@ -5,8 +5,9 @@
 // and reports the colliders that start to overlap it (Component::onTriggerEnter).
 //
 // Enabling is the component's enabled flag; the layer is the object's layer (0..31), matched
-// against 32-bit masks by queries. Fields may be changed at run time; the change is taken at
-// the next physics step (or the next query).
+// against 32-bit masks by queries. The shape's fields change through their setters, which tell
+// the physics world; the change is taken at the next physics step (or the next query), as are
+// moves of the transform and changes of the layer.
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -39,8 +40,10 @@ struct ColliderShape {
 
 class Collider : public Component {
 public:
-    bool isTrigger = false;
-    Vec3 center{0}; // offset from the object's origin, local axes, metres
+    bool isTrigger() const { return m_isTrigger; }
+    void setTrigger(bool trigger);
+    Vec3 center() const { return m_center; } // offset from the object's origin, local axes, metres
+    void setCenter(Vec3 center);
     // Part of the level's static geometry (the navmesh) when the object has no rigid body.
     bool navStatic = true;
     // A trigger's: the layers whose colliders it reports (empty: every layer). A strike volume
@@ -59,14 +62,15 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void onLayerChanged() override { fieldsChanged(); }
     // For animation events: a strike volume that is live only during the swing.
     void Enable() { setEnabled(true); }
     void Disable() { setEnabled(false); }
 
     template <class T>
     static void describeCollider(ClassBuilder<T>& c) {
-        c.field("isTrigger", &Collider::isTrigger)
-            .field("center", &Collider::center)
+        c.field("isTrigger", &Collider::m_isTrigger)
+            .field("center", &Collider::m_center)
             .field("navStatic", &Collider::navStatic)
             .field("triggerLayers", &Collider::triggerLayers)
             .method("Enable", &Collider::Enable)
@@ -74,32 +78,54 @@ public:
     }
     static void describe(ClassBuilder<Collider>& c) { describeCollider(c); }
 
+protected:
+    // A field the physics world reads changed, or the layer: it is taken at the next sync.
+    void fieldsChanged();
+
 private:
     friend class physics_detail::Backend;
+    bool m_isTrigger = false;
+    Vec3 m_center{0};
     physics_detail::ColliderProxy* m_proxy = nullptr;
 };
 
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1}; // full extents along the local axes, metres [Limit: > 0]
+    Vec3 size() const { return m_size; } // full extents along the local axes, metres [Limit: > 0]
+    void setSize(Vec3 size);
     ColliderShape shape() const override;
     static void describe(ClassBuilder<BoxCollider>& c);
+
+private:
+    Vec3 m_size{1};
 };
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f; // metres [Limit: > 0]
+    float radius() const { return m_radius; } // metres [Limit: > 0]
+    void setRadius(float radius);
     ColliderShape shape() const override;
     static void describe(ClassBuilder<SphereCollider>& c);
+
+private:
+    float m_radius = 0.5f;
 };
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f; // metres [Limit: > 0]
-    float height = 2;    // tip to tip, metres; below 2 x radius it is a sphere
-    int direction = 1;   // axis of the capsule: 0 x, 1 y, 2 z
+    float radius() const { return m_radius; } // metres [Limit: > 0]
+    void setRadius(float radius);
+    float height() const { return m_height; } // tip to tip, metres; below 2 x radius it is a sphere
+    void setHeight(float height);
+    int direction() const { return m_direction; } // axis of the capsule: 0 x, 1 y, 2 z
+    void setDirection(int direction);
     ColliderShape shape() const override;
     static void describe(ClassBuilder<CapsuleCollider>& c);
+
+private:
+    float m_radius = 0.5f;
+    float m_height = 2;
+    int m_direction = 1;
 };
 
 } // namespace engine

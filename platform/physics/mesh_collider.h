@@ -12,11 +12,16 @@ namespace engine {
 
 class MeshCollider : public Collider {
 public:
-    std::vector<Vec3> vertices; // local space, metres
-    std::vector<int> triangles; // three indices per triangle
+    const std::vector<Vec3>& vertices() const { return m_vertices; } // local space, metres
+    const std::vector<int>& triangles() const { return m_triangles; } // three indices per triangle
+    void setMesh(std::vector<Vec3> vertices, std::vector<int> triangles);
 
     ColliderShape shape() const override;
     static void describe(ClassBuilder<MeshCollider>& c);
+
+private:
+    std::vector<Vec3> m_vertices;
+    std::vector<int> m_triangles;
 };
 
 } // namespace engine

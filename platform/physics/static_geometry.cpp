@@ -10,7 +10,7 @@ namespace {
 void collect(const GameObject& object, std::vector<Vec3>& vertices, std::vector<int>& triangles) {
     if (!object.activeSelf() || object.tryGetComponent<Rigidbody>()) return;
     for (const Collider* collider : object.getComponents<Collider>()) {
-        if (!collider->enabled() || collider->isTrigger || !collider->navStatic) continue;
+        if (!collider->enabled() || collider->isTrigger() || !collider->navStatic) continue;
         if (dynamic_cast<const CharacterController*>(collider)) continue;
         physics_detail::appendTriangles(physics_detail::placeShape(collider->shape(), object.transform()),
                                         vertices, triangles);

@@ -311,10 +311,17 @@ public:
         return "the name of a generated texture (" + list + ") or \"\"";
     }
     void read(const JsonNode& value, void* field, ReadContext& ctx) const override {
-        if (value.isString() && (value.string.empty() || isGeneratedTexture(value.string)))
+        if (value.isString() && (value.string.empty() || isGeneratedTexture(value.string))) {
             static_cast<TextureName*>(field)->name = value.string;
-        else
+            // Drawn now, where the scene is read (a level's on its loading thread), rather
+            // than in the frame an object that wears it is first switched on.
+            if (!value.string.empty()) {
+                generatedTexture(value.string);
+                generatedNormalMap(value.string);
+            }
+        } else {
             ctx.expected(value, *this);
+        }
     }
 };
 

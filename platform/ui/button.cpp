@@ -1,4 +1,5 @@
 #include "platform/ui/button.h"
+#include "platform/ui/widget_edits.h"
 
 #include <algorithm>
 #include <sstream>
@@ -81,6 +82,17 @@ void Button::describe(ClassBuilder<Button>& c) {
 }
 LAB_COMPONENT(Button);
 
+void Button::setInteractable(bool value) {
+    if (value == m_interactable) return;
+    m_interactable = value;
+    noteWidgetEdit();
+}
+
+void Button::onDisable() {
+    if (!m_pressedBy.empty()) noteWidgetEdit();
+    m_pressedBy.clear();
+}
+
 Color Button::tint() const {
     if (!m_interactable) return m_disabledColor;
     return pressed() ? m_pressedColor : m_normalColor;
@@ -90,6 +102,7 @@ void Button::onPointerDown(const PointerEventData& event) {
     if (!m_interactable) return;
     if (std::find(m_pressedBy.begin(), m_pressedBy.end(), event.pointerId) == m_pressedBy.end())
         m_pressedBy.push_back(event.pointerId);
+    noteWidgetEdit(); // the tint
     if (m_clickOnPress) click();
 }
 
@@ -97,6 +110,7 @@ void Button::onPointerUp(const PointerEventData& event) {
     auto it = std::find(m_pressedBy.begin(), m_pressedBy.end(), event.pointerId);
     if (it == m_pressedBy.end()) return;
     m_pressedBy.erase(it);
+    noteWidgetEdit();
     // A finger that slides off before lifting cancels the press, as on every phone.
     if (event.overElement && m_interactable && !m_clickOnPress) click();
 }

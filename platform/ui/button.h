@@ -42,7 +42,7 @@ public:
     static void describe(ClassBuilder<Button>& c);
 
     bool interactable() const { return m_interactable; }
-    void setInteractable(bool value) { m_interactable = value; }
+    void setInteractable(bool value);
     const std::string& key() const { return m_key; }
     bool pressed() const { return !m_pressedBy.empty(); }
     // Tint for the element's image: normal, pressed or not interactable.
@@ -53,7 +53,7 @@ public:
 
     void onPointerDown(const PointerEventData& event) override;
     void onPointerUp(const PointerEventData& event) override;
-    void onDisable() override { m_pressedBy.clear(); }
+    void onDisable() override;
 
     // Empty when the binding fits, else what is wrong with it.
     std::string checkBinding() const;

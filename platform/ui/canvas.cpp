@@ -7,22 +7,42 @@
 #include "platform/core/world.h"
 #include "platform/scene/component_class.h"
 #include "platform/ui/ui_system.h"
+#include "platform/ui/widget_edits.h"
 
 namespace engine {
 
 void Canvas::describe(ClassBuilder<Canvas>& c) {
     c.single();
-    c.field("referenceResolution", &Canvas::referenceResolution)
-        .field("match", &Canvas::match)
-        .field("sortingOrder", &Canvas::sortingOrder);
+    c.field("referenceResolution", &Canvas::m_referenceResolution)
+        .field("match", &Canvas::m_match)
+        .field("sortingOrder", &Canvas::m_sortingOrder);
 }
 LAB_COMPONENT(Canvas);
 
+void Canvas::setReferenceResolution(Vec2 value) {
+    if (value == m_referenceResolution) return;
+    m_referenceResolution = value;
+    noteWidgetEdit();
+}
+
+void Canvas::setMatch(float value) {
+    if (value == m_match) return;
+    m_match = value;
+    noteWidgetEdit();
+}
+
+void Canvas::setSortingOrder(int value) {
+    if (value == m_sortingOrder) return;
+    m_sortingOrder = value;
+    noteWidgetEdit();
+}
+
 float Canvas::scaleFor(Vec2 screenSize) const {
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenSize.x <= 0 || screenSize.y <= 0) return 1;
-    const float m = std::clamp(match, 0.0f, 1.0f);
-    const float byWidth = std::log2(screenSize.x / referenceResolution.x);
-    const float byHeight = std::log2(screenSize.y / referenceResolution.y);
+    const Vec2 reference = m_referenceResolution;
+    if (reference.x <= 0 || reference.y <= 0 || screenSize.x <= 0 || screenSize.y <= 0) return 1;
+    const float m = std::clamp(m_match, 0.0f, 1.0f);
+    const float byWidth = std::log2(screenSize.x / reference.x);
+    const float byHeight = std::log2(screenSize.y / reference.y);
     return std::exp2(byWidth + (byHeight - byWidth) * m);
 }
 

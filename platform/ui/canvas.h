@@ -25,11 +25,17 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-    Vec2 referenceResolution{1920, 1080};
-    float match = 1;       // 0 width .. 1 height
-    int sortingOrder = 0;  // higher draws later (on top)
+    Vec2 referenceResolution() const { return m_referenceResolution; }
+    void setReferenceResolution(Vec2 value);
+    float match() const { return m_match; } // 0 width .. 1 height
+    void setMatch(float value);
+    int sortingOrder() const { return m_sortingOrder; } // higher draws later (on top)
+    void setSortingOrder(int value);
 
 private:
+    Vec2 m_referenceResolution{1920, 1080};
+    float m_match = 1;
+    int m_sortingOrder = 0;
     std::uint64_t m_sequence = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/component_class.h"
 #include "platform/ui/ui_system.h"
+#include "platform/ui/widget_edits.h"
 
 namespace engine {
 
@@ -13,9 +14,22 @@ void Image::describe(ClassBuilder<Image>& c) {
 }
 LAB_COMPONENT(Image);
 
+void Image::setTexture(std::string name) {
+    if (name == m_texture) return;
+    m_texture = std::move(name);
+    noteWidgetEdit();
+}
+
+void Image::setRaycastTarget(bool value) {
+    if (value == m_raycastTarget) return;
+    m_raycastTarget = value;
+    noteWidgetEdit();
+}
+
 void Image::setColor(Color color) {
     if (color == m_color) return;
     m_color = color;
+    noteWidgetEdit();
     World* w = gameObject().world();
     if (!w) return;
     if (UiSystem* ui = UiSystem::find(*w)) {

@@ -22,10 +22,10 @@ public:
 
     // A texture by name (see ui_textures.h); empty for a plain colour.
     const std::string& texture() const { return m_texture; }
-    void setTexture(std::string name) { m_texture = std::move(name); }
+    void setTexture(std::string name);
     // Whether pointers that land on the image stop here. Full-screen fades set it false.
     bool raycastTarget() const { return m_raycastTarget; }
-    void setRaycastTarget(bool value) { m_raycastTarget = value; }
+    void setRaycastTarget(bool value);
 
     // Scene fields: color, texture (a generated texture's name, optional), raycastTarget.
 

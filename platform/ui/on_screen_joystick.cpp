@@ -58,7 +58,7 @@ void OnScreenJoystick::onPointerDown(const PointerEventData& event) {
             if (GameObject* bg = background.get())
                 if (auto rect = ui->rectOf(*bg)) {
                     // The rect already includes the last offset; measure from its resting place.
-                    const Vec2 rest = rect->center() - bg->getComponent<RectTransform>().pixelOffset;
+                    const Vec2 rest = rect->center() - bg->getComponent<RectTransform>().pixelOffset();
                     m_backgroundOffset = event.position - rest;
                 }
         setOffset(background, m_backgroundOffset);
@@ -137,7 +137,7 @@ bool OnScreenJoystick::handleInsideBackground() const {
 void OnScreenJoystick::setOffset(const Ref<GameObject>& part, Vec2 pixels) {
     GameObject* object = part.get();
     if (!object) return;
-    if (auto* rt = object->tryGetComponent<RectTransform>()) rt->pixelOffset = pixels;
+    if (auto* rt = object->tryGetComponent<RectTransform>()) rt->setPixelOffset(pixels);
 }
 
 } // namespace engine

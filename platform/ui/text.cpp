@@ -43,6 +43,7 @@ LAB_COMPONENT(RichText);
 void Text::setText(std::string text) {
     m_text = std::move(text);
     m_cache.valid = false;
+    noteWidgetEdit();
     if (trace::enabled()) trace::emit("label.text", gameObject().name() + " " + trace::quoted(m_text));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/ui/font.h"
+#include "platform/ui/widget_edits.h"
 
 namespace engine {
 
@@ -23,20 +24,20 @@ public:
     void setText(std::string text); // traced as label.text
 
     float fontSize() const { return m_fontSize; }
-    void setFontSize(float size) { m_fontSize = size; }
+    void setFontSize(float size) { edit(m_fontSize, size); }
     const Color& color() const { return m_color; }
-    void setColor(Color color) { m_color = color; }
+    void setColor(Color color) { edit(m_color, color); }
     // A drop shadow below and right of the glyphs, which keeps a label readable over a bright or
     // busy view; alpha 0 (the default) draws none.
     const Color& shadow() const { return m_shadow; }
-    void setShadow(Color shadow) { m_shadow = shadow; }
+    void setShadow(Color shadow) { edit(m_shadow, shadow); }
     // A plain plate behind the laid-out text, `platePadding` reference pixels beyond it on every
     // side, so a label holds its contrast over any view; alpha 0 (the default) draws none.
     const Color& plate() const { return m_plate; }
-    void setPlate(Color plate) { m_plate = plate; }
+    void setPlate(Color plate) { edit(m_plate, plate); }
     float platePadding() const { return m_platePadding; }
     TextAlignment alignment() const { return m_alignment; }
-    void setAlignment(TextAlignment alignment) { m_alignment = alignment; }
+    void setAlignment(TextAlignment alignment) { edit(m_alignment, alignment); }
     bool raycastTarget() const { return m_raycastTarget; }
 
     // The styled runs the text is drawn with.
@@ -64,6 +65,12 @@ protected:
 
 private:
     friend class UiSystem;
+    template <class T>
+    void edit(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        noteWidgetEdit();
+    }
     struct Cache {
         bool valid = false;
         int pixelSize = 0;

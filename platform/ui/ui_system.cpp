@@ -56,8 +56,12 @@ UiSystem::~UiSystem() = default;
 
 void UiSystem::addCanvas(Canvas& canvas) {
     if (std::find(m_canvases.begin(), m_canvases.end(), &canvas) == m_canvases.end()) m_canvases.push_back(&canvas);
+    m_laidOut = {};
 }
-void UiSystem::removeCanvas(Canvas& canvas) { std::erase(m_canvases, &canvas); }
+void UiSystem::removeCanvas(Canvas& canvas) {
+    std::erase(m_canvases, &canvas);
+    m_laidOut = {};
+}
 void UiSystem::addJoystick(OnScreenJoystick& joystick) {
     if (std::find(m_joysticks.begin(), m_joysticks.end(), &joystick) == m_joysticks.end())
         m_joysticks.push_back(&joystick);
@@ -116,7 +120,21 @@ const std::unordered_map<const GameObject*, std::size_t>& UiSystem::elementIndex
     return m_elementOf;
 }
 
+UiSystem::Basis UiSystem::basisNow() const {
+    Basis b;
+    b.hierarchy = world().hierarchyVersion();
+    b.edits = widgetEdits();
+    b.width = screen().width;
+    b.height = screen().height;
+    b.fonts = Fonts::generation();
+    return b;
+}
+
 void UiSystem::layout() {
+    Basis now = basisNow();
+    now.fonts = 0; // the layout places rectangles only: fonts change the draw list, not this
+    if (now == m_laidOut) return;
+    m_laidOut = now;
     m_elements.clear();
     m_parts.clear();
     m_elementOfBuilt = false;
@@ -129,7 +147,7 @@ void UiSystem::layout() {
         if (!nested) roots.push_back(c);
     }
     std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
-        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
         return a->sequence() < b->sequence();
     });
     const Vec2 screenSize{float(screen().width), float(screen().height)};
@@ -293,6 +311,10 @@ void UiSystem::input() {
 
 void UiSystem::render() {
     layout();
+    // Nothing the list is made from changed: last frame's list is this frame's.
+    const Basis now = basisNow();
+    if (now == m_filled) return;
+    m_filled = now;
     fillDrawList();
 }
 

@@ -56,7 +56,8 @@ public:
     std::optional<Rect> rectOf(const GameObject& object) const;
     // Its canvas's scale at the last layout (screen pixels per reference pixel); empty when not shown.
     std::optional<float> scaleOf(const GameObject& object) const;
-    // Lays out now (the input and render phases do it anyway).
+    // Lays out now if anything it depends on changed since the last layout (the input and
+    // render phases do it anyway).
     void layout();
     // Nothing of another screen lies over the element's centre: a finger or a key can reach it.
     bool uncovered(const GameObject& object) const;
@@ -119,6 +120,18 @@ private:
     // What each registered class is to the interface; a class's kind never changes.
     std::unordered_map<const ClassInfo*, std::uint8_t> m_kinds;
     std::unordered_map<int, Ref<GameObject>> m_captures; // pointer id -> element it went down on
+    // What the last layout and draw list were made from: the world's hierarchy, the widgets'
+    // edits, the screen's size (and for the draw list, the fonts).
+    struct Basis {
+        std::uint64_t hierarchy = ~0ull;
+        std::uint64_t edits = ~0ull;
+        int width = -1, height = -1;
+        std::uint64_t fonts = ~0ull;
+        friend bool operator==(const Basis&, const Basis&) = default;
+    };
+    Basis basisNow() const;
+    Basis m_laidOut;
+    Basis m_filled;
     DrawList2D m_drawList;
     UiTextures m_textures;
     bool m_namesRead = false;

@@ -1,4 +1,5 @@
 #include "platform/ui/ui_textures.h"
+#include "platform/ui/widget_edits.h"
 
 #include <stb_image.h>
 
@@ -39,6 +40,7 @@ std::shared_ptr<ImageData> decodePng(const std::vector<std::uint8_t>& bytes, std
 
 void UiTextures::provide(std::string name, std::shared_ptr<const ImageData> image) {
     m_images[std::move(name)] = std::move(image);
+    noteWidgetEdit(); // an image may draw it now
 }
 
 const std::shared_ptr<const ImageData>* UiTextures::known(std::string_view name) const {

@@ -155,7 +155,7 @@ TEST_F(SpatialMixTest, BehindAShutDoorAMutantIsDullerThanInTheOpenAtTheSameDista
     // A door panel shuts between them, 3 m away.
     GameObject& door = tw.world().createObject("Door");
     door.transform().setPosition({0, 0, 3});
-    door.addComponent<BoxCollider>().size = {1.2f, 2.2f, 0.1f};
+    door.addComponent<BoxCollider>().setSize({1.2f, 2.2f, 0.1f});
     const Heard shut = listen(30, 30);
     EXPECT_LT(shut.highs, 0.25 * open.highs) << "the highs are taken";
     EXPECT_LT(shut.highs / (shut.left + shut.right), 0.5 * open.highs / (open.left + open.right))

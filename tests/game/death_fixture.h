@@ -39,7 +39,7 @@ protected:
         deathScript().lifes = lifes;
         engine::GameObject& floor = t.world().createObject("TestFloor");
         floor.transform().setPosition({0, -0.5f, 0});
-        floor.addComponent<engine::BoxCollider>().size = {200, 1, 200};
+        floor.addComponent<engine::BoxCollider>().setSize({200, 1, 200});
         engine::GameObject& spot = t.world().createObject("TestRespawn");
         spot.transform().setPositionAndRotation({12, 1, -4}, engine::quatFromEuler({0, 90, 0}));
         engine::GameObject& trigger = t.world().createObject("TestTriggerLab");

@@ -75,7 +75,7 @@ TEST_F(DeathSequence, TheRespawnPlacesThePlayerAtThePointAndItsRotation) {
 TEST_F(DeathSequence, APlayerWhoDiedCrouchedRespawnsStanding) {
     boot(2);
     FirstPersonController& controller = playerObject().getComponent<FirstPersonController>();
-    const float standing = controller.character->height;
+    const float standing = controller.character->height();
     controller.Agacharse();
     t.run().frames(2);
     ASSERT_TRUE(controller.crouch);
@@ -83,7 +83,7 @@ TEST_F(DeathSequence, APlayerWhoDiedCrouchedRespawnsStanding) {
     t.run().seconds(12);
     EXPECT_FALSE(controller.crouch);
     EXPECT_FALSE(controller.waitingToStand());
-    EXPECT_FLOAT_EQ(controller.character->height, standing);
+    EXPECT_FLOAT_EQ(controller.character->height(), standing);
 }
 
 TEST_F(DeathSequence, WithTheLastLifeTheDeathMenuComesAtSixAndAHalfAndNothingMore) {

@@ -318,7 +318,7 @@ TEST_F(HudFeedback, TheCrosshairShowsWithControlAndMarksBodyAndHeadHits) {
     EXPECT_FALSE(cross.shown()) << "no control yet";
     GameObject& floorObject = t.world().createObject("TestFloor");
     floorObject.transform().setPosition({0, -1.5f, 0});
-    floorObject.addComponent<BoxCollider>().size = {40, 1, 40};
+    floorObject.addComponent<BoxCollider>().setSize({40, 1, 40});
     on<FPSPlayer>(hub()).ATCPlayer(true);
     t.run().seconds(0.5);
     EXPECT_TRUE(cross.shown());

@@ -37,7 +37,7 @@ protected:
     GameObject& box(const char* name, Vec3 at, bool loose) {
         GameObject& o = w.t.world().createObject(name);
         o.transform().setPosition(at);
-        o.addComponent<BoxCollider>().size = {3, 3, 0.3f};
+        o.addComponent<BoxCollider>().setSize({3, 3, 0.3f});
         if (loose) o.addComponent<Rigidbody>().mass = 20;
         return o;
     }
@@ -116,7 +116,7 @@ TEST_F(Impacts, BloodSplashesTheWallBehindAndTheFloorAndStays) {
     RenderScene& renderer = *RenderScene::of(w.t.world());
     GameObject& floor = w.t.world().createObject("TestFloor");
     floor.transform().setPosition({0, -0.1f, 5});
-    floor.addComponent<BoxCollider>().size = {10, 0.2f, 10};
+    floor.addComponent<BoxCollider>().setSize({10, 0.2f, 10});
     const struct {
         const char* what;
         float wallAt; // z of a wall behind the mutant at z = 5; 0: none

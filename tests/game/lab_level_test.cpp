@@ -71,7 +71,7 @@ Box3 worldBox(const BoxCollider& c) {
     Box3 b{Vec3(1e9f), Vec3(-1e9f)};
     const Mat4& m = c.transform().localToWorld();
     for (int i = 0; i < 8; ++i) {
-        const Vec3 corner = c.center + c.size * 0.5f * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const Vec3 corner = c.center() + c.size() * 0.5f * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
         const Vec3 w = Vec3(m * Vec4(corner, 1));
         b.min = glm::min(b.min, w);
         b.max = glm::max(b.max, w);
@@ -126,7 +126,7 @@ protected:
             GameObject& room = t->gameObject();
             Transform* floor = room.transform().find("Structure/Floor");
             if (!floor) continue;
-            const Vec3 half = floor->gameObject().getComponent<BoxCollider>().size * 0.5f;
+            const Vec3 half = floor->gameObject().getComponent<BoxCollider>().size() * 0.5f;
             const Vec3 c = floor->position();
             out.push_back({room.name(), c - half, c + half});
         }
@@ -262,7 +262,7 @@ TEST_F(LabLevel, EveryDoorIdAndEveryTriggerIdIsPlacedUnderItsName) {
         auto found = triggers(id);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found.front()->gameObject().name(), twoDigits("Trigger", id));
-        EXPECT_TRUE(found.front()->gameObject().getComponent<BoxCollider>().isTrigger);
+        EXPECT_TRUE(found.front()->gameObject().getComponent<BoxCollider>().isTrigger());
     }
     EXPECT_EQ(all<Doors>().size(), 15u);
     EXPECT_EQ(all<TriggerEvent>().size(), 19u);
@@ -385,7 +385,7 @@ TEST_F(LabLevel, ScriptedPiecesAreLinkedTheWayTheRouteNeedsThem) {
     for (NoK_Objs* piece : pieces) {
         SCOPED_TRACE(piece->gameObject().name());
         EXPECT_EQ(piece->gameObject().tag(), "Objs_NoKinematic");
-        EXPECT_LT(glm::distance(piece->transform().position(), charge), blast->radius);
+        EXPECT_LT(glm::distance(piece->transform().position(), charge), blast->radius());
         EXPECT_LT(piece->transform().forward().z, -0.99f);
     }
 
@@ -517,7 +517,7 @@ public:
         for (const Gate& gate : m_gates) solid.insert(gate.blockers.begin(), gate.blockers.end());
         for (const std::string& name : solid)
             for (BoxCollider* c : require(name).getComponentsInChildren<BoxCollider>()) {
-                if (c->isTrigger) continue;
+                if (c->isTrigger()) continue;
                 const Box3 b = worldBox(*c);
                 g.addBox((b.min + b.max) * 0.5f, b.max - b.min);
             }

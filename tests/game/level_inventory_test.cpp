@@ -69,7 +69,7 @@ TEST_F(PickupTest, TwoEntriesInOneStepTakeItOnce) {
     // A second collider of the player's: both enter the volume in the same physics step.
     GameObject& hand = w.world().createObject("Hand");
     hand.setTag("Player");
-    hand.addComponent<SphereCollider>().radius = 0.2f;
+    hand.addComponent<SphereCollider>().setRadius(0.2f);
     hand.transform().setParent(&w.player().transform(), false);
     w.walkInto("KeyA");
     EXPECT_EQ(w.trace.events("item.picked").size(), 1u);

@@ -168,9 +168,9 @@ TEST_F(TouchField, FingersLiftedWhileTheHudIsHiddenReleaseItsControls) {
     GameObject& hold = world().createObject("Hold");
     hold.transform().setParent(&hud.transform(), false);
     auto& rect = hold.addComponent<RectTransform>();
-    rect.anchorMin = rect.anchorMax = {1, 0};
-    rect.pivot = {1, 0};
-    rect.size = {150, 150};
+    rect.setAnchor({1, 0});
+    rect.setPivot({1, 0});
+    rect.setSize({150, 150});
     auto& button = hold.addComponent<FixedButton>();
     frames(2);
     const Vec2 stick = centreOf("Stick");
@@ -311,8 +311,8 @@ TEST(FixedButtonTest, PressedWhileAPointerIsDownOnIt) {
     GameObject& element = tw.world().createObject("Hold");
     element.transform().setParent(&hud.transform(), false);
     auto& rect = element.addComponent<RectTransform>();
-    rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
-    rect.size = {200, 200};
+    rect.setAnchor({0.5f, 0.5f});
+    rect.setSize({200, 200});
     auto& button = element.addComponent<FixedButton>();
     setScreen({1280, 720, 1});
     tw.run().frames(2);
@@ -363,7 +363,7 @@ TEST_F(Hud, TheActionButtonsDoNothingWithoutControl) {
     key(t.world(), InputEventType::KeyDown, "R");
     t.run().seconds(1);
     EXPECT_FALSE(fpc().crouch);
-    EXPECT_FLOAT_EQ(capsule().height, 1.8f);
+    EXPECT_FLOAT_EQ(capsule().height(), 1.8f);
     EXPECT_EQ(pistol.mag, 3);
     for (const char* event : {"player.crouch", "weapon.shot", "weapon.reload"})
         EXPECT_TRUE(trace.events(event).empty()) << event;
@@ -373,10 +373,10 @@ TEST_F(Hud, TheCrouchButtonTogglesByTouchAndByItsKey) {
     t.world().requireWithTag("GM").getComponent<FPSPlayer>().ATCPlayer(true);
     tap("CrouchButton");
     EXPECT_TRUE(fpc().crouch);
-    EXPECT_FLOAT_EQ(capsule().height, 0.3f);
+    EXPECT_FLOAT_EQ(capsule().height(), 0.3f);
     tap("CrouchButton");
     EXPECT_FALSE(fpc().crouch);
-    EXPECT_FLOAT_EQ(capsule().height, 1.8f);
+    EXPECT_FLOAT_EQ(capsule().height(), 1.8f);
     EXPECT_FLOAT_EQ(fpc().m_WalkSpeed, 5);
     key(t.world(), InputEventType::KeyDown, "C");
     t.run().frames(1);

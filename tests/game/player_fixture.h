@@ -90,7 +90,7 @@ protected:
     void seconds(double s) { tw.run().seconds(s); }
     // Puts the player at `feet` (the capsule's lowest point) and lets it settle on the ground.
     void standAt(Vec3 feet, int settleFrames = 20) {
-        player().transform().setPosition(feet + Vec3(0, capsule().height / 2 + capsule().skinWidth, 0));
+        player().transform().setPosition(feet + Vec3(0, capsule().height() / 2 + capsule().skinWidth, 0));
         frames(settleFrames);
     }
     // The look's body target, as if the player had turned to `yawDegrees`.

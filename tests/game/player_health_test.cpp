@@ -32,7 +32,7 @@ protected:
     void floor() {
         GameObject& f = t.world().createObject("TestFloor");
         f.transform().setPosition({0, -0.5f, 0});
-        f.addComponent<BoxCollider>().size = {40, 1, 40};
+        f.addComponent<BoxCollider>().setSize({40, 1, 40});
     }
     void seconds(double s) { t.run().seconds(s); }
     void frames(int n) { t.run().frames(n); }

@@ -143,7 +143,7 @@ TEST_F(Interacting, CrouchTogglesAndShootDoesNothing) {
     EXPECT_EQ(trace.lines().size(), lines);
     rc().Crouch();
     EXPECT_FALSE(fpc.crouch);
-    EXPECT_FLOAT_EQ(player().getComponent<CharacterController>().height, 1.8f);
+    EXPECT_FLOAT_EQ(player().getComponent<CharacterController>().height(), 1.8f);
 }
 
 class UnsetMenu : public PlayerFixture {};

@@ -96,7 +96,7 @@ TEST_F(Walking, TheBodysYawTurnsTheWalk) {
 TEST_F(Walking, AlongATableTheBodyNeverSticksAtItsCorner) {
     GameObject& table = world().createObject("Table");
     table.transform().setPosition({0, 0.45f, 0});
-    table.addComponent<BoxCollider>().size = {0.9f, 0.9f, 3}; // its side at x 0.45, from z -1.5 to 1.5
+    table.addComponent<BoxCollider>().setSize({0.9f, 0.9f, 3}); // its side at x 0.45, from z -1.5 to 1.5
     for (float lean : {0.0f, 15.0f}) {
         for (int i = 0; i <= 40; ++i) {
             const float x = 0.45f + 0.35f + 0.04f + float(i - 20) * 0.004f;
@@ -196,8 +196,8 @@ protected:
     Crouching() { frames(30); }
     // The capsule's lowest point (a capsule shorter than its width is a sphere).
     float feet() {
-        return player().transform().position().y + capsule().center.y -
-               std::max(capsule().height, 2 * capsule().radius) / 2;
+        return player().transform().position().y + capsule().center().y -
+               std::max(capsule().height(), 2 * capsule().radius()) / 2;
     }
 };
 
@@ -223,7 +223,7 @@ TEST_F(Crouching, CrouchAndStandKeepTheFeetOnTheFloor) {
 TEST_F(Crouching, UnderALowSlabThePlayerStaysCrouchedUntilOut) {
     GameObject& slab = world().createObject("Slab");
     slab.transform().setPosition({0, 1.2f + 0.15f, 4});
-    slab.addComponent<BoxCollider>().size = {6, 0.3f, 4}; // z from 2 to 6, its underside 1.2 m up
+    slab.addComponent<BoxCollider>().setSize({6, 0.3f, 4}); // z from 2 to 6, its underside 1.2 m up
     standAt({0, 0, 0}, 40);
     face(0);
     const float floor = feet();
@@ -238,7 +238,7 @@ TEST_F(Crouching, UnderALowSlabThePlayerStaysCrouchedUntilOut) {
     frames(30);
     EXPECT_TRUE(fpc().crouch);
     EXPECT_TRUE(fpc().waitingToStand());
-    EXPECT_FLOAT_EQ(capsule().height, 0.3f);
+    EXPECT_FLOAT_EQ(capsule().height(), 0.3f);
     EXPECT_NEAR(feet(), floor, 0.01f);
 
     joystick(world(), {0, 1});
@@ -271,7 +271,7 @@ TEST_F(Crouching, TheToggleSetsHeightAndWalkSpeedAndTwiceStandsAt18And5) {
 
         fpc().Agacharse();
         EXPECT_TRUE(fpc().crouch);
-        EXPECT_FLOAT_EQ(capsule().height, 0.3f);
+        EXPECT_FLOAT_EQ(capsule().height(), 0.3f);
         EXPECT_FLOAT_EQ(fpc().m_WalkSpeed, 2);
         frames(60); // the small capsule drops to the floor
         joystick(world(), {0, 1});
@@ -281,7 +281,7 @@ TEST_F(Crouching, TheToggleSetsHeightAndWalkSpeedAndTwiceStandsAt18And5) {
 
         fpc().Agacharse();
         EXPECT_FALSE(fpc().crouch);
-        EXPECT_FLOAT_EQ(capsule().height, 1.8f) << "standing is always 1.8";
+        EXPECT_FLOAT_EQ(capsule().height(), 1.8f) << "standing is always 1.8";
         EXPECT_FLOAT_EQ(fpc().m_WalkSpeed, 5) << "standing is always 5";
         frames(30);
         EXPECT_NEAR(horizontal(capsule().velocity()), c.walking ? 5.0f : fpc().m_RunSpeed, 0.05f);
@@ -295,10 +295,10 @@ TEST_F(Crouching, TheToggleSetsHeightAndWalkSpeedAndTwiceStandsAt18And5) {
 }
 
 TEST_F(Crouching, TheCentreAndTheCameraStayWhereTheyWere) {
-    const Vec3 centre = capsule().center;
+    const Vec3 centre = capsule().center();
     const Vec3 camera = rig().localPosition();
     fpc().Agacharse();
-    EXPECT_EQ(capsule().center, centre);
+    EXPECT_EQ(capsule().center(), centre);
     EXPECT_EQ(rig().localPosition(), camera);
 }
 

@@ -274,7 +274,7 @@ TEST_F(Explosives, TheBlastHurtsMutantsInsideAtOnceNotLaterOnesNorThePlayerNorTh
     w.player().transform().setPosition({1.5f, 1, 8.5f});
     w.t.run().frames(1);
     // A second collider tagged "Mutante" on one mutant takes the blast too.
-    twin.addComponent<SphereCollider>().center = {0, 0.5f, 0};
+    twin.addComponent<SphereCollider>().setCenter({0, 0.5f, 0});
     w.t.run().frames(1);
     ws.Fire();
     w.t.run().seconds(0.2);

@@ -38,8 +38,7 @@ TEST_F(BadInputTest, DegenerateMeshesAreLoggedAndLeftOut) {
         logs.clear();
         GameObject& o = object(std::string("Level/") + c.name);
         auto& mesh = o.addComponent<MeshCollider>();
-        mesh.vertices = c.vertices;
-        mesh.triangles = c.triangles;
+        mesh.setMesh(c.vertices, c.triangles);
         physics().refresh(mesh);
         EXPECT_TRUE(logs.contains(std::string(c.name) + ": MeshCollider: " + c.message)) << logs.joined();
         frames(2);
@@ -49,8 +48,7 @@ TEST_F(BadInputTest, DegenerateMeshesAreLoggedAndLeftOut) {
     logs.clear();
     GameObject& floor = object("GoodEnough");
     auto& mesh = floor.addComponent<MeshCollider>();
-    mesh.vertices = {{-5, 0, -5}, {-5, 0, 5}, {5, 0, -5}};
-    mesh.triangles = {0, 1, 2, 0, 1, 99, 1};
+    mesh.setMesh({{-5, 0, -5}, {-5, 0, 5}, {5, 0, -5}}, {0, 1, 2, 0, 1, 99, 1});
     physics().refresh(mesh);
     EXPECT_TRUE(logs.contains("GoodEnough: MeshCollider: 7 indices is not a whole number of triangles; "
                               "1 triangles index past the 3 vertices; those are left out"))
@@ -66,10 +64,10 @@ TEST_F(BadInputTest, ShapesWithoutSizeAreLoggedOnceAndComeBackWhenFixed) {
     BoxCollider& b = box(o, {1, 0, 1});
     GameObject& ball = object("Ball", {3, 0, 5});
     auto& sphere = ball.addComponent<SphereCollider>();
-    sphere.radius = -1;
+    sphere.setRadius(-1);
     GameObject& pipe = object("Pipe", {6, 0, 5});
     auto& capsule = pipe.addComponent<CapsuleCollider>();
-    capsule.direction = 5;
+    capsule.setDirection(5);
     frames(10);
     EXPECT_TRUE(logs.contains(
         "Crate: BoxCollider: size (1, 0, 1) has a side that is not above 0; the collider is left out"))
@@ -78,7 +76,7 @@ TEST_F(BadInputTest, ShapesWithoutSizeAreLoggedOnceAndComeBackWhenFixed) {
     EXPECT_TRUE(logs.contains("Pipe: CapsuleCollider: direction 5 is not 0, 1 or 2")) << logs.joined();
     EXPECT_EQ(logs.errors().size(), 3u) << "once each, not every step";
     EXPECT_FALSE(physics::raycast({0, 0, 0}, {0, 0, 1}, 10));
-    b.size = {1, 1, 1};
+    b.setSize({1, 1, 1});
     frames(1);
     auto hit = physics::raycast({0, 0, 0}, {0, 0, 1}, 10);
     ASSERT_TRUE(hit);

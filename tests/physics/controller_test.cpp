@@ -45,8 +45,8 @@ protected:
     Walker& player(Vec3 at, float feet = 0.0f) {
         GameObject& o = object("Player", at + Vec3(0, 0.9f + feet, 0));
         auto& cc = o.addComponent<CharacterController>();
-        cc.height = 1.8f;
-        cc.radius = 0.4f;
+        cc.setHeight(1.8f);
+        cc.setRadius(0.4f);
         physics().refresh(cc);
         auto& w = o.addComponent<Walker>();
         w.cc = &cc;
@@ -216,7 +216,7 @@ TEST_F(ControllerTest, CrouchingShrinksTheCapsuleAndStandingGrowsItBack) {
     w.input = Vec3(0);
 
     // Stand up: the capsule grows into the floor and is pushed out of it.
-    w.cc->height = 1.8f;
+    w.cc->setHeight(1.8f);
     frames(5);
     EXPECT_NEAR(pos(w).y, 0.9f + w.cc->skinWidth, 0.02f);
     EXPECT_TRUE(w.cc->isGrounded());
@@ -226,7 +226,7 @@ TEST_F(ControllerTest, ReportsWhatItTouchesAndCanPushLooseBodies) {
     floor();
     // A ball: it rolls away from each push instead of sliding to a stop.
     GameObject& ball = object("Ball", {0, 0.3f, 3});
-    ball.addComponent<SphereCollider>().radius = 0.3f;
+    ball.addComponent<SphereCollider>().setRadius(0.3f);
     ball.addComponent<Rigidbody>().mass = 0.5f;
     GameObject& wall = boxObject("Wall", {5, 1, 0}, {0.2f, 2, 40});
     Walker& w = player({0, 0, 0});

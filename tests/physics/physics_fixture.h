@@ -48,8 +48,8 @@ protected:
     }
     BoxCollider& box(GameObject& o, Vec3 size, bool trigger = false) {
         auto& b = o.addComponent<BoxCollider>();
-        b.size = size;
-        b.isTrigger = trigger;
+        b.setSize(size);
+        b.setTrigger(trigger);
         physics().refresh(b);
         return b;
     }

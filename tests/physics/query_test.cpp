@@ -214,7 +214,7 @@ TEST_F(QueryTest, MovedCollidersAreFoundWhereTheyAreNow) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->object, &door);
     // Grown from field changes alone.
-    door.getComponent<BoxCollider>().size = {2, 8, 0.1f};
+    door.getComponent<BoxCollider>().setSize({2, 8, 0.1f});
     frames(1);
     EXPECT_TRUE(physics::raycast({0, 0, 0}, {0, 0, 1}));
     door.getComponent<BoxCollider>().setEnabled(false);

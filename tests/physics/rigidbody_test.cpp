@@ -133,7 +133,7 @@ TEST_F(RigidbodyTest, TheCentreOfMassIsWhereTheCollidersAre) {
     floor();
     GameObject& o = object("Offset", {0, 3, 0});
     BoxCollider& b = box(o, {1, 1, 1});
-    b.center = {0, 0.5f, 0}; // the object's origin is at the box's bottom face
+    b.setCenter({0, 0.5f, 0}); // the object's origin is at the box's bottom face
     Rigidbody& rb = o.addComponent<Rigidbody>();
     frames(1);
     EXPECT_TRUE(near(rb.worldCenterOfMass(), o.transform().position() + Vec3(0, 0.5f, 0), 1e-3f));

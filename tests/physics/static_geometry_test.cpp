@@ -53,7 +53,7 @@ void expectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
 TEST(StaticGeometryTest, BoxBecomesTwelveOutwardTrianglesInWorldSpace) {
     GameObject floor("Floor");
     floor.transform().setPosition({10, -0.5f, 0});
-    floor.addComponent<BoxCollider>().size = {20, 1, 4};
+    floor.addComponent<BoxCollider>().setSize({20, 1, 4});
     const Geometry g = exportOf(floor);
     EXPECT_EQ(g.vertices.size(), 8u);
     ASSERT_EQ(g.count(), 12u);
@@ -77,8 +77,8 @@ TEST(StaticGeometryTest, ChildrenTakeTheirParentsPlacementScaleAndCentre) {
     wall.transform().setParent(&root.transform(), false);
     wall.transform().setLocalPosition({0, 1, 1});
     auto& box = wall.addComponent<BoxCollider>();
-    box.size = {1, 2, 0.5f};
-    box.center = {0, 0.5f, 0};
+    box.setSize({1, 2, 0.5f});
+    box.setCenter({0, 0.5f, 0});
     const Geometry g = exportOf(root);
     ASSERT_EQ(g.count(), 12u);
     // Local z becomes world x after the 90 degree yaw; everything doubles.
@@ -95,7 +95,7 @@ TEST(StaticGeometryTest, OnlyEnabledSolidStaticCollidersCount) {
     };
     const Case cases[] = {
         {"plain", [](GameObject&, GameObject&, BoxCollider&) {}, true},
-        {"trigger", [](GameObject&, GameObject&, BoxCollider& b) { b.isTrigger = true; }, false},
+        {"trigger", [](GameObject&, GameObject&, BoxCollider& b) { b.setTrigger(true); }, false},
         {"navStatic off", [](GameObject&, GameObject&, BoxCollider& b) { b.navStatic = false; }, false},
         {"disabled", [](GameObject&, GameObject&, BoxCollider& b) { b.setEnabled(false); }, false},
         {"inactive object", [](GameObject&, GameObject& c, BoxCollider&) { c.setActive(false); }, false},
@@ -133,13 +133,13 @@ TEST(StaticGeometryTest, AParentWithARigidBodyAboveTheRootExcludesIt) {
 TEST(StaticGeometryTest, RoundShapesLieOnTheirSurfaceAndFaceOut) {
     GameObject ball("Ball");
     ball.transform().setPosition({1, 2, 3});
-    ball.addComponent<SphereCollider>().radius = 0.75f;
+    ball.addComponent<SphereCollider>().setRadius(0.75f);
     GameObject pipe("Pipe");
     pipe.transform().setPosition({-4, 1, 0});
     auto& capsule = pipe.addComponent<CapsuleCollider>();
-    capsule.radius = 0.5f;
-    capsule.height = 3;
-    capsule.direction = 0;
+    capsule.setRadius(0.5f);
+    capsule.setHeight(3);
+    capsule.setDirection(0);
 
     const Geometry s = exportOf(ball);
     ASSERT_GT(s.count(), 20u);
@@ -167,8 +167,7 @@ TEST(StaticGeometryTest, MeshKeepsItsWindingAndDropsBrokenTriangles) {
     GameObject ramp("Ramp");
     ramp.transform().setPosition({0, 1, 0});
     auto& mesh = ramp.addComponent<MeshCollider>();
-    mesh.vertices = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 1, 1}};
-    mesh.triangles = {0, 1, 2, /* out of range */ 0, 1, 9, /* no area */ 0, 0, 1, /* dangling */ 2};
+    mesh.setMesh({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 1, 1}}, {0, 1, 2, /* out of range */ 0, 1, 9, /* no area */ 0, 0, 1, /* dangling */ 2});
     Geometry g;
     g.vertices = {{7, 7, 7}}; // appending keeps what was there
     g.triangles = {0, 0, 0};
@@ -184,8 +183,8 @@ TEST(StaticGeometryTest, MeshKeepsItsWindingAndDropsBrokenTriangles) {
 
 TEST(StaticGeometryTest, BadShapesAddNothing) {
     GameObject root("Root");
-    root.addComponent<BoxCollider>().size = {1, 0, 1};
-    root.addComponent<SphereCollider>().radius = -1;
+    root.addComponent<BoxCollider>().setSize({1, 0, 1});
+    root.addComponent<SphereCollider>().setRadius(-1);
     root.addComponent<MeshCollider>();
     EXPECT_EQ(exportOf(root).count(), 0u);
 }

@@ -159,14 +159,14 @@ TEST_F(TriggerTest, TwoCollidersOfOneObjectAreTwoEntriesOnOrOffARigidBody) {
         head.transform().setParent(&mutant.transform(), false);
         head.transform().setLocalPosition({0, 0.5f, 0});
         box(head, {0.3f, 0.3f, 0.3f});
-        box(mutant, {0.2f, 0.2f, 0.2f}).center = {0.4f, 0, 0};
+        box(mutant, {0.2f, 0.2f, 0.2f}).setCenter({0.4f, 0, 0});
         frames(1);
         // An explosion appears around it.
         GameObject& blast = object("Blast", {0, 20, 0});
         Recorder& r = recorder(blast);
         auto& sphere = blast.addComponent<SphereCollider>();
-        sphere.isTrigger = true;
-        sphere.radius = 2;
+        sphere.setTrigger(true);
+        sphere.setRadius(2);
         frames(1);
         ASSERT_EQ(r.others.size(), 3u);
         EXPECT_EQ(r.others[0]->gameObject().name(), "Mutant");

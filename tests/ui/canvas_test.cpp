@@ -44,16 +44,16 @@ TEST_P(CanvasScaling, AnchoredElementsStayOnScreenAtTheirScaledOffsets) {
     auto& ui = world.addSystem<UiSystem>(nullptr);
     GameObject& root = world.createObject("Canvas");
     Canvas& canvas = root.addComponent<Canvas>();
-    canvas.match = match;
+    canvas.setMatch(match);
     std::vector<GameObject*> objects;
     for (const Anchored& a : kElements) {
         GameObject& o = world.createObject(a.name);
         o.transform().setParent(&root.transform());
         auto& rt = o.addComponent<RectTransform>();
-        rt.anchorMin = rt.anchorMax = a.anchor;
-        rt.pivot = a.pivot;
-        rt.position = a.position;
-        rt.size = a.size;
+        rt.setAnchor(a.anchor);
+        rt.setPivot(a.pivot);
+        rt.setPosition(a.position);
+        rt.setSize(a.size);
         objects.push_back(&o);
     }
     world.runFrame(1.0f / 60);
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Ratios, CanvasScaling,
 
 TEST(Canvas, ScaleBlendsWidthAndHeightInLogSpace) {
     Canvas c;
-    c.referenceResolution = {1920, 1080};
+    c.setReferenceResolution({1920, 1080});
     struct Case {
         float match;
         Vec2 screen;
@@ -94,7 +94,7 @@ TEST(Canvas, ScaleBlendsWidthAndHeightInLogSpace) {
         {0, {2520, 1080}, 1.3125f}, {0.5f, {1024, 768}, 0.6158403f}, // sqrt(1024/1920 * 768/1080)
     };
     for (const Case& k : cases) {
-        c.match = k.match;
+        c.setMatch(k.match);
         EXPECT_NEAR(c.scaleFor(k.screen), k.scale, 1e-4f) << k.match << " " << k.screen.x;
     }
 }
@@ -108,13 +108,13 @@ TEST(Canvas, ChildrenAreLaidOutInsideTheirParents) {
     GameObject& panel = world.createObject("Panel");
     panel.transform().setParent(&root.transform());
     auto& p = panel.addComponent<RectTransform>();
-    p.size = {800, 600}; // centred
+    p.setSize({800, 600}); // centred
     GameObject& inset = world.createObject("Inset");
     inset.transform().setParent(&panel.transform());
     auto& i = inset.addComponent<RectTransform>();
-    i.anchorMin = {0, 0};
-    i.anchorMax = {1, 1};
-    i.size = {-40, -40}; // stretched, 20 px in from each side
+    i.setAnchorMin({0, 0});
+    i.setAnchorMax({1, 1});
+    i.setSize({-40, -40}); // stretched, 20 px in from each side
     GameObject& bare = world.createObject("NoRect");
     bare.transform().setParent(&panel.transform());
     world.runFrame(1.0f / 60);
@@ -130,7 +130,7 @@ TEST(Canvas, SortingOrderThenFirstAppearanceDecideWhichCanvasIsOnTop) {
     auto& ui = world.addSystem<UiSystem>(nullptr);
     auto canvas = [&](const char* name, float red, int order) -> GameObject& {
         GameObject& o = world.createObject(name);
-        o.addComponent<Canvas>().sortingOrder = order;
+        o.addComponent<Canvas>().setSortingOrder(order);
         o.addComponent<Image>().setColor({red, 0, 0, 1});
         return o;
     };
@@ -161,9 +161,10 @@ TEST(WidgetByName, FollowsRenamesActivationAndOrder) {
         GameObject& o = world.createObject(name);
         o.transform().setParent(&root.transform());
         auto& rt = o.addComponent<RectTransform>();
-        rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
-        rt.position = position;
-        rt.size = {100, 100};
+        rt.setAnchor({0, 0});
+        rt.setPivot({0, 0});
+        rt.setPosition(position);
+        rt.setSize({100, 100});
         return o;
     };
     GameObject& first = widget("Resume", {0, 0});

@@ -15,7 +15,7 @@ namespace {
 class Joystick : public testing_support::UiFixture {
 protected:
     OnScreenJoystick& stick() { return object("Joystick").getComponent<OnScreenJoystick>(); }
-    Vec2 handleOffset() { return object("Handle").getComponent<RectTransform>().pixelOffset; }
+    Vec2 handleOffset() { return object("Handle").getComponent<RectTransform>().pixelOffset(); }
     Vec2 push(Vec2 offset) {
         const Vec2 c = centreOf("Joystick");
         move(1, c + offset);
@@ -86,8 +86,8 @@ TEST_F(Joystick, FloatingDrawsTheKnobUnderTheThumbBesideOrInsideTheRing) {
     GameObject& ring = world.world().createObject("Ring");
     ring.transform().setParent(&object("Joystick").transform(), false);
     auto& rect = ring.addComponent<RectTransform>();
-    rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
-    rect.size = {120, 120};
+    rect.setAnchor({0.5f, 0.5f});
+    rect.setSize({120, 120});
     stick().background = Ref<GameObject>(ring);
     frame();
     // The knob beside the ring (both children of the zone), then inside it.

@@ -148,7 +148,7 @@ TEST_F(PointerRouting, AButtonCoveredWhileHeldClicksNothingOnTheLift) {
     down(2, play);
     frame();
     GameObject& cover = world.world().createObject("Cover");
-    cover.addComponent<Canvas>().sortingOrder = 1000;
+    cover.addComponent<Canvas>().setSortingOrder(1000);
     cover.addComponent<Image>();
     frame();
     up(2, play);

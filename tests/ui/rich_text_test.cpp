@@ -63,7 +63,7 @@ TEST(RichText, ControlsPanelKeepsTabsAndCrLf) {
     GameObject& panel = world.createObject("Body");
     panel.transform().setParent(&canvas.transform());
     auto& rt = panel.addComponent<RectTransform>();
-    rt.size = {1200, 800};
+    rt.setSize({1200, 800});
     auto& text = panel.addComponent<RichText>();
     text.setText(body);
     world.runFrame(1.0f / 60);
