@@ -163,7 +163,10 @@ TEST_F(Joystick, LetsGoWhenItsZoneMovesFromUnderTheThumb) {
         const char* what;
         void (*change)(GameObject& zone);
     } cases[] = {
-        {"the zone moved", [](GameObject& zone) { zone.getComponent<RectTransform>().position.x += 300; }},
+        {"the zone moved", [](GameObject& zone) {
+             auto& rect = zone.getComponent<RectTransform>();
+             rect.setPosition(rect.position() + Vec2(300, 0));
+         }},
         {"the screen resized", [](GameObject&) { engine::setScreen({1280, 960, 1}); }},
     };
     for (const auto& c : cases) {
@@ -192,7 +195,10 @@ TEST_F(Joystick, LetsGoWhenItsZoneMovesFromUnderTheThumb) {
         EXPECT_NEAR(stick().vector().y, 1, 1e-4f) << "a press at its new place takes it";
         up(2, now + Vec2(0, -60));
         frame();
-        if (std::string(c.what) == "the zone moved") object("Joystick").getComponent<RectTransform>().position.x -= 300;
+        if (std::string(c.what) == "the zone moved") {
+            auto& rect = object("Joystick").getComponent<RectTransform>();
+            rect.setPosition(rect.position() - Vec2(300, 0));
+        }
     }
 }
 
