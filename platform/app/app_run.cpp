@@ -66,8 +66,12 @@ bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work,
 }
 
 void AppRun::mountFolder(const std::filesystem::path& at, const std::filesystem::path& folder) {
+    mountSource(at, folderSource(folder));
+}
+
+void AppRun::mountSource(const std::filesystem::path& at, std::shared_ptr<FileSource> source) {
     unmount(at); // a run before this one in the same process may have left its own
-    mount(at, folderSource(folder));
+    mount(at, std::move(source));
     mounts.push_back(at);
 }
 
