@@ -38,7 +38,7 @@ double steadySeconds() {
 
 void FrameWork::report(const char* where) const {
     if (frames == 0) return;
-    std::fprintf(stderr, "lab: %llu frames %s, %.3f ms of frame work per frame on average (drawing apart)\n",
+    std::fprintf(stderr, "lab: %llu frames %s, %.4f ms of frame work per frame on average (drawing apart)\n",
                  static_cast<unsigned long long>(frames), where, seconds * 1000.0 / double(frames));
 }
 
