@@ -235,6 +235,12 @@
   };
 
   lab.touches = () => (runtimeReady ? Module.ccall('lab_touches', 'string', [], []) : '');
+  // What the game takes the device to offer: { touch, keyboard }, each 'yes', 'no' or 'unknown'.
+  lab.inputDevices = () => {
+    if (!runtimeReady) return null;
+    const [touch, keyboard] = Module.ccall('lab_input_devices', 'string', [], []).split(' ');
+    return { touch, keyboard };
+  };
 
   // The portrait overlay covers the game: the run stops as for a hidden tab, and goes on when
   // the device is turned back.
