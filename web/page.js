@@ -371,10 +371,14 @@
       }
       ++lab.clipsDecoded;
     };
-    await Promise.all(clips.map((clip) => decodeOne(clip).catch((e) => {
-      lab.clipsLeft.push(clip[0]);
-      console.warn(`lab: ${clip[0]}: the browser did not decode it (${e && e.message}); the game will`);
-    })));
+    // One at a time: a song decoded is 32-bit floats, twice the game's samples, and a phone
+    // need not hold every song that way at once.
+    for (const clip of clips) {
+      await decodeOne(clip).catch((e) => {
+        lab.clipsLeft.push(clip[0]);
+        console.warn(`lab: ${clip[0]}: the browser did not decode it (${e && e.message}); the game will`);
+      });
+    }
   }
   // The offline copy after the late packages: on a phone's network the worker's downloads
   // would share the line with them.

@@ -667,6 +667,9 @@ try {
     const web = milestones(trace);
     check(traced(/ autoplay\.done$/), `the bot plays the chapter to its end (${seconds.toFixed(0)} s)`);
     check(await read('lab.exitCode') === 0, 'the run ends with exit code 0');
+    const [decoded, left] = await read('[lab.clipsDecoded, lab.clipsLeft]');
+    check(decoded > 0 && left.length === 0,
+      `the browser decoded the late packages' Vorbis clips (${decoded}; left to the game: ${left.join(', ') || 'none'})`);
     const same = JSON.stringify(web) === JSON.stringify(native);
     check(same, `the chapter's ${native.length} milestones come in the native run's order`);
     if (!same) {
