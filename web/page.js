@@ -280,10 +280,12 @@
   function keepForOffline() {
     if (!('serviceWorker' in navigator) || !window.labFiles) return;
     // Another build's worker may be the active one for a while: the copy is kept once this
-    // build's worker is active and its cache there.
+    // build's worker is active and its cache there. Active means activated: while it is still
+    // activating, the old builds' caches are being deleted.
     const ours = async (registration) => {
       for (let waited = 0; waited < 300; ++waited) {
-        const settled = registration.active && !registration.installing && !registration.waiting;
+        const settled = registration.active && registration.active.state === 'activated' &&
+          !registration.installing && !registration.waiting;
         if (settled && (await caches.has('lab-' + window.labBuild))) return true;
         await new Promise((resolve) => setTimeout(resolve, 400));
       }
