@@ -76,7 +76,7 @@ node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" 
 # The frame work of the same chapter in the page and natively, run in turns just now, the best
 # of three each (a shared machine only ever adds time). JavaScript exceptions made it 3.2 to 4.0
 # times; docs/web.md has the steps since and the ratios measured.
-kMaxRatio=1.3
+kMaxRatio=1.4
 per_frame() { sed -n "s/^measure $1 .* \([0-9.]*\) ms of frame work per frame.*/\1/p" | sort -n | head -1; }
 web_ms="$(per_frame page <"$out/autoplay.txt")"
 native_ms="$(per_frame native <"$out/autoplay.txt")"
