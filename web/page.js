@@ -235,6 +235,12 @@
   };
 
   lab.touches = () => (runtimeReady ? Module.ccall('lab_touches', 'string', [], []) : '');
+  // What the game takes the device to offer: { touch, keyboard }, each 'yes', 'no' or 'unknown'.
+  lab.inputDevices = () => {
+    if (!runtimeReady) return null;
+    const [touch, keyboard] = Module.ccall('lab_input_devices', 'string', [], []).split(' ');
+    return { touch, keyboard };
+  };
 
   // The portrait overlay covers the game: the run stops as for a hidden tab, and goes on when
   // the device is turned back.
@@ -274,10 +280,12 @@
   function keepForOffline() {
     if (!('serviceWorker' in navigator) || !window.labFiles) return;
     // Another build's worker may be the active one for a while: the copy is kept once this
-    // build's worker is active and its cache there.
+    // build's worker is active and its cache there. Active means activated: while it is still
+    // activating, the old builds' caches are being deleted.
     const ours = async (registration) => {
       for (let waited = 0; waited < 300; ++waited) {
-        const settled = registration.active && !registration.installing && !registration.waiting;
+        const settled = registration.active && registration.active.state === 'activated' &&
+          !registration.installing && !registration.waiting;
         if (settled && (await caches.has('lab-' + window.labBuild))) return true;
         await new Promise((resolve) => setTimeout(resolve, 400));
       }
@@ -310,10 +318,68 @@
     let at = 12 + headLength;
     const total = index.reduce((sum, [, size]) => sum + size, at);
     if (total !== bytes.length) throw new Error(`${name}.data: ${bytes.length} bytes of ${total}`);
+    const written = [];
     for (const [file, size] of index) {
       FS.mkdirTree(file.slice(0, file.lastIndexOf('/')) || '/');
       FS.writeFile(file, bytes.subarray(at, at + size));
+      written.push([file, bytes.subarray(at, at + size)]);
       at += size;
+    }
+    return written;
+  }
+  // A package's Ogg Vorbis clips, decoded by the browser on its own decoding thread
+  // (decodeAudioData) and handed to the game as 16-bit samples before the package is said to
+  // be in, so the game's frames never decode them. A clip the browser cannot decode (a Safari
+  // without Vorbis) is left to the game's own decoder. `lab.clipsDecoded` counts the rest.
+  lab.clipsDecoded = 0;
+  lab.clipsLeft = [];
+  const decodingContexts = new Map(); // by sample rate: the browser resamples to its context's
+  async function decodeLateClips(written) {
+    const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
+    const clips = written.filter(([file]) => file.endsWith('.ogg'));
+    if (!Offline || !clips.length) return;
+    // The Vorbis identification header: the first page's first packet, after its segment table.
+    const shapeOf = (b) => {
+      if (b.length < 58 || String.fromCharCode(...b.subarray(0, 4)) !== 'OggS') return null;
+      const packet = 27 + b[26];
+      if (b[packet] !== 1 || String.fromCharCode(...b.subarray(packet + 1, packet + 7)) !== 'vorbis') return null;
+      const view = new DataView(b.buffer, b.byteOffset + packet);
+      return { channels: b[packet + 11], rate: view.getUint32(12, true) };
+    };
+    const decodeOne = async ([file, bytes]) => {
+      const shape = shapeOf(bytes);
+      if (!shape) throw new Error('no Vorbis header');
+      if (!decodingContexts.has(shape.rate)) decodingContexts.set(shape.rate, new Offline(1, 1, shape.rate));
+      const context = decodingContexts.get(shape.rate);
+      // The call takes the bytes away (it detaches them): a copy, the file stays.
+      const copy = bytes.slice().buffer;
+      const buffer = await new Promise((resolve, reject) => {
+        const p = context.decodeAudioData(copy, resolve, reject);
+        if (p && p.catch) p.catch(reject);
+      });
+      if (buffer.numberOfChannels !== shape.channels || buffer.sampleRate !== shape.rate)
+        throw new Error(`decoded as ${buffer.numberOfChannels} channels at ${buffer.sampleRate} Hz`);
+      const frames = buffer.length;
+      const channels = buffer.numberOfChannels;
+      const room = Module.ccall('lab_decoded_clip', 'number', ['string', 'number', 'number', 'number'], [file, shape.rate, channels, frames]);
+      if (!room) throw new Error('the game took no room for it');
+      const out = Module.HEAP16.subarray(room >> 1, (room >> 1) + frames * channels);
+      for (let c = 0; c < channels; ++c) {
+        const data = buffer.getChannelData(c);
+        for (let i = 0, o = c; i < frames; ++i, o += channels) {
+          const v = Math.round(data[i] * 32768);
+          out[o] = v > 32767 ? 32767 : v < -32768 ? -32768 : v;
+        }
+      }
+      ++lab.clipsDecoded;
+    };
+    // One at a time: a song decoded is 32-bit floats, twice the game's samples, and a phone
+    // need not hold every song that way at once.
+    for (const clip of clips) {
+      await decodeOne(clip).catch((e) => {
+        lab.clipsLeft.push(clip[0]);
+        console.warn(`lab: ${clip[0]}: the browser did not decode it (${e && e.message}); the game will`);
+      });
     }
   }
   // The offline copy after the late packages: on a phone's network the worker's downloads
@@ -342,7 +408,8 @@
     for (const name of latePackages) {
       for (let attempt = 1; ; ++attempt) {
         try {
-          mountPackage(name, await download(named(name + '.data'), false));
+          const written = mountPackage(name, await download(named(name + '.data'), false));
+          await decodeLateClips(written);
           break;
         } catch (e) {
           console.warn(`lab: ${name}.data, attempt ${attempt}: ${e.message}`);

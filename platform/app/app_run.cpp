@@ -39,7 +39,7 @@ double steadySeconds() {
 
 void FrameWork::report(const char* where) const {
     if (frames == 0) return;
-    std::fprintf(stderr, "lab: %llu frames %s, %.3f ms of frame work per frame on average (drawing apart)\n",
+    std::fprintf(stderr, "lab: %llu frames %s, %.4f ms of frame work per frame on average (drawing apart)\n",
                  static_cast<unsigned long long>(frames), where, seconds * 1000.0 / double(frames));
 }
 
@@ -81,8 +81,12 @@ bool runHeadlessFrames(World& world, const AppOptions& options, FrameWork& work,
 }
 
 void AppRun::mountFolder(const std::filesystem::path& at, const std::filesystem::path& folder) {
+    mountSource(at, folderSource(folder));
+}
+
+void AppRun::mountSource(const std::filesystem::path& at, std::shared_ptr<FileSource> source) {
     unmount(at); // a run before this one in the same process may have left its own
-    mount(at, folderSource(folder));
+    mount(at, std::move(source));
     mounts.push_back(at);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/app/sdl_video.h"
 #include "platform/app/stop_signals.h"
 #include "platform/app/windowed_loop.h"
+#include "platform/core/files.h"
 #include "platform/core/world.h"
 #include "platform/input/input_recorder.h"
 #include "platform/render/gl_renderer.h"
@@ -65,6 +66,8 @@ struct AppRun {
 
     // Puts a host folder on the file layer at `at` for as long as the run lasts.
     void mountFolder(const std::filesystem::path& at, const std::filesystem::path& folder);
+    // The same for any source (a packaged folder, say).
+    void mountSource(const std::filesystem::path& at, std::shared_ptr<FileSource> source);
     // One frame of the windowed loop, its frame work measured; false once the run is over.
     bool step();
     // Ends the run: what it drew is reported, the world goes before the window's context.

@@ -8,6 +8,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/late_packages.h"
 #include "platform/core/world.h"
+#include "platform/input/input_devices.h"
 #include "platform/input/input_system.h"
 #include "platform/input/widget_locator.h"
 
@@ -23,8 +24,13 @@ void setWorld(World* world) { g_world = world; }
 
 void setCoverHandler(std::function<void(bool)> handler) { g_onCover = std::move(handler); }
 
+// Touch points alone are not enough: a desktop Firefox may count some on a machine with only a
+// mouse. A touch screen is also a coarse pointer the media queries know of.
 bool touchScreen() {
-    return EM_ASM_INT({ return navigator.maxTouchPoints > 0 ? 1 : 0; }) != 0;
+    return EM_ASM_INT({
+               const coarse = window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches;
+               return navigator.maxTouchPoints > 0 && coarse ? 1 : 0;
+           }) != 0;
 }
 
 bool coarsePointer() {
@@ -104,6 +110,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* lab_camera() {
                       double(f.x), double(f.y), double(f.z));
         g_answer = text;
     }
+    return g_answer.c_str();
+}
+
+// "touch keyboard": what the game takes the device to offer, each "yes", "no" or "unknown".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* lab_input_devices() {
+    const auto word = [](engine::DevicePresence p) {
+        return p == engine::DevicePresence::Present ? "yes" : p == engine::DevicePresence::Absent ? "no" : "unknown";
+    };
+    const engine::InputDevices& d = engine::inputDevices();
+    g_answer = std::string(word(d.touch)) + " " + word(d.keyboard);
     return g_answer.c_str();
 }
 

@@ -15,7 +15,7 @@ namespace engine::browser {
 
 // The world the page's questions are about (null: none).
 void setWorld(World* world);
-// The browser reports a touch screen (a phone or a tablet).
+// The browser reports a touch screen (a phone or a tablet): touch points and a coarse pointer.
 bool touchScreen();
 // The primary pointer is a finger (a phone or a tablet, whatever else is plugged in).
 bool coarsePointer();

@@ -166,10 +166,10 @@ bool vibrateWithoutMotor(float strength, std::uint32_t ms) {
 }
 
 // The packaged data (web/CMakeLists.txt) is a folder of emscripten's file system, where the
-// page unpacks lab.data before the run starts.
+// page unpacks lab.data before the run starts and the late packages after: plain files, no links.
 void mountData(AppRun& run, const EngineConfig& config, const std::filesystem::path& deploymentFile) {
     for (const auto& folder : {config.contentDir, config.generatedDir, deploymentFile.parent_path()})
-        run.mountFolder(folder, folder);
+        run.mountSource(folder, packagedFolderSource(folder));
 }
 
 std::unique_ptr<preferences::Store> preferenceStore() { return std::make_unique<browser::LocalStorageStore>(); }

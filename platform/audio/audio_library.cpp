@@ -84,11 +84,14 @@ std::string AudioLibrary::missingClip(std::string_view name) const {
 
 void AudioLibrary::fillArrivedClips() {
     std::vector<std::string> messages;
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point start;
     int filled = 0;
     {
         std::lock_guard lock(m_mutex);
+        // Asked every frame: the clock is read only once something came (in a browser each
+        // read is a call out of the module).
         if (late_packages::arrivals() == m_arrivalsSeen) return;
+        start = std::chrono::steady_clock::now();
         m_arrivalsSeen = late_packages::arrivals();
         for (auto& [name, entry] : m_entries) {
             if (!entry.pending) continue;

@@ -1,5 +1,6 @@
 #include "platform/audio/clip_decoder.h"
 
+#include "platform/audio/decoded_clips.h"
 #include "platform/core/files.h"
 
 #include <cstring>
@@ -168,6 +169,7 @@ AudioClipRef decodeOgg(std::string name, std::span<const std::uint8_t> bytes, st
 }
 
 AudioClipRef loadClipFile(const std::filesystem::path& path, std::string name, std::string& error) {
+    if (auto decoded = decoded_clips::take(path, name)) return decoded;
     std::string why;
     const auto bytes = readBinaryFile(path, FileKind::AudioClip, why);
     if (!bytes) {

@@ -17,7 +17,8 @@ AudioClipRef decodeClip(std::string name, std::span<const std::uint8_t> bytes, s
 AudioClipRef decodeWav(std::string name, std::span<const std::uint8_t> bytes, std::string& error);
 AudioClipRef decodeOgg(std::string name, std::span<const std::uint8_t> bytes, std::string& error);
 
-// Reads and decodes a file; `error` names the file.
+// Reads and decodes a file (or takes what was decoded from it already, see decoded_clips.h);
+// `error` names the file.
 AudioClipRef loadClipFile(const std::filesystem::path& path, std::string name, std::string& error);
 
 // 16-bit PCM WAV bytes of a clip (the sound generator and tests write clips with it).

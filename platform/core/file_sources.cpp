@@ -83,7 +83,8 @@ std::optional<Bytes> readLimited(const std::filesystem::path& file, FileKind kin
 
 class FolderSource final : public FileSource {
 public:
-    explicit FolderSource(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+    FolderSource(std::filesystem::path folder, bool mayHoldLinks)
+        : m_folder(std::move(folder)), m_mayHoldLinks(mayHoldLinks) {}
 
     bool exists(const std::filesystem::path& inside) const override {
         std::error_code ec;
@@ -117,6 +118,7 @@ public:
         return names;
     }
     std::optional<std::filesystem::path> hostPath(const std::filesystem::path& inside) const override {
+        if (!m_mayHoldLinks) return std::nullopt;
         return host(inside);
     }
 
@@ -127,12 +129,17 @@ private:
         return m_folder / inside;
     }
     std::filesystem::path m_folder;
+    bool m_mayHoldLinks;
 };
 
 } // namespace
 
 std::shared_ptr<FileSource> folderSource(const std::filesystem::path& folder) {
-    return std::make_shared<FolderSource>(folder);
+    return std::make_shared<FolderSource>(folder, true);
+}
+
+std::shared_ptr<FileSource> packagedFolderSource(const std::filesystem::path& folder) {
+    return std::make_shared<FolderSource>(folder, false);
 }
 
 } // namespace engine

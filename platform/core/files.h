@@ -70,6 +70,10 @@ public:
 
 // A host folder as a source.
 std::shared_ptr<FileSource> folderSource(const std::filesystem::path& folder);
+// A folder that only the build's own packages wrote (the web build's file system): read as a
+// host folder, but it holds no links, so none are looked for (each look is a call out of the
+// module there, several per file).
+std::shared_ptr<FileSource> packagedFolderSource(const std::filesystem::path& folder);
 
 // Puts `source` at `at`, above whatever is mounted there already.
 void mount(const std::filesystem::path& at, std::shared_ptr<FileSource> source);

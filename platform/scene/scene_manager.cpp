@@ -251,6 +251,9 @@ bool SceneManager::slice(Job& job) {
 
 void SceneManager::runSlices() {
     using Clock = std::chrono::steady_clock;
+    // Every frame end comes here; with nothing to load it reads no clock (a call out of the
+    // module in a browser).
+    if (m_jobs.empty()) return;
     const std::uint64_t frame = world().time().frameCount();
     const double budget = m_covered ? std::max(m_coveredBudget, m_sliceBudget) : m_sliceBudget;
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget));

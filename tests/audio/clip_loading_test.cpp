@@ -14,6 +14,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/clip_decoder.h"
+#include "platform/audio/decoded_clips.h"
 #include "platform/audio/recording_backend.h"
 #include "platform/core/late_packages.h"
 #include "platform/scene/component_class.h"
@@ -303,6 +304,48 @@ TEST_F(LibraryTest, ClipsOfAPackageOnItsWayAreFilledInWhenItComes) {
     EXPECT_EQ(library.load("sogn", error), nullptr);
     EXPECT_NE(error.find("no clip \"sogn\""), std::string::npos) << error;
     EXPECT_EQ(library.load("other", error), nullptr) << "with nothing on its way a missing clip is an error at once";
+}
+
+// A browser decodes a late package's Vorbis files itself and hands the samples over: loading
+// such a file takes them (the file is not decoded again, here it could not be), once; a shape
+// no clip has is refused, and a file with nothing handed over is decoded as ever.
+TEST_F(LibraryTest, SamplesDecodedElsewhereAreTakenInsteadOfTheFile) {
+    struct Cleared {
+        ~Cleared() { decoded_clips::clear(); }
+    } cleared;
+    const std::filesystem::path song = root / "generated" / "song.ogg";
+    std::ofstream(song) << "the browser decoded this, not us";
+    const AudioClip ramp = stereoRamp();
+    std::int16_t* room = decoded_clips::prepare(root / "generated" / "." / "song.ogg", ramp.sampleRate, ramp.channels,
+                                                ramp.samples.size());
+    ASSERT_NE(room, nullptr);
+    std::copy(ramp.samples.begin(), ramp.samples.end(), room);
+    const struct {
+        int rate, channels;
+        std::size_t samples;
+    } refused[] = {{0, 1, 10}, {22050, 3, 30}, {22050, 0, 10}, {22050, 2, 0}, {22050, 2, 7}};
+    for (const auto& r : refused)
+        EXPECT_EQ(decoded_clips::prepare(root / "x.ogg", r.rate, r.channels, r.samples), nullptr)
+            << r.rate << " Hz, " << r.channels << " channels, " << r.samples << " samples";
+    EXPECT_EQ(decoded_clips::waiting(), 1u);
+
+    write(root / "generated" / "hum.wav", *testing_support::makeTone("hum", 0.1f, 440, 8000));
+    AudioLibrary library({root / "content", root / "generated"});
+    std::string error;
+    AudioClipRef clip = library.load("song", error);
+    ASSERT_NE(clip, nullptr) << error;
+    EXPECT_EQ(clip->name, "song");
+    EXPECT_EQ(clip->sampleRate, ramp.sampleRate);
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_EQ(clip->samples, ramp.samples);
+    EXPECT_EQ(decoded_clips::waiting(), 0u) << "taken, not kept twice";
+    AudioClipRef hum = library.load("hum", error);
+    ASSERT_NE(hum, nullptr) << error;
+    EXPECT_EQ(hum->samples.size(), 800u) << "a file with nothing handed over is read as ever";
+
+    AudioLibrary again({root / "generated"});
+    EXPECT_EQ(again.load("song", error), nullptr) << "a second load decodes the file itself";
+    EXPECT_NE(error.find("song.ogg: "), std::string::npos) << error;
 }
 
 TEST(ClipFields, BadClipsAreLoadErrorsNamingFileLineAndField) {

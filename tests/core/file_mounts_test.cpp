@@ -146,4 +146,27 @@ TEST(FileMounts, LinksAndLimitsAreCheckedInTheFolderBehindTheMount) {
     EXPECT_FALSE(fileExists(point / "big.json")) << "unmounted, the point is no folder of the host's";
 }
 
+// A folder only the build's packages wrote (the browser's file system) is read like a host
+// folder, limits and all, but is no host folder to look for links in.
+TEST(FileMounts, APackagedFolderIsReadAsAFolderWithNoLinksToCheck) {
+    testing_support::ScratchDir scratch("packaged");
+    std::ofstream(scratch / "door.txt") << "door";
+    std::ofstream(scratch / "big.json").close();
+    std::filesystem::resize_file(scratch / "big.json", sizeLimit(FileKind::Settings) + 1);
+    const std::filesystem::path point = "/lab-mount-test/packaged";
+    mount(point, packagedFolderSource(scratch.path()));
+    std::string error;
+    EXPECT_EQ(readTextFile(point / "door.txt", FileKind::Settings, error), "door") << error;
+    EXPECT_FALSE(readTextFile(point / "big.json", FileKind::Settings, error));
+    EXPECT_EQ(error, tooLargeReason(FileKind::Settings));
+    EXPECT_FALSE(hostPathOf(point / "door.txt")) << "no host folder behind it";
+    EXPECT_EQ(resolveContentName(point, "door", ".txt", error), point / "door.txt") << error;
+    EXPECT_FALSE(resolveContentName(point, "../door", ".txt", error)) << "names are still checked";
+    EXPECT_EQ(listFiles(point, Listing::TopLevel), (std::vector<std::string>{"big.json", "door.txt"}));
+    unmount(point);
+    mount(point, folderSource(scratch.path()));
+    EXPECT_EQ(hostPathOf(point / "door.txt"), scratch / "door.txt") << "a host folder's own";
+    unmount(point);
+}
+
 } // namespace

@@ -100,13 +100,14 @@ async function compareFrameWork(page, logs, waitFor, read) {
 }
 
 // Firefox through WebDriver BiDi, with a window: headless Firefox has no WebGL on this machine,
-// so run.sh gives it a virtual display (xvfb-run).
+// so run.sh gives it a virtual display (xvfb-run). It counts 5 touch points with only a mouse
+// (its testing preference), as a desktop Firefox may: the game must still take it as a desktop.
 function launchFirefox() {
   return puppeteer.launch({
     browser: 'firefox',
     executablePath: process.env.LAB_FIREFOX || '/usr/bin/firefox-esr',
     headless: false,
-    extraPrefsFirefox: { 'media.autoplay.default': 0 },
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'dom.maxtouchpoints.testing.value': 5 },
   });
 }
 
@@ -197,6 +198,12 @@ try {
     return read(`(${measure.toString()})(${JSON.stringify(png)})`);
   };
   const looksLikeAPicture = (p) => p.spread > 4 && p.colours > 12;
+  // What the game took the device to offer (its CONTROLS screen shows those columns).
+  const devicesAre = async (touch, keyboard, where) => {
+    const d = await read('lab.inputDevices()');
+    check(d && d.touch === touch && d.keyboard === keyboard,
+      `${where}: the game takes the device as touch ${touch}, keyboard ${keyboard} (${JSON.stringify(d)}; the browser: ${JSON.stringify(await read(`({ maxTouchPoints: navigator.maxTouchPoints, anyCoarse: matchMedia('(any-pointer: coarse)').matches, coarse: matchMedia('(pointer: coarse)').matches })`))})`);
+  };
   // The browser takes the GL context away and gives it back: the game holds meanwhile and the
   // picture comes back.
   const loseContext = async (where, file) => {
@@ -223,6 +230,7 @@ try {
     const size = await read('[canvas.width, canvas.height]');
     check(size[0] === 844 * 2 && size[1] === 390 * 2, `the canvas draws at the pixel ratio capped at 2 (${size.join('x')})`);
     check(!(await read('getComputedStyle(document.getElementById("turn")).display !== "none"')), 'no "turn your device sideways" overlay in landscape');
+    await devicesAre('yes', 'no', 'a phone');
 
     await waitFor('the Play button', () => widget('PlayButton'), 180);
     await sleep(1500); // let the menu's fade settle
@@ -616,6 +624,7 @@ try {
     await page.goto(url + '?trace', { waitUntil: 'load' });
     await waitFor('the Play button', () => widget('PlayButton'), 120);
     const controls = await waitFor('the Controls button', () => widget('ControlsButton'), 30);
+    await devicesAre('no', 'yes', 'a desktop window with a mouse');
     await page.mouse.move(controls.x, controls.y);
     await sleep(200);
     await page.mouse.down();
@@ -635,6 +644,7 @@ try {
     await sleep(1500);
     const title = await picture('web-firefox-title.png');
     check(looksLikeAPicture(title), `the title in Firefox shows a picture (${JSON.stringify(title)})`);
+    await devicesAre('no', 'yes', 'Firefox with a mouse');
     const click = async (name) => {
       const at = await waitFor(`the widget ${name}`, () => widget(name), 180);
       await page.mouse.move(at.x, at.y);
@@ -665,6 +675,9 @@ try {
     const web = milestones(trace);
     check(traced(/ autoplay\.done$/), `the bot plays the chapter to its end (${seconds.toFixed(0)} s)`);
     check(await read('lab.exitCode') === 0, 'the run ends with exit code 0');
+    const [decoded, left] = await read('[lab.clipsDecoded, lab.clipsLeft]');
+    check(decoded > 0 && left.length === 0,
+      `the browser decoded the late packages' Vorbis clips (${decoded}; left to the game: ${left.join(', ') || 'none'})`);
     const same = JSON.stringify(web) === JSON.stringify(native);
     check(same, `the chapter's ${native.length} milestones come in the native run's order`);
     if (!same) {

@@ -75,8 +75,8 @@ node "$root/tests/web/browser_test.mjs" "$url" autoplay "$out/native-trace.txt" 
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 # The frame work of the same chapter in the page and natively, run in turns just now, the best
 # of three each (a shared machine only ever adds time). JavaScript exceptions made it 3.2 to 4.0
-# times; now it is 1.23 to 1.44 here, and docs/web.md says what keeps it over 1.3.
-kMaxRatio=1.5
+# times; docs/web.md has the steps since and the ratios measured.
+kMaxRatio=1.4
 per_frame() { sed -n "s/^measure $1 .* \([0-9.]*\) ms of frame work per frame.*/\1/p" | sort -n | head -1; }
 web_ms="$(per_frame page <"$out/autoplay.txt")"
 native_ms="$(per_frame native <"$out/autoplay.txt")"
