@@ -163,13 +163,13 @@ private:
     unsigned m_shadowBuffer = 0;
     std::size_t m_shadowCapacity = 0; // bytes
 
-    Program m_postProgram;       // a scaled view, filtered up to the target's size
-    Program m_postAtSizeProgram; // a view of the target's own size, read texel for texel
+    // [the view of the target's own size, read texel for texel, or filtered up to it][with the glow]
+    Program m_postPrograms[2][2];
     Program m_glowDownProgram, m_glowBlurProgram;
     unsigned m_postVao = 0;
     unsigned m_postFramebuffer = 0, m_postColor = 0, m_postDepth = 0;
     int m_postWidth = 0, m_postHeight = 0;
-    // The glow at a quarter of the view's size, blurred back and forth between the two.
+    // The glow at an eighth of the view's size, blurred back and forth between the two.
     unsigned m_glowFramebuffer[2] = {0, 0}, m_glowColor[2] = {0, 0};
     // The opaque view's depth, copied for soft sprites to read while the view's own is bound.
     unsigned m_depthCopyFramebuffer = 0, m_depthCopy = 0;

@@ -1,6 +1,6 @@
 // The pass over the finished 3D view. The view is drawn in linear light into a half-float
 // target of its own (alpha: how much of each pixel glows); when something glows, its glow is
-// taken down to a quarter of the size and blurred there (five small passes); one full-screen
+// taken down to an eighth of the size and blurred there (three small passes); one full-screen
 // triangle then blooms, curves, vignettes, grains and grades it into the real target, under the
 // 2D layer.
 #include <algorithm>
@@ -13,11 +13,12 @@
 
 namespace engine {
 namespace {
-constexpr int kGlowScale = 4;        // the glow's size: a quarter of the view's each way
-// Two rounds of the blur, weights this many glow pixels apart: smooth, and about as wide as the
-// glow of a lamp seen across a room (some 40 px of the view each way).
-constexpr float kGlowSpread = 1.75f;
-constexpr int kGlowRounds = 2;
+constexpr int kGlowScale = 8;        // the glow's size: an eighth of the view's each way
+// One round of the blur, weights this many glow pixels apart: smooth, and about as wide as the
+// glow of a lamp seen across a room (some 40 px of the view each way): at an eighth of the size
+// one round is wide enough, in two passes.
+constexpr float kGlowSpread = 1.21f;
+constexpr int kGlowRounds = 1;
 
 unsigned halfFloatTexture(int width, int height) {
     unsigned id = 0;
@@ -162,7 +163,9 @@ void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, 
     if (glows) drawGlow(stats);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
-    Program& p = m_postWidth == target.width && m_postHeight == target.height ? m_postAtSizeProgram : m_postProgram;
+    // Without the glow the triangle does not read it: the software rasteriser would sample it
+    // under a branch anyway.
+    Program& p = m_postPrograms[m_postWidth == target.width && m_postHeight == target.height][glows];
     glUseProgram(p.id);
     glActiveTexture(GL_TEXTURE1);
     glBindSampler(1, 0);
@@ -173,12 +176,14 @@ void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, 
     glUniform1i(p.at("uScene"), 0);
     glUniform1i(p.at("uGlow"), 1);
     glUniform2f(p.at("uSize"), float(target.width), float(target.height));
+    glUniform3f(p.at("uEdge"), 0.5f * float(target.width), 0.5f * float(target.height),
+                2.0f / std::hypot(float(target.width), float(target.height)));
     glUniform4f(p.at("uLook"), post.toneMapping ? 1.0f : 0.0f, post.exposure > 0 ? post.exposure : 1.0f,
                 std::clamp(post.vignette, 0.0f, 1.0f), std::clamp(post.filmGrain, 0.0f, 1.0f));
     // Grain changes 24 times a second of game time: the same frames on every replay, still
     // while paused.
     const float grainFrame = float(std::fmod(std::floor(std::max(frame.time, 0.0) * 24.0), 4096.0));
-    glUniform4f(p.at("uEffects"), glows ? std::clamp(post.bloom, 0.0f, 1.0f) : 0.0f, std::clamp(frame.screenEffects.hurt, 0.0f, 1.0f),
+    glUniform4f(p.at("uEffects"), glows ? 1.5f * std::clamp(post.bloom, 0.0f, 1.0f) : 0.0f, std::clamp(frame.screenEffects.hurt, 0.0f, 1.0f),
                 std::clamp(frame.screenEffects.lowHealth, 0.0f, 1.0f), grainFrame);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
