@@ -33,7 +33,7 @@ void main() {
 inline constexpr const char* kPostFragment = R"(
 uniform sampler2D uScene;  // linear light; alpha: how much of it glows
 #if GLOW
-uniform sampler2D uGlow;   // the glow, blurred, at an eighth of the size
+uniform sampler2D uGlow;   // the glow, blurred, at a quarter of the size
 #endif
 uniform vec2 uSize;        // pixels
 uniform vec3 uEdge;        // the target's centre in pixels, 1 / half its diagonal
@@ -92,8 +92,8 @@ void main() {
 }
 )";
 
-// The glow of the view at an eighth of its size: each pixel averages the 8x8 it covers in
-// sixteen filtered reads, one a 2x2, weighted by how much of each glows.
+// The glow of the view at a quarter of its size: each pixel averages the 4x4 it covers in four
+// filtered reads, weighted by how much of each glows.
 inline constexpr const char* kGlowDownFragment = R"(
 uniform sampler2D uSource;
 uniform vec2 uTarget;       // pixels of what is drawn
@@ -101,27 +101,29 @@ uniform vec2 uSourceTexel;  // one pixel of the source, in uv
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec2 uv = gl_FragCoord.xy / uTarget;
-    vec3 sum = vec3(0.0);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            vec4 t = texture(uSource, uv + (vec2(x, y) * 2.0 - 3.0) * uSourceTexel);
-            sum += t.rgb * t.a;
-        }
-    fragColor = vec4(sum * 0.0625, 1.0);
+    vec4 a = texture(uSource, uv + vec2(-1.0, -1.0) * uSourceTexel);
+    vec4 b = texture(uSource, uv + vec2(1.0, -1.0) * uSourceTexel);
+    vec4 c = texture(uSource, uv + vec2(-1.0, 1.0) * uSourceTexel);
+    vec4 d = texture(uSource, uv + vec2(1.0, 1.0) * uSourceTexel);
+    fragColor = vec4((a.rgb * a.a + b.rgb * b.a + c.rgb * c.a + d.rgb * d.a) * 0.25, 1.0);
 }
 )";
 
-// One direction of a Gaussian blur: nine weights in five filtered reads, spread by uStep.
+// One direction of the glow's blur: a Gaussian 4.2 glow pixels wide (as wide as a lamp's glow
+// seen across a room, some 40 px of the view each way) in one pass, 25 weights in thirteen
+// filtered reads one uStep (a glow pixel) apart.
 inline constexpr const char* kGlowBlurFragment = R"(
 uniform sampler2D uSource;
 uniform vec2 uTarget; // pixels
-uniform vec2 uStep;   // between neighbouring weights, in uv
+uniform vec2 uStep;   // one pixel of the glow along the blur, in uv
 layout(location = 0) out vec4 fragColor;
+const float kOffset[6] = float[6](1.4785610, 3.4501115, 5.4219846, 7.3943548, 9.3673842, 11.3412190);
+const float kWeight[6] = float[6](0.1783162, 0.1345064, 0.0809702, 0.0388970, 0.0149104, 0.0045604);
 void main() {
     vec2 uv = gl_FragCoord.xy / uTarget;
-    vec3 sum = texture(uSource, uv).rgb * 0.2270270;
-    sum += (texture(uSource, uv + uStep * 1.3846154).rgb + texture(uSource, uv - uStep * 1.3846154).rgb) * 0.3162162;
-    sum += (texture(uSource, uv + uStep * 3.2307692).rgb + texture(uSource, uv - uStep * 3.2307692).rgb) * 0.0702703;
+    vec3 sum = texture(uSource, uv).rgb * 0.0956789;
+    for (int i = 0; i < 6; ++i)
+        sum += (texture(uSource, uv + uStep * kOffset[i]).rgb + texture(uSource, uv - uStep * kOffset[i]).rgb) * kWeight[i];
     fragColor = vec4(sum, 1.0);
 }
 )";

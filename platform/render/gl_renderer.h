@@ -169,7 +169,7 @@ private:
     unsigned m_postVao = 0;
     unsigned m_postFramebuffer = 0, m_postColor = 0, m_postDepth = 0;
     int m_postWidth = 0, m_postHeight = 0;
-    // The glow at an eighth of the view's size, blurred back and forth between the two.
+    // The glow at a quarter of the view's size, blurred back and forth between the two.
     unsigned m_glowFramebuffer[2] = {0, 0}, m_glowColor[2] = {0, 0};
     // The opaque view's depth, copied for soft sprites to read while the view's own is bound.
     unsigned m_depthCopyFramebuffer = 0, m_depthCopy = 0;

@@ -1,6 +1,6 @@
 // The pass over the finished 3D view. The view is drawn in linear light into a half-float
 // target of its own (alpha: how much of each pixel glows); when something glows, its glow is
-// taken down to an eighth of the size and blurred there (three small passes); one full-screen
+// taken down to a quarter of the size and blurred there (three small passes); one full-screen
 // triangle then blooms, curves, vignettes, grains and grades it into the real target, under the
 // 2D layer.
 #include <algorithm>
@@ -13,12 +13,7 @@
 
 namespace engine {
 namespace {
-constexpr int kGlowScale = 8;        // the glow's size: an eighth of the view's each way
-// One round of the blur, weights this many glow pixels apart: smooth, and about as wide as the
-// glow of a lamp seen across a room (some 40 px of the view each way): at an eighth of the size
-// one round is wide enough, in two passes.
-constexpr float kGlowSpread = 1.21f;
-constexpr int kGlowRounds = 1;
+constexpr int kGlowScale = 4; // the glow's size: a quarter of the view's each way
 
 unsigned halfFloatTexture(int width, int height) {
     unsigned id = 0;
@@ -142,14 +137,11 @@ void GlRenderer::drawGlow(FrameStats& stats) {
     glUseProgram(m_glowDownProgram.id);
     glUniform2f(m_glowDownProgram.at("uSourceTexel"), 1.0f / float(m_postWidth), 1.0f / float(m_postHeight));
     pass(m_glowDownProgram, m_postColor, m_glowFramebuffer[0]);
-    const Vec2 texel(1.0f / float(m_glowWidth), 1.0f / float(m_glowHeight));
     glUseProgram(m_glowBlurProgram.id);
-    for (int round = 0; round < kGlowRounds; ++round) {
-        glUniform2f(m_glowBlurProgram.at("uStep"), texel.x * kGlowSpread, 0);
-        pass(m_glowBlurProgram, m_glowColor[0], m_glowFramebuffer[1]);
-        glUniform2f(m_glowBlurProgram.at("uStep"), 0, texel.y * kGlowSpread);
-        pass(m_glowBlurProgram, m_glowColor[1], m_glowFramebuffer[0]);
-    }
+    glUniform2f(m_glowBlurProgram.at("uStep"), 1.0f / float(m_glowWidth), 0);
+    pass(m_glowBlurProgram, m_glowColor[0], m_glowFramebuffer[1]);
+    glUniform2f(m_glowBlurProgram.at("uStep"), 0, 1.0f / float(m_glowHeight));
+    pass(m_glowBlurProgram, m_glowColor[1], m_glowFramebuffer[0]);
 }
 
 void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats) {
