@@ -109,19 +109,20 @@ void main() {
 }
 )";
 
-// One direction of the glow's blur: a Gaussian 4.2 glow pixels wide (as wide as a lamp's glow
-// seen across a room, some 40 px of the view each way) in one pass, 25 weights in thirteen
-// filtered reads one uStep (a glow pixel) apart.
+// One direction of the glow's blur in one pass: as wide as the glow of a lamp seen across a
+// room (some 40 px of the view each way), the weights those of two rounds of a nine-weight
+// Gaussian 1.75 glow pixels apart, 25 of them in thirteen filtered reads one uStep (a glow
+// pixel) apart.
 inline constexpr const char* kGlowBlurFragment = R"(
 uniform sampler2D uSource;
 uniform vec2 uTarget; // pixels
 uniform vec2 uStep;   // one pixel of the glow along the blur, in uv
 layout(location = 0) out vec4 fragColor;
-const float kOffset[6] = float[6](1.4785610, 3.4501115, 5.4219846, 7.3943548, 9.3673842, 11.3412190);
-const float kWeight[6] = float[6](0.1783162, 0.1345064, 0.0809702, 0.0388970, 0.0149104, 0.0045604);
+const float kOffset[6] = float[6](1.6363849, 3.3792502, 5.3930337, 7.7239264, 9.0459184, 11.4857142);
+const float kWeight[6] = float[6](0.1403908, 0.1319595, 0.0986176, 0.0321476, 0.0128853, 0.0043462);
 void main() {
     vec2 uv = gl_FragCoord.xy / uTarget;
-    vec3 sum = texture(uSource, uv).rgb * 0.0956789;
+    vec3 sum = texture(uSource, uv).rgb * 0.1593060;
     for (int i = 0; i < 6; ++i)
         sum += (texture(uSource, uv + uStep * kOffset[i]).rgb + texture(uSource, uv - uStep * kOffset[i]).rgb) * kWeight[i];
     fragColor = vec4(sum, 1.0);

@@ -618,6 +618,9 @@ void GlRenderer::warmUp() {
     frame.shadowCasters.push_back(Mat4(1));
     frame.shadowBatches.push_back(batch);
     draw(frame, target.target());
+    // And the pass's triangle for frames with nothing glowing.
+    frame.glowing = false;
+    draw(frame, target.target());
     glFinish();
     destroyPostTarget(); // made again at the window's size
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
