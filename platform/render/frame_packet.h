@@ -97,7 +97,7 @@ struct FramePacket {
     std::vector<DrawBatch> shadowBatches; // instances index shadowCasters
     std::vector<Mat4> shadowCasters;      // model matrices
     PostDesc post;                        // the main camera's
-    bool glowing = false;                 // something drawn this frame has emission (bloom's input)
+    bool glowing = false;                 // something opaque drawn this frame has emission (bloom's input)
     float renderScale = 1;                // the 3D view is drawn at this share of the size, 0.5..1
     double time = 0;                      // game time of the frame (film grain follows it)
     std::vector<const DrawList2D*> overlays; // bottom to top

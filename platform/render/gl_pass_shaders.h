@@ -32,8 +32,11 @@ void main() {
 
 inline constexpr const char* kPostFragment = R"(
 uniform sampler2D uScene;  // linear light; alpha: how much of it glows
+#if GLOW
 uniform sampler2D uGlow;   // the glow, blurred, at a quarter of the size
+#endif
 uniform vec2 uSize;        // pixels
+uniform vec3 uEdge;        // the target's centre in pixels, 1 / half its diagonal
 uniform vec4 uLook;        // tone mapping (0/1), exposure, vignette, grain
 uniform vec4 uEffects;     // bloom, hurt, low health, grain frame
 layout(location = 0) out vec4 fragColor;
@@ -50,15 +53,24 @@ vec3 filmic(vec3 x) {
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
+// x^(1/2.2) on 0..1 from square roots, within a fifth of a display step: the software
+// rasteriser pays for pow's log and exp in every channel of every pixel.
+vec3 toDisplay(vec3 x) {
+    vec3 s = sqrt(x);
+    vec3 q = sqrt(s);
+    return q * (0.0430609 + s * -0.3351093) + s * 1.1902410 + x * 0.1020964;
+}
+
 void main() {
-    vec2 uv = gl_FragCoord.xy / uSize;
 #if SCENE_AT_SIZE
     // The view is as large as the target: each pixel is its own texel, read without filtering.
     vec3 color = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
 #else
-    vec3 color = textureLod(uScene, uv, 0.0).rgb;
+    vec3 color = textureLod(uScene, gl_FragCoord.xy / uSize, 0.0).rgb;
 #endif
-    if (uEffects.x > 0.0) color += texture(uGlow, uv).rgb * uEffects.x * 1.5;
+#if GLOW
+    color += texture(uGlow, gl_FragCoord.xy / uSize).rgb * uEffects.x;
+#endif
     color *= uLook.y;
 
     // Low health: the colour drains and the view darkens.
@@ -67,18 +79,16 @@ void main() {
 
     color = uLook.x > 0.5 ? filmic(color) : clamp(color, 0.0, 1.0);
 
-    vec2 centred = (uv - 0.5) * vec2(uSize.x / uSize.y, 1.0);
-    float edge = length(centred) / length(vec2(uSize.x / uSize.y, 1.0) * 0.5); // 0 centre, 1 corner
+    float edge = length(gl_FragCoord.xy - uEdge.xy) * uEdge.z; // 0 centre, 1 corner
     color *= 1.0 - uLook.z * smoothstep(0.35, 1.0, edge) * 0.85;
     // Hurt: red creeping in from the edges, further in the harder the hit.
     float hurt = uEffects.y * smoothstep(0.75 - 0.45 * uEffects.y, 1.05, edge);
     color = mix(color, vec3(0.45, 0.0, 0.0), clamp(hurt, 0.0, 0.85));
 
-    vec3 display = pow(color, vec3(1.0 / 2.2));
-    // Grain in display space, a new pattern each grain frame of game time.
-    if (uLook.w > 0.0) display += (hash(gl_FragCoord.xy + uEffects.w * vec2(37.0, 17.0)) - 0.5) * 0.09 * uLook.w;
-    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-    fragColor = vec4(display + (noise - 0.5) / 255.0, 1.0);
+    // Grain in display space, a new pattern each grain frame of game time; the same noise at
+    // its smallest dithers the 8-bit target.
+    float noise = hash(gl_FragCoord.xy + uEffects.w * vec2(37.0, 17.0)) - 0.5;
+    fragColor = vec4(toDisplay(color) + noise * (0.09 * uLook.w + 1.0 / 255.0), 1.0);
 }
 )";
 
@@ -99,17 +109,22 @@ void main() {
 }
 )";
 
-// One direction of a Gaussian blur: nine weights in five filtered reads, spread by uStep.
+// One direction of the glow's blur in one pass: as wide as the glow of a lamp seen across a
+// room (some 40 px of the view each way), the weights those of two rounds of a nine-weight
+// Gaussian 1.75 glow pixels apart, 25 of them in thirteen filtered reads one uStep (a glow
+// pixel) apart.
 inline constexpr const char* kGlowBlurFragment = R"(
 uniform sampler2D uSource;
 uniform vec2 uTarget; // pixels
-uniform vec2 uStep;   // between neighbouring weights, in uv
+uniform vec2 uStep;   // one pixel of the glow along the blur, in uv
 layout(location = 0) out vec4 fragColor;
+const float kOffset[6] = float[6](1.6363849, 3.3792502, 5.3930337, 7.7239264, 9.0459184, 11.4857142);
+const float kWeight[6] = float[6](0.1403908, 0.1319595, 0.0986176, 0.0321476, 0.0128853, 0.0043462);
 void main() {
     vec2 uv = gl_FragCoord.xy / uTarget;
-    vec3 sum = texture(uSource, uv).rgb * 0.2270270;
-    sum += (texture(uSource, uv + uStep * 1.3846154).rgb + texture(uSource, uv - uStep * 1.3846154).rgb) * 0.3162162;
-    sum += (texture(uSource, uv + uStep * 3.2307692).rgb + texture(uSource, uv - uStep * 3.2307692).rgb) * 0.0702703;
+    vec3 sum = texture(uSource, uv).rgb * 0.1593060;
+    for (int i = 0; i < 6; ++i)
+        sum += (texture(uSource, uv + uStep * kOffset[i]).rgb + texture(uSource, uv - uStep * kOffset[i]).rgb) * kWeight[i];
     fragColor = vec4(sum, 1.0);
 }
 )";

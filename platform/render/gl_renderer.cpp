@@ -93,8 +93,11 @@ GlRenderer::GlRenderer() {
     }
     glUseProgram(0);
     m_shadowProgram.id = link(prefix, shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
-    m_postProgram.id = link(prefix + "#define SCENE_AT_SIZE 0\n", shaders::kPostVertex, shaders::kPostFragment, "post");
-    m_postAtSizeProgram.id = link(prefix + "#define SCENE_AT_SIZE 1\n", shaders::kPostVertex, shaders::kPostFragment, "post");
+    for (int atSize = 0; atSize < 2; ++atSize)
+        for (int glow = 0; glow < 2; ++glow)
+            m_postPrograms[atSize][glow].id =
+                link(prefix + "#define SCENE_AT_SIZE " + std::to_string(atSize) + "\n#define GLOW " + std::to_string(glow) + "\n",
+                     shaders::kPostVertex, shaders::kPostFragment, "post");
     m_glowDownProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowDownFragment, "glow down");
     m_glowBlurProgram.id = link(prefix, shaders::kPostVertex, shaders::kGlowBlurFragment, "glow blur");
     createShadowAtlas();
@@ -205,8 +208,8 @@ GlRenderer::~GlRenderer() {
     for (auto& [variant, program] : m_meshPrograms) glDeleteProgram(program.id);
     for (const Program& program : m_overlayPrograms) glDeleteProgram(program.id);
     glDeleteProgram(m_shadowProgram.id);
-    glDeleteProgram(m_postProgram.id);
-    glDeleteProgram(m_postAtSizeProgram.id);
+    for (auto& row : m_postPrograms)
+        for (Program& program : row) glDeleteProgram(program.id);
     glDeleteProgram(m_glowDownProgram.id);
     glDeleteProgram(m_glowBlurProgram.id);
     destroyShadowAtlas();
@@ -614,6 +617,9 @@ void GlRenderer::warmUp() {
     frame.shadowViews.push_back(view);
     frame.shadowCasters.push_back(Mat4(1));
     frame.shadowBatches.push_back(batch);
+    draw(frame, target.target());
+    // And the pass's triangle for frames with nothing glowing.
+    frame.glowing = false;
     draw(frame, target.target());
     glFinish();
     destroyPostTarget(); // made again at the window's size

@@ -163,8 +163,8 @@ private:
     unsigned m_shadowBuffer = 0;
     std::size_t m_shadowCapacity = 0; // bytes
 
-    Program m_postProgram;       // a scaled view, filtered up to the target's size
-    Program m_postAtSizeProgram; // a view of the target's own size, read texel for texel
+    // [the view of the target's own size, read texel for texel, or filtered up to it][with the glow]
+    Program m_postPrograms[2][2];
     Program m_glowDownProgram, m_glowBlurProgram;
     unsigned m_postVao = 0;
     unsigned m_postFramebuffer = 0, m_postColor = 0, m_postDepth = 0;

@@ -1,6 +1,6 @@
 // The pass over the finished 3D view. The view is drawn in linear light into a half-float
 // target of its own (alpha: how much of each pixel glows); when something glows, its glow is
-// taken down to a quarter of the size and blurred there (five small passes); one full-screen
+// taken down to a quarter of the size and blurred there (three small passes); one full-screen
 // triangle then blooms, curves, vignettes, grains and grades it into the real target, under the
 // 2D layer.
 #include <algorithm>
@@ -13,11 +13,7 @@
 
 namespace engine {
 namespace {
-constexpr int kGlowScale = 4;        // the glow's size: a quarter of the view's each way
-// Two rounds of the blur, weights this many glow pixels apart: smooth, and about as wide as the
-// glow of a lamp seen across a room (some 40 px of the view each way).
-constexpr float kGlowSpread = 1.75f;
-constexpr int kGlowRounds = 2;
+constexpr int kGlowScale = 4; // the glow's size: a quarter of the view's each way
 
 unsigned halfFloatTexture(int width, int height) {
     unsigned id = 0;
@@ -141,14 +137,11 @@ void GlRenderer::drawGlow(FrameStats& stats) {
     glUseProgram(m_glowDownProgram.id);
     glUniform2f(m_glowDownProgram.at("uSourceTexel"), 1.0f / float(m_postWidth), 1.0f / float(m_postHeight));
     pass(m_glowDownProgram, m_postColor, m_glowFramebuffer[0]);
-    const Vec2 texel(1.0f / float(m_glowWidth), 1.0f / float(m_glowHeight));
     glUseProgram(m_glowBlurProgram.id);
-    for (int round = 0; round < kGlowRounds; ++round) {
-        glUniform2f(m_glowBlurProgram.at("uStep"), texel.x * kGlowSpread, 0);
-        pass(m_glowBlurProgram, m_glowColor[0], m_glowFramebuffer[1]);
-        glUniform2f(m_glowBlurProgram.at("uStep"), 0, texel.y * kGlowSpread);
-        pass(m_glowBlurProgram, m_glowColor[1], m_glowFramebuffer[0]);
-    }
+    glUniform2f(m_glowBlurProgram.at("uStep"), 1.0f / float(m_glowWidth), 0);
+    pass(m_glowBlurProgram, m_glowColor[0], m_glowFramebuffer[1]);
+    glUniform2f(m_glowBlurProgram.at("uStep"), 0, 1.0f / float(m_glowHeight));
+    pass(m_glowBlurProgram, m_glowColor[1], m_glowFramebuffer[0]);
 }
 
 void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, FrameStats& stats) {
@@ -162,7 +155,9 @@ void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, 
     if (glows) drawGlow(stats);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
-    Program& p = m_postWidth == target.width && m_postHeight == target.height ? m_postAtSizeProgram : m_postProgram;
+    // Without the glow the triangle does not read it: the software rasteriser would sample it
+    // under a branch anyway.
+    Program& p = m_postPrograms[m_postWidth == target.width && m_postHeight == target.height][glows];
     glUseProgram(p.id);
     glActiveTexture(GL_TEXTURE1);
     glBindSampler(1, 0);
@@ -173,12 +168,14 @@ void GlRenderer::drawPost(const FramePacket& frame, const RenderTarget& target, 
     glUniform1i(p.at("uScene"), 0);
     glUniform1i(p.at("uGlow"), 1);
     glUniform2f(p.at("uSize"), float(target.width), float(target.height));
+    glUniform3f(p.at("uEdge"), 0.5f * float(target.width), 0.5f * float(target.height),
+                2.0f / std::hypot(float(target.width), float(target.height)));
     glUniform4f(p.at("uLook"), post.toneMapping ? 1.0f : 0.0f, post.exposure > 0 ? post.exposure : 1.0f,
                 std::clamp(post.vignette, 0.0f, 1.0f), std::clamp(post.filmGrain, 0.0f, 1.0f));
     // Grain changes 24 times a second of game time: the same frames on every replay, still
     // while paused.
     const float grainFrame = float(std::fmod(std::floor(std::max(frame.time, 0.0) * 24.0), 4096.0));
-    glUniform4f(p.at("uEffects"), glows ? std::clamp(post.bloom, 0.0f, 1.0f) : 0.0f, std::clamp(frame.screenEffects.hurt, 0.0f, 1.0f),
+    glUniform4f(p.at("uEffects"), glows ? 1.5f * std::clamp(post.bloom, 0.0f, 1.0f) : 0.0f, std::clamp(frame.screenEffects.hurt, 0.0f, 1.0f),
                 std::clamp(frame.screenEffects.lowHealth, 0.0f, 1.0f), grainFrame);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;

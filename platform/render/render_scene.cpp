@@ -415,11 +415,16 @@ const FramePacket& RenderScene::buildPacket(int width, int height, double time) 
         }
         selectLights(time);
         planShadows();
-        for (const InstanceRecord& r : p.instances)
-            if (r.emission.r + r.emission.g + r.emission.b > 0) {
-                p.glowing = true;
-                break;
+        // Only opaque draws write the glow (blended ones keep what lies beneath), so a frame
+        // whose only emissive things are blended has no glow to make.
+        for (const DrawBatch& b : p.batches) {
+            if (b.blended) continue;
+            for (std::uint32_t i = b.first; i < b.first + b.count && !p.glowing; ++i) {
+                const Vec4& e = p.instances[i].emission;
+                p.glowing = e.r + e.g + e.b > 0;
             }
+            if (p.glowing) break;
+        }
     } else {
         p.clearColor = Color{0, 0, 0, 1};
     }

@@ -106,6 +106,38 @@ TEST_F(PostScene, BloomBleedsOnlyFromWhatGlows) {
     EXPECT_NEAR(on.around(centre).r, off.around(centre).r, 3) << "a bright but unlit-by-itself surface does not glow";
 }
 
+// The glow spreads alike on opposite sides of the sign, in both directions of the blur, and
+// fades with the distance from it.
+TEST_F(PostScene, TheGlowFadesAlikeOnEverySideOfTheSign) {
+    PostDesc bloom;
+    bloom.bloom = 1;
+    const Frame off = draw({});
+    const Frame on = draw(bloom);
+    auto screen = [&](float x, float y) { return s.renderer().worldToScreen({x, y, 3.97f}, kWidth, kHeight).value(); };
+    auto added = [&](Vec2 at) { return on.around(at, 1).g - off.around(at, 1).g; };
+    struct Side {
+        const char* name;
+        Vec2 edge, away; // a point on the sign's edge, and the way out from it
+    };
+    const Side sides[] = {{"left", screen(-2.1f, 1.2f), {-1, 0}},
+                          {"right", screen(-1.5f, 1.2f), {1, 0}},
+                          {"above", screen(-1.8f, 1.3f), {0, -1}},
+                          {"below", screen(-1.8f, 1.1f), {0, 1}}};
+    float near[4], far[4];
+    for (int i = 0; i < 4; ++i) {
+        near[i] = added(sides[i].edge + sides[i].away * 8.0f);
+        far[i] = added(sides[i].edge + sides[i].away * 24.0f);
+        EXPECT_GT(near[i], 6) << sides[i].name << ": the glow reaches past the edge";
+        EXPECT_GT(near[i], far[i] + 3) << sides[i].name << ": and fades further out";
+    }
+    // Not equal: the sign's lower face shows from the eye below it, and widens its glow there.
+    auto alike = [](float a, float b) { return std::abs(a - b) < 0.3f * std::max(a, b); };
+    EXPECT_TRUE(alike(near[0], near[1])) << "left and right: " << near[0] << ", " << near[1];
+    EXPECT_TRUE(alike(near[2], near[3])) << "above and below: " << near[2] << ", " << near[3];
+    EXPECT_TRUE(alike(far[0], far[1])) << "further out, left and right: " << far[0] << ", " << far[1];
+    EXPECT_TRUE(alike(far[2], far[3])) << "further out, above and below: " << far[2] << ", " << far[3];
+}
+
 TEST_F(PostScene, ARenderScaleDrawsTheViewSmallerAndLeavesThe2DLayerSharp) {
     // A green bar of the 2D layer across the wall, its left edge on a pixel boundary.
     DrawList2D list;

@@ -122,6 +122,28 @@ TEST(RenderScene, TranslucentMeshesComeLastFarthestFirst) {
     EXPECT_EQ(z, (std::vector<float>{9, 6, 3}));
 }
 
+// Only opaque draws write the glow the pass blurs: the frame says it glows when one of them is
+// emissive and in view, not for a translucent emissive one or one out of sight.
+TEST(RenderScene, AFrameGlowsOnlyWithAnEmissiveOpaqueMeshInView) {
+    struct Case {
+        const char* name;
+        Color color, emission;
+        Vec3 at;
+        bool glowing;
+    };
+    const Case cases[] = {{"plain", kGrey, {0, 0, 0, 1}, {0, 0, 5}, false},
+                          {"emissive", kGrey, {1, 0.5f, 0, 1}, {0, 0, 5}, true},
+                          {"emissive, behind the eye", kGrey, {1, 0.5f, 0, 1}, {0, 0, -5}, false},
+                          {"emissive, translucent", {1, 1, 1, 0.5f}, {1, 0.5f, 0, 1}, {0, 0, 5}, false}};
+    for (const Case& c : cases) {
+        SceneBuilder s;
+        s.camera({0, 0, 0});
+        s.mesh("Wall", MeshKind::Box, {0, -2, 6}, {1, 1, 1}, kGrey);
+        s.mesh("Thing", MeshKind::Box, c.at, {1, 1, 1}, c.color, c.emission);
+        EXPECT_EQ(s.renderer().buildPacket(640, 360, 0).glowing, c.glowing) << c.name;
+    }
+}
+
 TEST(RenderScene, TheNearestLightsReachTheFrame) {
     SceneBuilder s;
     s.camera({0, 0, 0});
