@@ -45,6 +45,14 @@ constexpr int kChunk = 1024; // 5.1 frames rendered at a time
 
 } // namespace
 
+void* OpenAlBackend::openDefaultDevice() {
+    StderrCapture libraries;
+    ALCdevice* device = alcOpenDevice(nullptr);
+    const std::string said = libraries.finish();
+    if (!said.empty()) log::debug("audio: the sound libraries said:\n", said);
+    return device;
+}
+
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
     if (compat::kAudioThroughSdl) {
         std::string why;
@@ -57,10 +65,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
         log::debug("audio: ", why, "; ", whyNot,
                    "; OpenAL plays on its own device, without the master limiter and the rooms' reverb");
     }
-    StderrCapture libraries;
-    ALCdevice* device = alcOpenDevice(nullptr);
-    const std::string said = libraries.finish();
-    if (!said.empty()) log::debug("audio: the sound libraries said:\n", said);
+    void* device = openDefaultDevice();
     if (!device) {
         error = "no sound device could be opened";
         return nullptr;

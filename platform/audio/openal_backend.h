@@ -107,6 +107,8 @@ private:
     void lockMix();
     void unlockMix();
     bool pulled() const { return m_sdlDevice != 0 || m_out.device != nullptr; } // by an audio thread
+    // OpenAL's default output device, what the libraries print on opening it logged; null if none.
+    static void* openDefaultDevice();
     bool startOwnDevice(std::string& error);
     void feedOwnDevice(); // the feeding thread
     void closeOwnDevice();

@@ -14,7 +14,6 @@
 #include "platform/audio/openal_backend.h"
 #include "platform/compat/platform_traits.h"
 #include "platform/core/log.h"
-#include "platform/core/stderr_capture.h"
 
 // OpenAL's own device as the sound card: it plays one stereo source, which a thread of ours keeps
 // fed with the loopback device's mix through the limiter, as SDL's callback would.
@@ -49,10 +48,7 @@ bool OpenAlBackend::startOwnDevice(std::string& error) {
         error = "OpenAL has no thread-local contexts (ALC_EXT_thread_local_context)";
         return false;
     }
-    StderrCapture libraries;
-    ALCdevice* device = alcOpenDevice(nullptr);
-    const std::string said = libraries.finish();
-    if (!said.empty()) log::debug("audio: the sound libraries said:\n", said);
+    ALCdevice* device = static_cast<ALCdevice*>(openDefaultDevice());
     if (!device) {
         error = "OpenAL's own device could not be opened";
         return false;

@@ -31,9 +31,7 @@ int CharacterController::move(Vec3 delta) {
 }
 
 void CharacterController::setRadius(float radius) {
-    if (radius == m_radius) return;
-    m_radius = radius;
-    fieldsChanged();
+    change(m_radius, radius);
 }
 
 void CharacterController::setHeight(float newHeight) {

@@ -22,15 +22,11 @@ std::uint32_t Collider::triggerMask() const {
 }
 
 void Collider::setTrigger(bool trigger) {
-    if (trigger == m_isTrigger) return;
-    m_isTrigger = trigger;
-    fieldsChanged();
+    change(m_isTrigger, trigger);
 }
 
 void Collider::setCenter(Vec3 center) {
-    if (center == m_center) return;
-    m_center = center;
-    fieldsChanged();
+    change(m_center, center);
 }
 
 void Collider::fieldsChanged() {
@@ -54,9 +50,7 @@ ColliderShape BoxCollider::shape() const {
 }
 
 void BoxCollider::setSize(Vec3 size) {
-    if (size == m_size) return;
-    m_size = size;
-    fieldsChanged();
+    change(m_size, size);
 }
 
 void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
@@ -73,9 +67,7 @@ ColliderShape SphereCollider::shape() const {
 }
 
 void SphereCollider::setRadius(float radius) {
-    if (radius == m_radius) return;
-    m_radius = radius;
-    fieldsChanged();
+    change(m_radius, radius);
 }
 
 void SphereCollider::describe(ClassBuilder<SphereCollider>& c) {
@@ -94,21 +86,15 @@ ColliderShape CapsuleCollider::shape() const {
 }
 
 void CapsuleCollider::setRadius(float radius) {
-    if (radius == m_radius) return;
-    m_radius = radius;
-    fieldsChanged();
+    change(m_radius, radius);
 }
 
 void CapsuleCollider::setHeight(float height) {
-    if (height == m_height) return;
-    m_height = height;
-    fieldsChanged();
+    change(m_height, height);
 }
 
 void CapsuleCollider::setDirection(int direction) {
-    if (direction == m_direction) return;
-    m_direction = direction;
-    fieldsChanged();
+    change(m_direction, direction);
 }
 
 void CapsuleCollider::describe(ClassBuilder<CapsuleCollider>& c) {

@@ -14,6 +14,7 @@
 #include "platform/scene/component_class.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -81,6 +82,12 @@ public:
 protected:
     // A field the physics world reads changed, or the layer: it is taken at the next sync.
     void fieldsChanged();
+    template <class T>
+    void change(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        fieldsChanged();
+    }
 
 private:
     friend class physics_detail::Backend;

@@ -83,9 +83,7 @@ void Button::describe(ClassBuilder<Button>& c) {
 LAB_COMPONENT(Button);
 
 void Button::setInteractable(bool value) {
-    if (value == m_interactable) return;
-    m_interactable = value;
-    noteWidgetEdit();
+    editWidget(m_interactable, value);
 }
 
 void Button::onDisable() {

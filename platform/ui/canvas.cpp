@@ -20,21 +20,15 @@ void Canvas::describe(ClassBuilder<Canvas>& c) {
 LAB_COMPONENT(Canvas);
 
 void Canvas::setReferenceResolution(Vec2 value) {
-    if (value == m_referenceResolution) return;
-    m_referenceResolution = value;
-    noteWidgetEdit();
+    editWidget(m_referenceResolution, value);
 }
 
 void Canvas::setMatch(float value) {
-    if (value == m_match) return;
-    m_match = value;
-    noteWidgetEdit();
+    editWidget(m_match, value);
 }
 
 void Canvas::setSortingOrder(int value) {
-    if (value == m_sortingOrder) return;
-    m_sortingOrder = value;
-    noteWidgetEdit();
+    editWidget(m_sortingOrder, value);
 }
 
 float Canvas::scaleFor(Vec2 screenSize) const {

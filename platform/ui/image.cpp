@@ -15,21 +15,15 @@ void Image::describe(ClassBuilder<Image>& c) {
 LAB_COMPONENT(Image);
 
 void Image::setTexture(std::string name) {
-    if (name == m_texture) return;
-    m_texture = std::move(name);
-    noteWidgetEdit();
+    editWidget(m_texture, std::move(name));
 }
 
 void Image::setRaycastTarget(bool value) {
-    if (value == m_raycastTarget) return;
-    m_raycastTarget = value;
-    noteWidgetEdit();
+    editWidget(m_raycastTarget, value);
 }
 
 void Image::setColor(Color color) {
-    if (color == m_color) return;
-    m_color = color;
-    noteWidgetEdit();
+    if (!editWidget(m_color, color)) return;
     World* w = gameObject().world();
     if (!w) return;
     if (UiSystem* ui = UiSystem::find(*w)) {

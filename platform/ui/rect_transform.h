@@ -45,11 +45,7 @@ public:
     void setPixelOffset(Vec2 value) { set(m_pixelOffset, value); }
 
 private:
-    static void set(Vec2& field, Vec2 value) {
-        if (field == value) return;
-        field = value;
-        noteWidgetEdit();
-    }
+    static void set(Vec2& field, Vec2 value) { editWidget(field, value); }
 
     Vec2 m_anchorMin{0.5f, 0.5f};
     Vec2 m_anchorMax{0.5f, 0.5f};

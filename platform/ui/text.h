@@ -66,11 +66,7 @@ protected:
 private:
     friend class UiSystem;
     template <class T>
-    void edit(T& field, const T& value) {
-        if (field == value) return;
-        field = value;
-        noteWidgetEdit();
-    }
+    void edit(T& field, const T& value) { editWidget(field, value); }
     struct Cache {
         bool valid = false;
         int pixelSize = 0;

@@ -6,6 +6,7 @@
 // another a layout.
 
 #include <cstdint>
+#include <utility>
 
 namespace engine {
 
@@ -13,5 +14,14 @@ inline std::uint64_t g_widgetEdits = 0;
 
 inline std::uint64_t widgetEdits() { return g_widgetEdits; }
 inline void noteWidgetEdit() { ++g_widgetEdits; }
+
+// Sets a field the layout or the draw list reads; an edit is counted only when it changes.
+template <class T, class V>
+bool editWidget(T& field, V&& value) {
+    if (field == value) return false;
+    field = std::forward<V>(value);
+    noteWidgetEdit();
+    return true;
+}
 
 } // namespace engine
